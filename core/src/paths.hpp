@@ -1,0 +1,35 @@
+// Where the tools and the application's folders are: `adb`, `scrcpy` and the `scrcpy-server`
+// file, the data folder and the recordings root. Every lookup searches the file system afresh.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+enum class Tool : std::uint8_t { Adb, Scrcpy };
+
+// Where a tool was found, in search order.
+enum class ToolSource : std::uint8_t { BuiltIn, Runtime, Homebrew, Path };
+
+struct ResolvedTool {
+    std::filesystem::path path;
+    ToolSource source = ToolSource::Path;
+    bool operator==(const ResolvedTool&) const = default;
+};
+
+namespace paths {
+
+std::vector<std::string> executable_names(Tool tool);
+std::optional<ResolvedTool> resolve(Tool tool);
+std::optional<std::filesystem::path> bundled_server();
+// The folder holding the running executable.
+std::optional<std::filesystem::path> executable_dir();
+// $XDG_DATA_HOME/Pocketglass, else ~/.local/share/Pocketglass; absent when HOME is unset or
+// empty. Not created here.
+std::optional<std::filesystem::path> data_dir();
+// ~/Videos/Pocketglass; absent when HOME is unset or empty. Not created here.
+std::optional<std::filesystem::path> media_root();
+
+}  // namespace paths

@@ -1,0 +1,86 @@
+// Child processes: a short command run to completion with a time-out (`output_text`), and a
+// long-lived child with piped output (`Child`, used for sessions). POSIX underneath.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace process {
+
+// A prepared command: program, arguments, and variables added to the inherited environment.
+struct Command {
+    std::filesystem::path program;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> env;
+
+    void set_env(std::string name, std::string value);  // replaces an earlier value
+};
+
+// Runs the command with input closed and both outputs captured, polling at most every 20 ms
+// until it ends or the limit passes. Success: trimmed stdout (else trimmed stderr), which may be
+// empty. Failure: that text, "command failed with {}", "timed out after {} s", or the system's
+// description of a start or wait error.
+std::expected<std::string, std::string> output_text(Command command,
+                                                    std::chrono::milliseconds limit);
+
+// An owned file descriptor.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    ~UniqueFd();
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// How a child ended.
+struct ExitStatus {
+    int raw = 0;  // as waitpid reports it
+    bool success() const;
+    // "exit status: 1", "signal: 9 (SIGKILL)": the system's description of the status.
+    std::string describe() const;
+};
+
+// A started child: input from /dev/null, standard output and standard error piped.
+// Destroying it does not kill the process; it reaps it if it has already ended.
+class Child {
+public:
+    static std::expected<Child, std::string> spawn(const Command& command);
+
+    Child(Child&& other) noexcept;
+    Child& operator=(Child&& other) noexcept;
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    ~Child();
+
+    int pid() const { return pid_; }
+    // Without blocking: the status once it has ended, nothing while it runs.
+    std::expected<std::optional<ExitStatus>, std::string> try_wait();
+    std::expected<ExitStatus, std::string> wait();
+    // SIGKILL.
+    std::expected<void, std::string> kill();
+    UniqueFd take_stdout() { return std::move(stdout_); }
+    UniqueFd take_stderr() { return std::move(stderr_); }
+
+private:
+    Child() = default;
+    int pid_ = -1;
+    std::optional<ExitStatus> status_;
+    UniqueFd stdout_;
+    UniqueFd stderr_;
+};
+
+}  // namespace process
