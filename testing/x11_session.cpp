@@ -1,0 +1,264 @@
+// Starts and ends the private X display of a test: Xvfb, then openbox and trayer on request,
+// each waited for until it is ready. Plain POSIX processes and Xlib queries.
+#include "x11_session.hpp"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string_view>
+#include <thread>
+#include <utility>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+// Generous: a loaded machine running the whole suite in parallel may be slow to start a server.
+constexpr auto ready_limit = std::chrono::seconds(30);
+constexpr auto poll_interval = std::chrono::milliseconds(20);
+
+std::string errno_text(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
+
+// The program's path as execve wants it: found on PATH unless it names a path already.
+std::optional<std::string> find_program(const std::string& name) {
+    if (name.find('/') != std::string::npos) return name;
+    const char* path = std::getenv("PATH");
+    std::string_view rest = path ? path : "/usr/bin:/bin";
+    while (true) {
+        auto colon = rest.find(':');
+        std::string dir(rest.substr(0, colon));
+        auto candidate = (dir.empty() ? std::string(".") : dir) + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0) return candidate;
+        if (colon == std::string_view::npos) return std::nullopt;
+        rest.remove_prefix(colon + 1);
+    }
+}
+
+// The inherited environment with the given variables replaced.
+std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& set) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string_view entry(*e);
+        bool replaced = false;
+        for (const auto& [name, value] : set) replaced |= entry.starts_with(name + "=");
+        if (!replaced) env.emplace_back(entry);
+    }
+    for (const auto& [name, value] : set) env.push_back(name + "=" + value);
+    return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& strings) {
+    std::vector<char*> out;
+    for (auto& s : strings) out.push_back(s.data());
+    out.push_back(nullptr);
+    return out;
+}
+
+// Forks and executes; `keep_fd` (when not -1) stays open across exec. Output goes to /dev/null.
+std::expected<pid_t, std::string> spawn(std::vector<std::string> argv, std::vector<std::string> env,
+                                        int keep_fd) {
+    auto program = find_program(argv.front());
+    if (!program) return std::unexpected(argv.front() + ": not found on PATH");
+    auto c_argv = c_strings(argv);
+    auto c_env = c_strings(env);
+    pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) return std::unexpected(errno_text("fork"));
+    if (pid == 0) {
+#ifdef __linux__
+        prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (getppid() != parent) _exit(1);
+#endif
+        int null_fd = open("/dev/null", O_RDWR);
+        dup2(null_fd, STDIN_FILENO);
+        dup2(null_fd, STDOUT_FILENO);
+        dup2(null_fd, STDERR_FILENO);
+        if (keep_fd >= 0) fcntl(keep_fd, F_SETFD, 0);
+        execve(program->c_str(), c_argv.data(), c_env.data());
+        _exit(127);
+    }
+    (void)parent;
+    return pid;
+}
+
+// Nothing while the child runs; else why it is gone.
+std::optional<std::string> exited(pid_t pid, const std::string& name) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
+    if (WIFEXITED(status)) return name + " exited with status " + std::to_string(WEXITSTATUS(status));
+    return name + " ended by signal " + std::to_string(WTERMSIG(status));
+}
+
+void end_child(pid_t pid) {
+    kill(pid, SIGTERM);
+    auto deadline = Clock::now() + std::chrono::seconds(5);
+    while (Clock::now() < deadline) {
+        int status = 0;
+        pid_t got = waitpid(pid, &status, WNOHANG);
+        if (got == pid || (got < 0 && errno == ECHILD)) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// One 32-bit-format property value of a window, such as a WINDOW or CARDINAL.
+std::optional<unsigned long> window_property(Display* display, Window window, const char* name,
+                                             Atom type) {
+    Atom atom = XInternAtom(display, name, False);
+    Atom actual_type = None;
+    int actual_format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    int rc = XGetWindowProperty(display, window, atom, 0, 1, False, type, &actual_type,
+                                &actual_format, &count, &remaining, &data);
+    std::optional<unsigned long> value;
+    if (rc == Success && data && actual_format == 32 && count == 1)
+        value = *reinterpret_cast<unsigned long*>(data);
+    if (data) XFree(data);
+    return value;
+}
+
+// Polls `ready` on a connection to the display until it holds, the helper dies or time runs out.
+std::expected<void, std::string> wait_ready(const std::string& display_name, pid_t pid,
+                                            const std::string& name,
+                                            const std::function<bool(Display*)>& ready) {
+    Display* display = XOpenDisplay(display_name.c_str());
+    if (!display) return std::unexpected("cannot connect to " + display_name);
+    auto deadline = Clock::now() + ready_limit;
+    std::expected<void, std::string> result;
+    while (!ready(display)) {
+        if (auto gone = exited(pid, name)) {
+            result = std::unexpected(*gone);
+            break;
+        }
+        if (Clock::now() > deadline) {
+            result = std::unexpected(name + " was not ready in time");
+            break;
+        }
+        std::this_thread::sleep_for(poll_interval);
+    }
+    XCloseDisplay(display);
+    return result;
+}
+
+bool window_manager_ready(Display* display) {
+    return window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
+                           XA_WINDOW)
+        .has_value();
+}
+
+bool tray_ready(Display* display) {
+    Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
+    return XGetSelectionOwner(display, selection) != None;
+}
+
+}  // namespace
+
+std::expected<X11Session, std::string> X11Session::start(X11SessionOptions options) {
+    X11Session session;
+    std::string dir_template = (std::filesystem::temp_directory_path() / "pocketglass-x11-XXXXXX");
+    if (!mkdtemp(dir_template.data())) return std::unexpected(errno_text("mkdtemp"));
+    session.home_ = dir_template;
+    if (auto started = session.start_xvfb(); !started) return std::unexpected(started.error());
+    struct Helper {
+        bool wanted;
+        std::vector<std::string> argv;
+        bool (*ready)(Display*);
+    };
+    const Helper helpers[] = {
+        {options.window_manager, {"openbox", "--sm-disable"}, window_manager_ready},
+        {options.tray, {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true"},
+         tray_ready},
+    };
+    for (const auto& helper : helpers) {
+        if (!helper.wanted) continue;
+        auto pid = session.spawn_helper(helper.argv);
+        if (!pid) return std::unexpected(pid.error());
+        auto ready = wait_ready(session.display_, *pid, helper.argv.front(), helper.ready);
+        if (!ready) return std::unexpected(ready.error());
+    }
+    return session;
+}
+
+std::expected<void, std::string> X11Session::start_xvfb() {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text("pipe"));
+    auto pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+                      "-nolisten", "tcp", "-noreset"},
+                     environment_with({{"HOME", home_.string()}}), fds[1]);
+    close(fds[1]);
+    if (!pid) {
+        close(fds[0]);
+        return std::unexpected(pid.error());
+    }
+    children_.push_back(*pid);
+    // Xvfb writes the display number and a line feed once it accepts connections.
+    std::string number;
+    auto deadline = Clock::now() + ready_limit;
+    while (number.empty() || number.back() != '\n') {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        pollfd p{fds[0], POLLIN, 0};
+        char c = 0;
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+            read(fds[0], &c, 1) != 1) {
+            close(fds[0]);
+            return std::unexpected("Xvfb did not report a display: " +
+                                   exited(*pid, "Xvfb").value_or("no answer in time"));
+        }
+        number += c;
+    }
+    close(fds[0]);
+    number.pop_back();
+    display_ = ":" + number;
+    return {};
+}
+
+std::expected<pid_t, std::string> X11Session::spawn_helper(const std::vector<std::string>& argv) {
+    auto home = home_.string();
+    auto env = environment_with({{"DISPLAY", display_},
+                                 {"HOME", home},
+                                 {"XDG_CONFIG_HOME", home + "/.config"},
+                                 {"XDG_CACHE_HOME", home + "/.cache"},
+                                 {"XDG_DATA_HOME", home + "/.local/share"}});
+    auto pid = spawn(argv, std::move(env), -1);
+    if (pid) children_.push_back(*pid);
+    return pid;
+}
+
+X11Session::X11Session(X11Session&& other) noexcept
+    : display_(std::move(other.display_)),
+      children_(std::exchange(other.children_, {})),
+      home_(std::exchange(other.home_, {})) {}
+
+X11Session::~X11Session() {
+    for (auto it = children_.rbegin(); it != children_.rend(); ++it) end_child(*it);
+    if (!home_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(home_, ignored);
+    }
+}
+
+std::optional<unsigned long> X11Session::active_window() const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (!display) return std::nullopt;
+    auto active =
+        window_property(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    XCloseDisplay(display);
+    if (active == 0UL) return std::nullopt;
+    return active;
+}
