@@ -1,0 +1,195 @@
+// Strict JSON parsing into `json::Value` through nlohmann's SAX interface, typed reads of the
+// basic kinds, and writing through nlohmann's serializer, whose output is our file layout.
+#include "json.hpp"
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+namespace json {
+
+namespace {
+
+using Nlohmann = nlohmann::ordered_json;
+
+// Builds a `Value` from SAX events, keeping every member of an object as written.
+class Builder {
+public:
+    Value root;
+    std::optional<Invalid> failure;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool b) { return add(b); }
+    bool number_integer(std::int64_t n) { return add(n); }
+    bool number_unsigned(std::uint64_t n) { return add(n); }
+    bool number_float(double d, const std::string&) { return add(d); }
+    bool string(std::string& s) { return add(std::move(s)); }
+    bool binary(Nlohmann::binary_t&) { return stop("binary values are not JSON"); }
+    bool start_object(std::size_t) { return open(Object{}); }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(Array{}); }
+    bool end_array() { return close(); }
+    bool key(std::string& k) {
+        key_ = std::move(k);
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) {
+        return stop(e.what());
+    }
+
+private:
+    // The containers still open, innermost last. A container's storage only grows while it is
+    // innermost, so the pointers to the outer ones stay valid.
+    std::vector<Value*> open_;
+    std::string key_;
+    bool have_root_ = false;
+
+    bool stop(std::string what) {
+        if (!failure) failure = Invalid{std::move(what)};
+        return false;
+    }
+
+    Value* add(Value value) {
+        if (open_.empty()) {
+            root = std::move(value);
+            have_root_ = true;
+            return &root;
+        }
+        Value& parent = *open_.back();
+        if (auto* members = std::get_if<Object>(&parent.data)) {
+            members->emplace_back(std::move(key_), std::move(value));
+            return &members->back().second;
+        }
+        auto& items = std::get<Array>(parent.data);
+        items.push_back(std::move(value));
+        return &items.back();
+    }
+
+    bool open(Value container) {
+        if (open_.size() >= max_depth) return stop("nested too deeply");
+        open_.push_back(add(std::move(container)));
+        return true;
+    }
+
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+};
+
+Nlohmann to_nlohmann(const Value& value) {
+    return std::visit(
+        [](const auto& v) -> Nlohmann {
+            using T = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<T, Array>) {
+                Nlohmann out = Nlohmann::array();
+                for (const Value& item : v) out.push_back(to_nlohmann(item));
+                return out;
+            } else if constexpr (std::is_same_v<T, Object>) {
+                Nlohmann out = Nlohmann::object();
+                for (const auto& [key, item] : v) out[key] = to_nlohmann(item);
+                return out;
+            } else {
+                return Nlohmann(v);
+            }
+        },
+        value.data);
+}
+
+// nlohmann's serializer writes exactly our layout: ": " after keys in pretty output, "[]" and
+// "{}" for empty containers, the short escapes plus lower-case \u00xx below U+0020, everything
+// else unescaped, and no final line break. Invalid UTF-8 becomes U+FFFD instead of throwing.
+std::string dump(const Value& value, int indent) {
+    return to_nlohmann(value).dump(indent, ' ', false, Nlohmann::error_handler_t::replace);
+}
+
+constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+
+}  // namespace
+
+std::optional<bool> Value::boolean() const {
+    if (const bool* b = std::get_if<bool>(&data)) return *b;
+    return std::nullopt;
+}
+
+const Value* Value::find(std::string_view key) const {
+    const auto* members = std::get_if<Object>(&data);
+    if (!members) return nullptr;
+    auto last = std::ranges::find(members->rbegin(), members->rend(), key,
+                                  [](const Member& m) -> std::string_view { return m.first; });
+    return last == members->rend() ? nullptr : &last->second;
+}
+
+Result<Value> parse(std::string_view text) {
+    // nlohmann skips a byte-order mark; JSON text has none.
+    if (text.starts_with(byte_order_mark)) return std::unexpected(Invalid{"byte-order mark"});
+    Builder builder;
+    try {
+        if (Nlohmann::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true,
+                                false))
+            return std::move(builder.root);
+    } catch (const std::exception& e) {
+        return std::unexpected(Invalid{e.what()});
+    }
+    return std::unexpected(builder.failure.value_or(Invalid{"not JSON"}));
+}
+
+std::string pretty(const Value& value) { return dump(value, 2); }
+
+std::string compact(const Value& value) { return dump(value, -1); }
+
+Record::Record(const Value& value) : members_(std::get_if<Object>(&value.data)) {
+    if (!members_) {
+        error_ = Invalid{"expected an object"};
+        return;
+    }
+    std::vector<std::string_view> keys;
+    keys.reserve(members_->size());
+    for (const auto& member : *members_) keys.push_back(member.first);
+    std::ranges::sort(keys);
+    if (auto twice = std::ranges::adjacent_find(keys); twice != keys.end())
+        error_ = Invalid{std::string(*twice) + ": given twice"};
+}
+
+const Value* Record::member(std::string_view key) const {
+    auto it = std::ranges::find(*members_, key, [](const Member& m) -> std::string_view {
+        return m.first;
+    });
+    return it == members_->end() ? nullptr : &it->second;
+}
+
+void Record::fail(std::string_view key, const Invalid& why) {
+    error_ = Invalid{std::string(key) + ": " + why.what};
+}
+
+Result<bool> Read<bool>::from(const Value& value) {
+    if (auto b = value.boolean()) return *b;
+    return std::unexpected(Invalid{"expected true or false"});
+}
+
+Result<std::string> Read<std::string>::from(const Value& value) {
+    if (const auto* s = std::get_if<std::string>(&value.data)) return *s;
+    return std::unexpected(Invalid{"expected a string"});
+}
+
+Result<std::uint64_t> read_unsigned(const Value& value, std::uint64_t max) {
+    std::optional<std::uint64_t> n;
+    if (const auto* u = std::get_if<std::uint64_t>(&value.data)) n = *u;
+    if (const auto* i = std::get_if<std::int64_t>(&value.data); i && *i >= 0)
+        n = static_cast<std::uint64_t>(*i);
+    if (!n) return std::unexpected(Invalid{"expected a whole number of at least 0"});
+    if (*n > max) return std::unexpected(Invalid{"number out of range"});
+    return *n;
+}
+
+Result<Mode> Read<Mode>::from(const Value& value) {
+    std::optional<std::string_view> name;
+    if (const auto* s = std::get_if<std::string>(&value.data)) name = *s;
+    if (const auto* members = std::get_if<Object>(&value.data);
+        members && members->size() == 1 && members->front().second.is_null())
+        name = members->front().first;
+    if (!name) return std::unexpected(Invalid{"expected a mode name"});
+    if (auto mode = mode_from_text(*name)) return *mode;
+    return std::unexpected(Invalid{"unknown mode " + std::string(*name)});
+}
+
+}  // namespace json
