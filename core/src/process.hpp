@@ -52,6 +52,7 @@ struct ExitStatus {
     bool success() const;
     // "exit status: 1", "signal: 9 (SIGKILL)": the system's description of the status.
     std::string describe() const;
+    bool operator==(const ExitStatus&) const = default;
 };
 
 // A started child: input from /dev/null, standard output and standard error piped.

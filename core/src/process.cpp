@@ -1,0 +1,319 @@
+// Child processes through posix_spawn with an argument vector (never a shell). Every pipe is
+// close-on-exec so that no descriptor leaks into another child; input comes from /dev/null.
+#include "process.hpp"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <mutex>
+#include <string_view>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+
+#include "text.hpp"
+
+extern char** environ;
+
+namespace process {
+namespace {
+
+std::string system_message(int error) { return std::system_category().message(error); }
+
+// A child that exits while we write to its pipe must not take us down with SIGPIPE; the write
+// fails with EPIPE instead. Children get the default action back (see spawn).
+void ignore_sigpipe() {
+    static std::once_flag once;
+    std::call_once(once, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+// The inherited environment with the command's variables replacing or added to it.
+std::vector<std::string> environment_for(const Command& command) {
+    std::vector<std::string> entries;
+    for (char** entry = environ; entry != nullptr && *entry != nullptr; ++entry) {
+        std::string_view text = *entry;
+        std::string_view name = text.substr(0, text.find('='));
+        const bool replaced = std::ranges::any_of(
+            command.env, [&](const auto& variable) { return variable.first == name; });
+        if (!replaced) entries.emplace_back(text);
+    }
+    for (const auto& [name, value] : command.env) entries.push_back(name + "=" + value);
+    return entries;
+}
+
+std::vector<char*> pointers_to(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) pointers.push_back(text.data());
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+std::expected<std::pair<UniqueFd, UniqueFd>, std::string> make_pipe() {
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(system_message(errno));
+    return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
+}
+
+// Signal state a child starts with: nothing blocked, SIGPIPE back to its default action.
+struct SpawnSettings {
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_t attributes;
+
+    SpawnSettings(int stdout_fd, int stderr_fd) {
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
+        posix_spawnattr_init(&attributes);
+        sigset_t none, defaults;
+        sigemptyset(&none);
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGPIPE);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setsigdefault(&attributes, &defaults);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    }
+    ~SpawnSettings() {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+    }
+    SpawnSettings(const SpawnSettings&) = delete;
+    SpawnSettings& operator=(const SpawnSettings&) = delete;
+};
+
+std::string_view signal_name(int signal) {
+    static constexpr std::array<std::pair<int, std::string_view>, 17> names{{
+        {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"},
+        {SIGSYS, "SIGSYS"},
+    }};
+    for (const auto& [number, name] : names)
+        if (number == signal) return name;
+    return {};
+}
+
+// One captured output of output_text: read without blocking while the child runs, so a child
+// that writes more than a pipe holds never stalls.
+struct Capture {
+    UniqueFd fd;
+    std::string bytes;
+    std::optional<std::string> error;
+
+    // Reads what is there now; closes the pipe at its end or on an error.
+    void drain() {
+        std::array<char, 65536> buffer;
+        while (fd) {
+            const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+            if (got > 0) {
+                bytes.append(buffer.data(), static_cast<std::size_t>(got));
+            } else if (got < 0 && errno == EINTR) {
+                continue;
+            } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                return;
+            } else {
+                if (got < 0) error = system_message(errno);
+                fd = UniqueFd();
+            }
+        }
+    }
+};
+
+bool set_nonblocking(int fd) {
+    const int flags = ::fcntl(fd, F_GETFL);
+    return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+// Waits up to `limit` for output and takes it. With both pipes closed there is nothing to wake
+// on, so it sleeps `idle` instead.
+void await_output(Capture& out, Capture& err, std::chrono::milliseconds limit,
+                  std::chrono::milliseconds idle) {
+    std::array<pollfd, 2> fds{};
+    nfds_t count = 0;
+    for (Capture* capture : {&out, &err})
+        if (capture->fd) fds[count++] = {capture->fd.get(), POLLIN, 0};
+    if (count == 0) {
+        std::this_thread::sleep_for(std::min(limit, idle));
+        return;
+    }
+    if (::poll(fds.data(), count, static_cast<int>(limit.count())) > 0) {
+        out.drain();
+        err.drain();
+    }
+}
+
+std::string decoded_trimmed(const std::string& bytes) {
+    return std::string(text::trim(text::decode_lossy(bytes)));
+}
+
+std::expected<std::string, std::string> outcome(const ExitStatus& status, const Capture& out,
+                                                const Capture& err) {
+    for (const Capture* capture : {&out, &err})
+        if (capture->error) return std::unexpected(*capture->error);
+    std::string text = decoded_trimmed(out.bytes);
+    if (text.empty()) text = decoded_trimmed(err.bytes);
+    if (status.success()) return text;
+    if (!text.empty()) return std::unexpected(std::move(text));
+    return std::unexpected(fmt::format("command failed with {}", status.describe()));
+}
+
+}  // namespace
+
+void Command::set_env(std::string name, std::string value) {
+    std::erase_if(env, [&](const auto& variable) { return variable.first == name; });
+    env.emplace_back(std::move(name), std::move(value));
+}
+
+std::expected<std::string, std::string> output_text(Command command,
+                                                    std::chrono::milliseconds limit) {
+    using namespace std::chrono_literals;
+    constexpr auto poll_interval = 20ms;
+
+    auto child = Child::spawn(command);
+    if (!child) return std::unexpected(child.error());
+    Capture out{child->take_stdout()}, err{child->take_stderr()};
+    for (Capture* capture : {&out, &err})
+        if (!set_nonblocking(capture->fd.get())) return std::unexpected(system_message(errno));
+
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    auto idle = 1ms;  // grows while both pipes are closed but the child runs on
+    while (true) {
+        auto status = child->try_wait();
+        if (!status) return std::unexpected(status.error());
+        if (*status) {
+            // What the child wrote is in the pipes now; a grandchild holding them open must
+            // not keep us waiting, so take only what is there.
+            out.drain();
+            err.drain();
+            return outcome(**status, out, err);
+        }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) {
+            (void)child->kill();
+            (void)child->wait();
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
+            return std::unexpected(fmt::format("timed out after {} s", seconds.count()));
+        }
+        const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        await_output(out, err, std::min<std::chrono::milliseconds>(poll_interval, remaining),
+                     idle);
+        if (!out.fd && !err.fd) idle = std::min<std::chrono::milliseconds>(idle * 2, poll_interval);
+    }
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+bool ExitStatus::success() const { return WIFEXITED(raw) && WEXITSTATUS(raw) == 0; }
+
+std::string ExitStatus::describe() const {
+    if (WIFEXITED(raw)) return fmt::format("exit status: {}", WEXITSTATUS(raw));
+    if (WIFSIGNALED(raw)) {
+        const int signal = WTERMSIG(raw);
+        std::string text = fmt::format("signal: {}", signal);
+        if (auto name = signal_name(signal); !name.empty()) text += fmt::format(" ({})", name);
+        if (WCOREDUMP(raw)) text += " (core dumped)";
+        return text;
+    }
+    return fmt::format("unrecognised wait status: {} {:#x}", raw, raw);
+}
+
+std::expected<Child, std::string> Child::spawn(const Command& command) {
+    ignore_sigpipe();
+    auto out = make_pipe();
+    if (!out) return std::unexpected(out.error());
+    auto err = make_pipe();
+    if (!err) return std::unexpected(err.error());
+
+    std::vector<std::string> argv_texts{command.program.string()};
+    argv_texts.insert(argv_texts.end(), command.args.begin(), command.args.end());
+    std::vector<std::string> env_texts = environment_for(command);
+    auto argv = pointers_to(argv_texts);
+    auto envp = pointers_to(env_texts);
+
+    Child child;
+    {
+        SpawnSettings settings(out->second.get(), err->second.get());
+        // Searches PATH only for a bare name; a path with a "/" runs as given.
+        const int result = ::posix_spawnp(&child.pid_, argv_texts[0].c_str(), &settings.actions,
+                                          &settings.attributes, argv.data(), envp.data());
+        if (result != 0) {
+            child.pid_ = -1;
+            return std::unexpected(system_message(result));
+        }
+    }
+    child.stdout_ = std::move(out->first);
+    child.stderr_ = std::move(err->first);
+    return child;
+}
+
+Child::Child(Child&& other) noexcept
+    : pid_(std::exchange(other.pid_, -1)),
+      status_(std::exchange(other.status_, std::nullopt)),
+      stdout_(std::move(other.stdout_)),
+      stderr_(std::move(other.stderr_)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+    if (this != &other) {
+        Child old(std::move(*this));
+        pid_ = std::exchange(other.pid_, -1);
+        status_ = std::exchange(other.status_, std::nullopt);
+        stdout_ = std::move(other.stdout_);
+        stderr_ = std::move(other.stderr_);
+    }
+    return *this;
+}
+
+Child::~Child() {
+    if (pid_ > 0 && !status_) (void)try_wait();
+}
+
+std::expected<std::optional<ExitStatus>, std::string> Child::try_wait() {
+    if (status_) return status_;
+    int raw = 0;
+    while (true) {
+        const pid_t result = ::waitpid(pid_, &raw, WNOHANG);
+        if (result == 0) return std::nullopt;
+        if (result == pid_) {
+            status_ = ExitStatus{raw};
+            return status_;
+        }
+        if (errno != EINTR) return std::unexpected(system_message(errno));
+    }
+}
+
+std::expected<ExitStatus, std::string> Child::wait() {
+    if (status_) return *status_;
+    int raw = 0;
+    while (::waitpid(pid_, &raw, 0) != pid_)
+        if (errno != EINTR) return std::unexpected(system_message(errno));
+    status_ = ExitStatus{raw};
+    return *status_;
+}
+
+std::expected<void, std::string> Child::kill() {
+    // Once reaped, the pid may belong to someone else: never signal it.
+    if (status_) return {};
+    if (::kill(pid_, SIGKILL) != 0) return std::unexpected(system_message(errno));
+    return {};
+}
+
+}  // namespace process

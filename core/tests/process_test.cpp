@@ -1,0 +1,155 @@
+// The command runner and the session child handle, with real children started through /bin/sh.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "process.hpp"
+#include "test_support.hpp"
+
+using namespace std::chrono_literals;
+using namespace test_support;
+using Outcome = std::expected<std::string, std::string>;
+
+namespace {
+
+process::Command sh(std::string script) {
+    return {.program = "/bin/sh", .args = {"-c", std::move(script)}};
+}
+
+std::string read_all(int fd) {
+    std::string bytes;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
+    return bytes;
+}
+
+}  // namespace
+
+TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
+    const std::string mib(1 << 20, 'a');
+    struct Case { std::string script; Outcome expected; };
+    const Case cases[] = {
+        {"printf '  ok \\n'", "ok"},
+        {"true", ""},
+        {"echo out; echo err >&2", "out"},
+        {"echo ' err ' >&2", "err"},
+        {"echo 'bad thing' >&2; exit 1", std::unexpected("bad thing")},
+        {"echo partial; exit 3", std::unexpected("partial")},
+        {"exit 1", std::unexpected("command failed with exit status: 1")},
+        {"kill -9 $$", std::unexpected("command failed with signal: 9 (SIGKILL)")},
+        {"printf 'a\\377b'", "a\xEF\xBF\xBD" "b"},
+        {"cat", ""},  // input is empty, not inherited
+        // More than a pipe holds on both streams: both are drained while the child runs.
+        {"head -c 1048576 /dev/zero | tr '\\0' a >&2; head -c 1048576 /dev/zero | tr '\\0' a",
+         mib},
+        // A grandchild that keeps the pipes open does not hold up the result.
+        {"sleep 30 & echo started", "started"},
+    };
+    for (const auto& [script, expected] : cases)
+        EXPECT_EQ(process::output_text(sh(script), 20s), expected) << script;
+}
+
+TEST(Process, OutputTextTimesOutKillsAndReapsTheChild) {
+    TempDir dir;
+    const auto pid_file = dir / "pid";
+    auto outcome = process::output_text(
+        sh("echo $$ > '" + pid_file.string() + "'; exec sleep 30"), 1s);
+    EXPECT_EQ(outcome, Outcome(std::unexpected("timed out after 1 s")));
+    const pid_t pid = std::stoi(read_file(pid_file));
+    EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped: no such process any more
+    EXPECT_EQ(errno, ESRCH);
+}
+
+TEST(Process, OutputTextReportsStartFailures) {
+    auto outcome = process::output_text({.program = "/nonexistent/tool"}, 5s);
+    EXPECT_EQ(outcome, Outcome(std::unexpected("No such file or directory")));
+    outcome = process::output_text({.program = "no-such-program-anywhere"}, 5s);
+    EXPECT_EQ(outcome, Outcome(std::unexpected("No such file or directory")));
+}
+
+TEST(Process, AddedVariablesReplaceInheritedOnes) {
+    ScopedEnv inherited("POCKETGLASS_INHERITED", "kept"), replaced("POCKETGLASS_REPLACED", "old");
+    auto command = sh("echo \"$POCKETGLASS_INHERITED $POCKETGLASS_REPLACED $POCKETGLASS_ADDED\"");
+    command.set_env("POCKETGLASS_ADDED", "first");
+    command.set_env("POCKETGLASS_ADDED", "added");
+    command.set_env("POCKETGLASS_REPLACED", "new");
+    EXPECT_EQ(process::output_text(command, 10s), Outcome("kept new added"));
+    EXPECT_EQ(command.env.size(), 2u);
+}
+
+TEST(Process, ExitStatusDescriptions) {
+    struct Case { int raw; bool success; std::string text; };
+    const Case cases[] = {
+        {0, true, "exit status: 0"},
+        {1 << 8, false, "exit status: 1"},
+        {127 << 8, false, "exit status: 127"},
+        {SIGKILL, false, "signal: 9 (SIGKILL)"},
+        {SIGINT, false, "signal: 2 (SIGINT)"},
+        {SIGSEGV | 0x80, false, "signal: 11 (SIGSEGV) (core dumped)"},
+    };
+    for (const auto& [raw, success, text] : cases) {
+        EXPECT_EQ(process::ExitStatus{raw}.success(), success) << text;
+        EXPECT_EQ(process::ExitStatus{raw}.describe(), text);
+    }
+}
+
+TEST(Process, ChildPipesOutputAndReportsItsEnd) {
+    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"));
+    ASSERT_TRUE(child) << child.error();
+    auto out = child->take_stdout(), err = child->take_stderr();
+    EXPECT_FALSE(child->take_stdout());  // taken once
+    EXPECT_EQ(read_all(out.get()), "to-out\n");
+    EXPECT_EQ(read_all(err.get()), "to-err\n");
+    auto status = child->wait();
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->describe(), "exit status: 4");
+    EXPECT_EQ(child->try_wait().value(), *status);
+    EXPECT_TRUE(child->kill());  // already reaped: nothing to signal
+}
+
+TEST(Process, ChildRunsUntilKilled) {
+    auto child = process::Child::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(child) << child.error();
+    EXPECT_EQ(child->try_wait().value(), std::nullopt);
+    ASSERT_TRUE(child->kill());
+    EXPECT_EQ(child->wait()->describe(), "signal: 9 (SIGKILL)");
+    process::Child moved = std::move(*child);
+    EXPECT_EQ(moved.try_wait()->value().describe(), "signal: 9 (SIGKILL)");
+}
+
+TEST(Process, NoPipeLeaksIntoOtherChildren) {
+    auto holder = process::Child::spawn(sh("exec sleep 30"));
+    ASSERT_TRUE(holder);
+    auto pipe = holder->take_stdout();
+    struct stat info{};
+    ASSERT_EQ(::fstat(pipe.get(), &info), 0);
+    const std::string inode = "pipe:[" + std::to_string(info.st_ino) + "]";
+
+    auto listing = process::output_text(
+        sh("for fd in /proc/self/fd/*; do readlink \"$fd\"; done; true"), 10s);
+    ASSERT_TRUE(listing) << listing.error();
+    EXPECT_EQ(listing->find(inode), std::string::npos) << *listing;
+    (void)holder->kill();
+    (void)holder->wait();
+}
+
+TEST(Process, BrokenPipeIsAnErrorNotASignal) {
+    ASSERT_TRUE(process::output_text(sh("true"), 10s));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ::close(fds[0]);
+    EXPECT_EQ(::write(fds[1], "x", 1), -1);
+    EXPECT_EQ(errno, EPIPE);
+    ::close(fds[1]);
+
+    // Children still get the default action for SIGPIPE.
+    auto mask = process::output_text(sh("grep SigIgn /proc/self/status"), 10s);
+    ASSERT_TRUE(mask);
+    const auto ignored = std::stoull(mask->substr(mask->find_first_of("0123456789abcdef")), nullptr, 16);
+    EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << *mask;
+}
