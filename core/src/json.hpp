@@ -226,12 +226,12 @@ struct Read<std::vector<T>> {
 };
 
 // An object with free keys; a key given twice keeps the later value.
-template <class T>
-struct Read<std::map<std::string, T>> {
-    static Result<std::map<std::string, T>> from(const Value& value) {
+template <class T, class Compare>
+struct Read<std::map<std::string, T, Compare>> {
+    static Result<std::map<std::string, T, Compare>> from(const Value& value) {
         const auto* members = std::get_if<Object>(&value.data);
         if (!members) return std::unexpected(Invalid{"expected an object"});
-        std::map<std::string, T> out;
+        std::map<std::string, T, Compare> out;
         for (const auto& [key, item] : *members) {
             Result<T> got = read<T>(item);
             if (!got) return std::unexpected(Invalid{key + ": " + got.error().what});
