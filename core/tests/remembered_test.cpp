@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <functional>
+
+#include "remembered.hpp"
+#include "temp_folder.hpp"
+
+namespace {
+
+using AutoStart = decltype(Remembered::auto_start);
+
+TEST(Remembered, RememberingMovesToTheFrontAndKeepsTheName) {
+    Remembered r;
+    r.remember_wifi("10.0.0.2:5555", "Pixel");
+    r.remember_wifi("10.0.0.3:5555", std::nullopt);
+    r.remember_wifi("10.0.0.2:5555", std::nullopt);
+    EXPECT_EQ(r.wifi, (std::vector<WifiPhone>{{"10.0.0.2:5555", "Pixel"}, {"10.0.0.3:5555"}}));
+    r.remember_wifi("10.0.0.2:5555", "Work phone");
+    r.remember_wifi("10.0.0.2:5555 ", std::nullopt);  // no normalization
+    EXPECT_EQ(r.wifi, (std::vector<WifiPhone>{{"10.0.0.2:5555 "},
+                                              {"10.0.0.2:5555", "Work phone"},
+                                              {"10.0.0.3:5555"}}));
+    // The address may be a view into the list itself.
+    r.remember_wifi(r.wifi[2].address, std::nullopt);
+    EXPECT_EQ(r.wifi.front().address, "10.0.0.3:5555");
+    EXPECT_EQ(r.wifi.size(), 3u);
+}
+
+TEST(Remembered, AThirteenthAddressDropsTheOldest) {
+    Remembered r;
+    for (int i = 1; i <= 13; ++i) r.remember_wifi("10.0.0." + std::to_string(i) + ":5555", {});
+    ASSERT_EQ(r.wifi.size(), 12u);
+    EXPECT_EQ(r.wifi.front().address, "10.0.0.13:5555");
+    EXPECT_EQ(r.wifi.back().address, "10.0.0.2:5555");
+}
+
+TEST(Remembered, ForgettingRemovesEveryEntryAndTheAutoStartOfThatAddress) {
+    Remembered r{.wifi = {{"a:1", "A"}, {"b:2"}, {"a:1"}},
+                 .auto_start = {{"a:1", Mode::Game}, {"USB1", Mode::Mirror}}};
+    Remembered unchanged = r;
+    r.forget_wifi("c:3");
+    EXPECT_EQ(r, unchanged);
+    r.forget_wifi("a:1");
+    EXPECT_EQ(r, (Remembered{.wifi = {{"b:2"}}, .auto_start = {{"USB1", Mode::Mirror}}}));
+}
+
+TEST(Remembered, AutoStartIsOneModePerSerial) {
+    Remembered r;
+    r.set_auto_start("USB1", std::nullopt);
+    EXPECT_TRUE(r.auto_start.empty());
+    r.set_auto_start("USB1", Mode::Camera);
+    r.set_auto_start("USB1", Mode::Desktop);
+    r.set_auto_start("a:1", Mode::Game);
+    EXPECT_EQ(r.auto_start_for("USB1"), Mode::Desktop);
+    EXPECT_EQ(r.auto_start_for("usb1"), std::nullopt);
+    r.set_auto_start("USB1", std::nullopt);
+    EXPECT_EQ(r.auto_start, (AutoStart{{"a:1", Mode::Game}}));
+}
+
+TEST(Remembered, DisplayNameIsTheNameElseTheAddress) {
+    EXPECT_EQ((WifiPhone{"a:1", "Pixel"}).display_name(), "Pixel");
+    EXPECT_EQ((WifiPhone{"a:1", ""}).display_name(), "");
+    EXPECT_EQ((WifiPhone{"a:1"}).display_name(), "a:1");
+}
+
+TEST(RememberedStore, WritesTheExactLayout) {
+    struct Case {
+        std::string name;
+        Remembered value;
+        std::string file;
+    };
+    const std::vector<Case> cases{
+        {"empty", {}, "{\n  \"wifi\": [],\n  \"auto_start\": {}\n}"},
+        {"one phone without a name",
+         {.wifi = {{"192.168.1.42:37123"}}, .auto_start = {{"192.168.1.42:37123", Mode::Mirror}}},
+         R"({
+  "wifi": [
+    {
+      "address": "192.168.1.42:37123"
+    }
+  ],
+  "auto_start": {
+    "192.168.1.42:37123": "mirror"
+  }
+})"},
+        {"names, escapes and serials in byte order",
+         {.wifi = {{"b:2", "Ana's \"Pixel\"\t/ caf\xC3\xA9"}, {"a:1"}},
+          .auto_start = {{"\xC3\xA9", Mode::Game}, {"Z", Mode::Camera}, {"a:1", Mode::Desktop}}},
+         R"({
+  "wifi": [
+    {
+      "address": "b:2",
+      "name": "Ana's \"Pixel\"\t/ caf)" "\xC3\xA9" R"("
+    },
+    {
+      "address": "a:1"
+    }
+  ],
+  "auto_start": {
+    "Z": "camera",
+    "a:1": "desktop",
+    ")" "\xC3\xA9" R"(": "game"
+  }
+})"},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        RememberedStore store{folder / "data/Pocketglass/remembered-phones.json"};
+        ASSERT_TRUE(store.save(c.value)) << c.name;
+        EXPECT_EQ(read_file(store.path), c.file) << c.name;
+        EXPECT_FALSE(std::filesystem::exists(folder / "data/Pocketglass/remembered-phones.json.tmp"));
+        EXPECT_EQ(store.load(), c.value) << c.name;
+    }
+}
+
+TEST(RememberedStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
+    const Remembered phone_a{.wifi = {{"a:1", "A"}}, .auto_start = {{"a:1", Mode::Camera}}};
+    struct Case {
+        std::string file;
+        Remembered expected;
+    };
+    const std::vector<Case> cases{
+        {R"({"wifi":[{"address":"a:1","name":"A"}],"auto_start":{"a:1":"camera"}})", phone_a},
+        {"\n {\"auto_start\" : {\"a:1\":\"game\", \"a:1\": {\"camera\":null}},\n"
+         " \"wifi\":[{\"name\":\"A\",\"address\":\"a:1\",\"seen\":3}], \"version\":2} \n\t",
+         phone_a},
+        {R"({"wifi":[{"address":"a:1","name":null}]})", {.wifi = {{"a:1"}}}},
+        {"{}", {}},
+        // Each of these is invalid as a whole.
+        {R"({"wifi":[{"address":"a:1"}],"auto_start":{"a:1":"Camera"}})", {}},
+        {R"({"wifi":[{"address":"a:1"}],"auto_start":{"a:1":"video"}})", {}},
+        {R"({"wifi":null,"auto_start":{"a:1":"camera"}})", {}},
+        {R"({"wifi":[{"address":"a:1"}],"auto_start":null})", {}},
+        {R"({"wifi":[{"name":"A"}]})", {}},
+        {R"({"wifi":[{"address":5}]})", {}},
+        {R"({"wifi":[{"address":"a:1","address":"b:2"}]})", {}},
+        {R"({"wifi":[],"wifi":[{"address":"a:1"}]})", {}},
+        {R"({"wifi":[{"address":"a:1"}]} x)", {}},
+        {R"({"wifi":[{"address":"a:1"}]}{})", {}},
+        {"{\"wifi\":[{\"address\":\"a:1\",\"name\":\"\xFF\"}]}", {}},
+        {R"([{"address":"a:1"}])", {}},
+        {"", {}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        RememberedStore store{folder / "remembered-phones.json"};
+        write_file(store.path, c.file);
+        EXPECT_EQ(store.load(), c.expected) << c.file;
+        EXPECT_EQ(read_file(store.path), c.file) << "a bad file stays until the next save";
+    }
+}
+
+TEST(RememberedStore, UnknownMembersAreGoneAfterTheNextSave) {
+    TempFolder folder;
+    RememberedStore store{folder / "remembered-phones.json"};
+    write_file(store.path, R"({"extra":1,"wifi":[{"address":"a:1","color":"red"}]})");
+    ASSERT_TRUE(store.save(store.load()));
+    EXPECT_EQ(read_file(store.path),
+              "{\n  \"wifi\": [\n    {\n      \"address\": \"a:1\"\n    }\n  ],\n"
+              "  \"auto_start\": {}\n}");
+}
+
+TEST(RememberedStore, MissingOrUnreadableFilesReadAsEmpty) {
+    TempFolder folder;
+    EXPECT_EQ(RememberedStore{folder / "nowhere/remembered-phones.json"}.load(), Remembered{});
+    std::filesystem::create_directories(folder / "a-folder.json");
+    EXPECT_EQ(RememberedStore{folder / "a-folder.json"}.load(), Remembered{});
+}
+
+TEST(RememberedStore, SaveReportsTheFailingStepAndLeavesTheStoreAsItWas) {
+    const Remembered old{.wifi = {{"old:1"}}};
+    struct Case {
+        std::string name;
+        std::function<void(const TempFolder&)> arrange;
+        Remembered after;
+    };
+    // Each case blocks one step: the folder, the temporary file, the rename.
+    const std::vector<Case> cases{
+        {"the data folder is a file", [](const TempFolder& f) { write_file(f / "data", "x"); },
+         {}},
+        {"the temporary file is a folder",
+         [&](const TempFolder& f) {
+             ASSERT_TRUE(RememberedStore{f / "data/remembered-phones.json"}.save(old));
+             std::filesystem::create_directories(f / "data/remembered-phones.json.tmp/x");
+         },
+         old},
+        {"the file is a folder",
+         [](const TempFolder& f) {
+             std::filesystem::create_directories(f / "data/remembered-phones.json/x");
+         },
+         {}},
+    };
+    for (const auto& c : cases) {
+        TempFolder folder;
+        c.arrange(folder);
+        RememberedStore store{folder / "data/remembered-phones.json"};
+        auto saved = store.save({.wifi = {{"new:1"}}});
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_TRUE(saved.error()) << c.name;
+        EXPECT_EQ(store.load(), c.after) << c.name;
+    }
+}
+
+TEST(RememberedStore, LivesInTheDataFolderOnlyWithAHome) {
+    TempFolder folder;
+    ::setenv("HOME", folder.path().c_str(), 1);
+    ::unsetenv("XDG_DATA_HOME");
+    auto store = RememberedStore::standard();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->path, folder / ".local/share/Pocketglass/remembered-phones.json");
+    ASSERT_TRUE(store->save({.wifi = {{"a:1"}}}));
+    EXPECT_EQ(RememberedStore::standard()->load().wifi.size(), 1u);
+    ::setenv("HOME", "", 1);
+    EXPECT_FALSE(RememberedStore::standard());
+}
+
+}  // namespace
