@@ -1,0 +1,76 @@
+// Reading and writing "learned-profiles.json".
+#include "profile_store.hpp"
+
+#include "json.hpp"
+#include "store_file.hpp"
+
+template <>
+struct json::Read<LearnedProfile> {
+    static json::Result<LearnedProfile> from(const json::Value& value) {
+        json::Record record(value);
+        LearnedProfile profile{.max_size = record.required<std::uint32_t>("maxSize"),
+                               .max_fps = record.required<std::uint32_t>("maxFps"),
+                               .codec = record.required<std::string>("codec"),
+                               .audio = record.required<bool>("audio")};
+        return record.finish(std::move(profile));
+    }
+};
+
+template <>
+struct json::Read<StoreFile> {
+    static json::Result<StoreFile> from(const json::Value& value) {
+        json::Record record(value);
+        StoreFile file{.profiles = record.optional<decltype(StoreFile::profiles)>("profiles")};
+        return record.finish(std::move(file));
+    }
+};
+
+namespace {
+
+json::Value to_json(const StoreFile& file) {
+    json::Object profiles;
+    for (const auto& [key, profile] : file.profiles)
+        profiles.emplace_back(key, json::Object{{"maxSize", profile.max_size},
+                                                {"maxFps", profile.max_fps},
+                                                {"codec", profile.codec},
+                                                {"audio", profile.audio}});
+    return json::Object{{"profiles", std::move(profiles)}};
+}
+
+}  // namespace
+
+std::optional<ProfileStore> ProfileStore::standard() {
+    auto path = store_file::data_file("learned-profiles.json");
+    if (!path) return std::nullopt;
+    return ProfileStore{*path};
+}
+
+std::string ProfileStore::key(std::string_view serial, Mode mode) {
+    std::string key(serial);
+    key += '\x1f';
+    key += mode_text(mode);
+    return key;
+}
+
+StoreFile ProfileStore::read() const {
+    auto bytes = store_file::read_bytes(path);
+    if (!bytes) return {};
+    return json::read_document<StoreFile>(*bytes).value_or(StoreFile{});
+}
+
+std::optional<LearnedProfile> ProfileStore::load(std::string_view serial, Mode mode) const {
+    StoreFile file = read();
+    auto entry = file.profiles.find(key(serial, mode));
+    if (entry == file.profiles.end()) return std::nullopt;
+    return entry->second;
+}
+
+std::expected<void, std::error_code> ProfileStore::remember(const LaunchConfig& config) const {
+    StoreFile file = read();
+    file.profiles.insert_or_assign(key(config.serial, config.mode),
+                                   LearnedProfile{.max_size = config.max_size,
+                                                  .max_fps = config.max_fps,
+                                                  .codec = std::string(codec_text(config.codec)),
+                                                  .audio = config.audio});
+    return store_file::replace(path, json::pretty(to_json(file)));
+}

@@ -1,0 +1,36 @@
+// The learned profiles: per phone and mode, the settings of the last session that stayed up,
+// kept in "learned-profiles.json" in the data folder.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "model.hpp"
+
+// The content of the file, by profile key.
+struct StoreFile {
+    std::map<std::string, LearnedProfile> profiles;
+    bool operator==(const StoreFile&) const = default;
+};
+
+// The file; it caches nothing, so every call reads it again.
+struct ProfileStore {
+    std::filesystem::path path;
+
+    // In the data folder; nothing without one.
+    static std::optional<ProfileStore> standard();
+    // The serial, U+001F and the mode's stored name.
+    static std::string key(std::string_view serial, Mode mode);
+
+    // Empty when the file is missing, unreadable or invalid.
+    StoreFile read() const;
+    std::optional<LearnedProfile> load(std::string_view serial, Mode mode) const;
+    // Stores the size limit, frame-rate limit, codec and sound of `config` under its phone and
+    // mode, keeping every other profile; written through a temporary file.
+    std::expected<void, std::error_code> remember(const LaunchConfig& config) const;
+};
