@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include "profile_store.hpp"
-#include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace {
+
+using test_support::read_file;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+using test_support::write_file;
 
 LaunchConfig launched(std::string serial, Mode mode, std::uint32_t size, std::uint32_t fps,
                       Codec codec, bool audio) {
@@ -20,7 +23,7 @@ TEST(ProfileStore, KeyJoinsSerialAndModeWithAUnitSeparator) {
 }
 
 TEST(ProfileStore, RememberReplacesOnlyItsOwnEntryAndWritesTheExactLayout) {
-    TempFolder folder;
+    TempDir folder;
     ProfileStore store{folder / "data/Pocketglass/learned-profiles.json"};
     ASSERT_TRUE(store.remember(launched("A", Mode::Mirror, 1920, 60, Codec::H265, true)));
     ASSERT_TRUE(store.remember(launched("A", Mode::Camera, 1280, 30, Codec::H264, false)));
@@ -94,7 +97,7 @@ TEST(ProfileStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
         {"null", {}},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempDir folder;
         ProfileStore store{folder / "learned-profiles.json"};
         write_file(store.path, c.file);
         EXPECT_EQ(store.read().profiles, c.expected) << c.file;
@@ -115,7 +118,7 @@ TEST(ProfileStore, RememberDropsUnknownMembersAndReplacesAnInvalidFile) {
         {"not json", {"A\x1fmirror"}},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempDir folder;
         ProfileStore store{folder / "learned-profiles.json"};
         write_file(store.path, c.before);
         ASSERT_TRUE(store.remember(launched("A", Mode::Mirror, 1920, 60, Codec::H264, true)));
@@ -127,7 +130,7 @@ TEST(ProfileStore, RememberDropsUnknownMembersAndReplacesAnInvalidFile) {
         EXPECT_EQ(keys, c.keys_after) << c.before;
     }
     // The unusable codec text is kept as it was.
-    TempFolder folder;
+    TempDir folder;
     ProfileStore store{folder / "learned-profiles.json"};
     write_file(store.path, cases[0].before);
     ASSERT_TRUE(store.remember(launched("A", Mode::Mirror, 1920, 60, Codec::H264, true)));
@@ -135,7 +138,7 @@ TEST(ProfileStore, RememberDropsUnknownMembersAndReplacesAnInvalidFile) {
 }
 
 TEST(ProfileStore, RememberReportsAFolderThatCannotBeMade) {
-    TempFolder folder;
+    TempDir folder;
     write_file(folder / "data", "a file where the folder belongs");
     ProfileStore store{folder / "data/learned-profiles.json"};
     EXPECT_FALSE(store.remember(launched("A", Mode::Mirror, 1920, 60, Codec::H264, true)));
@@ -143,13 +146,15 @@ TEST(ProfileStore, RememberReportsAFolderThatCannotBeMade) {
 }
 
 TEST(ProfileStore, LivesInTheDataFolderOnlyWithAHome) {
-    TempFolder folder;
-    ::setenv("HOME", (folder / "home").c_str(), 1);
-    ::setenv("XDG_DATA_HOME", (folder / "xdg").c_str(), 1);
-    auto store = ProfileStore::standard();
-    ASSERT_TRUE(store);
-    EXPECT_EQ(store->path, folder / "xdg/Pocketglass/learned-profiles.json");
-    ::unsetenv("HOME");
+    TempDir folder;
+    {
+        ScopedEnv home("HOME", (folder / "home").string());
+        ScopedEnv data("XDG_DATA_HOME", (folder / "xdg").string());
+        auto store = ProfileStore::standard();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->path, folder / "xdg/Pocketglass/learned-profiles.json");
+    }
+    ScopedEnv no_home("HOME", std::nullopt);
     EXPECT_FALSE(ProfileStore::standard());
 }
 

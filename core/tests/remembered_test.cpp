@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
 #include <functional>
 
 #include "remembered.hpp"
-#include "temp_folder.hpp"
+#include "test_support.hpp"
 
 namespace {
+
+using test_support::read_file;
+using test_support::ScopedEnv;
+using test_support::TempDir;
+using test_support::write_file;
 
 using AutoStart = decltype(Remembered::auto_start);
 
@@ -106,7 +109,7 @@ TEST(RememberedStore, WritesTheExactLayout) {
 })"},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempDir folder;
         RememberedStore store{folder / "data/Pocketglass/remembered-phones.json"};
         ASSERT_TRUE(store.save(c.value)) << c.name;
         EXPECT_EQ(read_file(store.path), c.file) << c.name;
@@ -144,7 +147,7 @@ TEST(RememberedStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
         {"", {}},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempDir folder;
         RememberedStore store{folder / "remembered-phones.json"};
         write_file(store.path, c.file);
         EXPECT_EQ(store.load(), c.expected) << c.file;
@@ -153,7 +156,7 @@ TEST(RememberedStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
 }
 
 TEST(RememberedStore, UnknownMembersAreGoneAfterTheNextSave) {
-    TempFolder folder;
+    TempDir folder;
     RememberedStore store{folder / "remembered-phones.json"};
     write_file(store.path, R"({"extra":1,"wifi":[{"address":"a:1","color":"red"}]})");
     ASSERT_TRUE(store.save(store.load()));
@@ -163,7 +166,7 @@ TEST(RememberedStore, UnknownMembersAreGoneAfterTheNextSave) {
 }
 
 TEST(RememberedStore, MissingOrUnreadableFilesReadAsEmpty) {
-    TempFolder folder;
+    TempDir folder;
     EXPECT_EQ(RememberedStore{folder / "nowhere/remembered-phones.json"}.load(), Remembered{});
     std::filesystem::create_directories(folder / "a-folder.json");
     EXPECT_EQ(RememberedStore{folder / "a-folder.json"}.load(), Remembered{});
@@ -173,27 +176,27 @@ TEST(RememberedStore, SaveReportsTheFailingStepAndLeavesTheStoreAsItWas) {
     const Remembered old{.wifi = {{"old:1"}}};
     struct Case {
         std::string name;
-        std::function<void(const TempFolder&)> arrange;
+        std::function<void(const TempDir&)> arrange;
         Remembered after;
     };
     // Each case blocks one step: the folder, the temporary file, the rename.
     const std::vector<Case> cases{
-        {"the data folder is a file", [](const TempFolder& f) { write_file(f / "data", "x"); },
+        {"the data folder is a file", [](const TempDir& f) { write_file(f / "data", "x"); },
          {}},
         {"the temporary file is a folder",
-         [&](const TempFolder& f) {
+         [&](const TempDir& f) {
              ASSERT_TRUE(RememberedStore{f / "data/remembered-phones.json"}.save(old));
              std::filesystem::create_directories(f / "data/remembered-phones.json.tmp/x");
          },
          old},
         {"the file is a folder",
-         [](const TempFolder& f) {
+         [](const TempDir& f) {
              std::filesystem::create_directories(f / "data/remembered-phones.json/x");
          },
          {}},
     };
     for (const auto& c : cases) {
-        TempFolder folder;
+        TempDir folder;
         c.arrange(folder);
         RememberedStore store{folder / "data/remembered-phones.json"};
         auto saved = store.save({.wifi = {{"new:1"}}});
@@ -204,15 +207,17 @@ TEST(RememberedStore, SaveReportsTheFailingStepAndLeavesTheStoreAsItWas) {
 }
 
 TEST(RememberedStore, LivesInTheDataFolderOnlyWithAHome) {
-    TempFolder folder;
-    ::setenv("HOME", folder.path().c_str(), 1);
-    ::unsetenv("XDG_DATA_HOME");
-    auto store = RememberedStore::standard();
-    ASSERT_TRUE(store);
-    EXPECT_EQ(store->path, folder / ".local/share/Pocketglass/remembered-phones.json");
-    ASSERT_TRUE(store->save({.wifi = {{"a:1"}}}));
-    EXPECT_EQ(RememberedStore::standard()->load().wifi.size(), 1u);
-    ::setenv("HOME", "", 1);
+    TempDir folder;
+    {
+        ScopedEnv home("HOME", folder.path().string());
+        ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+        auto store = RememberedStore::standard();
+        ASSERT_TRUE(store);
+        EXPECT_EQ(store->path, folder / ".local/share/Pocketglass/remembered-phones.json");
+        ASSERT_TRUE(store->save({.wifi = {{"a:1"}}}));
+        EXPECT_EQ(RememberedStore::standard()->load().wifi.size(), 1u);
+    }
+    ScopedEnv no_home("HOME", "");
     EXPECT_FALSE(RememberedStore::standard());
 }
 
