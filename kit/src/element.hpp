@@ -1,0 +1,117 @@
+// The element tree: a value built afresh on every render. An element has a style, an optional
+// hover style, an optional id, a click handler, children and content (text, an icon or one of
+// the kit's components). Page code builds it with the fluent setters of Fluent.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "style.hpp"
+
+namespace kit {
+
+class App;
+class TextInput;
+
+// An element id: a text, or a composite of a text and an index (a control and its option).
+struct ElementId {
+    std::string name;
+    std::optional<std::size_t> index;
+
+    ElementId() = default;
+    ElementId(const char* n) : name(n) {}
+    ElementId(std::string n) : name(std::move(n)) {}
+    ElementId(std::string_view n) : name(n) {}
+    ElementId(std::string n, std::size_t i) : name(std::move(n)), index(i) {}
+    std::string to_string() const;  // "name" or "name/index"
+    bool operator==(const ElementId&) const = default;
+};
+
+struct ElementIdHash {
+    std::size_t operator()(const ElementId& id) const;
+};
+
+// A named icon of the icon set. Accepts "refresh-cw" as well as "icons/refresh-cw.svg".
+struct Icon {
+    std::string name;
+
+    Icon() = default;
+    Icon(const char* n);
+    Icon(std::string_view n);
+    Icon(const std::string& n) : Icon(std::string_view(n)) {}
+    bool operator==(const Icon&) const = default;
+};
+
+using ClickHandler = std::function<void(App&)>;
+using ChangeHandler = std::function<void(bool, App&)>;
+
+struct TextContent {
+    std::string text;
+};
+struct IconContent {
+    Icon icon;
+};
+struct SwitchContent {
+    bool on = false;
+    ChangeHandler on_change;
+};
+struct InputContent {
+    std::shared_ptr<TextInput> input;
+};
+// The window's title bar: dragging it moves the window.
+struct TitleBarContent {};
+
+using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent,
+                             TitleBarContent>;
+
+class Element : public Fluent<Element> {
+    using Self = Element;
+    Self& self() { return *this; }
+    StyleProps& props() { return style_; }
+
+public:
+    Element() = default;
+
+    KIT_FLUENT(id(ElementId v), (void)s; id_ = std::move(v))
+    KIT_FLUENT(on_click(ClickHandler f), (void)s; click_ = std::move(f))
+    KIT_FLUENT(hover(Style over), (void)s; hover_ = std::move(over))
+    KIT_FLUENT(child(Element e), (void)s; children_.push_back(std::move(e)))
+    KIT_FLUENT(children(std::vector<Element> es), (void)s;
+               for (auto& e : es) children_.push_back(std::move(e)))
+    KIT_FLUENT(content(Content c), (void)s; content_ = std::move(c))
+
+    const StyleProps& style() const { return style_; }
+    const std::optional<Style>& hover_style() const { return hover_; }
+    const std::optional<ElementId>& element_id() const { return id_; }
+    const ClickHandler& click_handler() const { return click_; }
+    const std::vector<Element>& child_elements() const { return children_; }
+    const Content& element_content() const { return content_; }
+    // The style in force: the base style, with the hover style on top when hovered.
+    StyleProps resolved_style(bool hovered) const;
+
+    StyleProps& style_props() { return style_; }
+
+private:
+    Style style_;
+    std::optional<Style> hover_;
+    std::optional<ElementId> id_;
+    ClickHandler click_;
+    std::vector<Element> children_;
+    Content content_;
+};
+
+// A plain box: children stacked top to bottom at full width (CSS block); flex_row/flex_col
+// make it a flex container.
+Element div();
+// A run of text in the inherited text style.
+Element text(std::string s);
+// An icon, 16 px unless sized, drawn in the current text colour unless given one.
+Element icon(Icon i);
+
+}  // namespace kit

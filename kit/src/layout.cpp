@@ -1,0 +1,642 @@
+// The flex layout. One function, Engine::run, sizes a node for given inputs and, when asked to
+// arrange, places its children (relative to the node) and arranges them in turn. A final pass
+// turns the positions into window coordinates and applies scroll offsets.
+//
+// A flex container follows CSS Flexible Box Layout §9, in these named steps:
+//   9.2  available space, 9.2.3 flex base size and hypothetical main size,
+//   9.3  collect items into lines (wrapping), 9.7 resolve flexible lengths (with freezing),
+//   9.4  cross sizes of items and lines, align-content stretch, align-self: stretch,
+//   9.5  main-axis alignment (auto margins first, then justify-content),
+//   9.6  cross-axis alignment (auto margins, then align-self).
+// Gaps are added between items and between lines. A block box (the default) is laid out as a
+// column whose items neither grow nor shrink, which is how CSS block layout sizes plain boxes.
+#include "layout.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kit {
+
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+using Opt = std::optional<float>;
+
+struct Size {
+    float w = 0, h = 0;
+};
+
+struct Insets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    float x() const { return left + right; }
+    float y() const { return top + bottom; }
+};
+
+// A node's own sizes, resolved against its containing block.
+struct Sizes {
+    Opt w, h;
+    float min_w = 0, min_h = 0, max_w = inf, max_h = inf;
+    bool auto_min_w = true, auto_min_h = true;
+};
+
+struct Item {
+    LayoutNode* node = nullptr;
+    Sizes sz;
+    Insets margin;
+    bool auto_margin[4] = {};  // top, right, bottom, left
+    float base = 0, hyp = 0, min_main = 0, max_main = inf, target = 0;
+    bool min_known = false, frozen = false;
+    float violation = 0;
+    float cross = 0, main_pos = 0, cross_pos = 0;
+    Align align = Align::Stretch;
+    bool stretch = false;
+};
+
+struct Line {
+    std::size_t begin = 0, end = 0;
+    float cross = 0, cross_pos = 0;
+};
+
+float clampf(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
+
+Opt text_of_length(const std::optional<Length>& l, float rem, Opt base) {
+    return l ? l->resolve(rem, base) : std::nullopt;
+}
+
+// The width a stretched item of a column takes: the column's width less its margins, within
+// its own limits.
+float stretched_width(const Item& it, float inner_cross) {
+    return clampf(inner_cross - it.margin.x(), it.sz.min_w, std::max(it.sz.min_w, it.sz.max_w));
+}
+
+bool is_text(const LayoutNode& n) {
+    return std::holds_alternative<TextContent>(n.element->element_content());
+}
+
+class Engine {
+public:
+    explicit Engine(const LayoutInput& in) : in_(in) {}
+
+    void prepare(LayoutNode& n, const Element& e, const TextStyle& inherited);
+    Size run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange);
+    void to_window(LayoutNode& n, float ox, float oy);
+    Sizes sizes(const LayoutNode& n, Opt base_w, Opt base_h) const;
+
+private:
+    Size measure_text(LayoutNode& n, Opt kw, Opt kh, float aw);
+    Size flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange);
+    Size measure_item(Item& it, Opt kw, Opt kh, float aw, float ah);
+    void base_size(Item& it, bool row, Opt inner_main, Opt inner_cross, float avail_main,
+                   float avail_cross);
+    float auto_min_main(Item& it, bool row, Opt inner_cross, float avail_cross);
+    void resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, float gap,
+                          bool row, Opt inner_cross, float avail_cross);
+    void place_absolute(LayoutNode& n, LayoutNode& child, Size own);
+    Insets edges(const Edges<std::optional<Length>>& e, Opt base) const;
+    Insets padding_border(const LayoutNode& n) const;
+
+    const LayoutInput& in_;
+};
+
+Insets Engine::edges(const Edges<std::optional<Length>>& e, Opt base) const {
+    auto v = [&](const std::optional<Length>& l) { return text_of_length(l, in_.rem, base).value_or(0); };
+    return {v(e.top), v(e.right), v(e.bottom), v(e.left)};
+}
+
+Insets Engine::padding_border(const LayoutNode& n) const {
+    Insets p = edges(n.style.padding, std::nullopt), b = edges(n.style.border_widths, std::nullopt);
+    return {p.top + b.top, p.right + b.right, p.bottom + b.bottom, p.left + b.left};
+}
+
+Sizes Engine::sizes(const LayoutNode& n, Opt base_w, Opt base_h) const {
+    const StyleProps& s = n.style;
+    Sizes z;
+    z.w = text_of_length(s.width, in_.rem, base_w);
+    z.h = text_of_length(s.height, in_.rem, base_h);
+    if (auto v = text_of_length(s.min_width, in_.rem, base_w)) z.min_w = *v, z.auto_min_w = false;
+    if (auto v = text_of_length(s.min_height, in_.rem, base_h)) z.min_h = *v, z.auto_min_h = false;
+    if (auto v = text_of_length(s.max_width, in_.rem, base_w)) z.max_w = *v;
+    if (auto v = text_of_length(s.max_height, in_.rem, base_h)) z.max_h = *v;
+    // Padding and border never fit in less than themselves (border-box sizing).
+    Insets pb = padding_border(n);
+    z.min_w = std::max(z.min_w, pb.x());
+    z.min_h = std::max(z.min_h, pb.y());
+    if (z.w) z.w = clampf(*z.w, z.min_w, std::max(z.min_w, z.max_w));
+    if (z.h) z.h = clampf(*z.h, z.min_h, std::max(z.min_h, z.max_h));
+    return z;
+}
+
+void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited) {
+    n.element = &e;
+    const ElementId* id = e.element_id() ? &*e.element_id() : nullptr;
+    n.hovered = id && in_.hovered && in_.hovered->contains(*id);
+    n.style = e.resolved_style(n.hovered);
+    const StyleProps& s = n.style;
+    n.text = inherited;
+    if (s.text_size) n.text.size = s.text_size->resolve(in_.rem, inherited.size).value_or(inherited.size);
+    if (s.line_height) n.text.line_height = s.line_height->resolve(in_.rem, n.text.size).value_or(0);
+    if (s.font_weight) n.text.weight = *s.font_weight;
+    if (s.text_color) n.text.color = *s.text_color;
+    if (s.nowrap) n.text.nowrap = *s.nowrap;
+    if (s.ellipsis) n.text.ellipsis = *s.ellipsis;
+    Insets b = edges(s.border_widths, std::nullopt);
+    n.borders = {b.top, b.right, b.bottom, b.left};
+    n.scrolls = s.overflow_y == Overflow::Scroll;
+    n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
+    const auto& kids = e.child_elements();
+    n.children.resize(kids.size());
+    for (std::size_t i = 0; i < kids.size(); ++i) prepare(n.children[i], kids[i], n.text);
+}
+
+Size Engine::run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
+    float key[4] = {kw.value_or(-1), kh.value_or(-1), kw ? 0 : aw, kh ? 0 : ah};
+    if (!arrange) {
+        for (int i = 0; i < n.memo.count; ++i) {
+            const auto& e = n.memo.entries[i];
+            if (std::equal(key, key + 4, e.in)) return {e.w, e.h};
+        }
+    }
+    Size r = is_text(n) ? measure_text(n, kw, kh, aw) : flex(n, kw, kh, aw, ah, arrange);
+    auto& slot = n.memo.entries[n.memo.next];
+    std::copy(key, key + 4, slot.in);
+    slot.w = r.w, slot.h = r.h;
+    n.memo.next = (n.memo.next + 1) % 4;
+    n.memo.count = std::min(n.memo.count + 1, 4);
+    return r;
+}
+
+// A text run is sized like an inline formatting context: fit-content width, wrapped height.
+Size Engine::measure_text(LayoutNode& n, Opt kw, Opt kh, float aw) {
+    const std::string& s = std::get<TextContent>(n.element->element_content()).text;
+    TextMeasurer& m = *in_.measurer;
+    const TextStyle& t = n.text;
+    Size r;
+    if (kw) {
+        r.w = *kw;
+        r.h = m.measure(s, t, t.nowrap ? Opt() : kw).height;
+    } else {
+        TextSize max = m.measure(s, t, std::nullopt);
+        if (t.nowrap || max.width <= aw) {
+            r = {max.width, max.height};
+        } else {
+            float min = m.measure(s, t, 0.0f).width;
+            r.w = std::max(min, aw);
+            r.h = m.measure(s, t, r.w).height;
+        }
+    }
+    if (kh) r.h = *kh;
+    return r;
+}
+
+Size Engine::measure_item(Item& it, Opt kw, Opt kh, float aw, float ah) {
+    if (!kw && it.sz.w) kw = it.sz.w;
+    if (!kh && it.sz.h) kh = it.sz.h;
+    Size r = run(*it.node, kw, kh, std::min(aw, it.sz.max_w), std::min(ah, it.sz.max_h), false);
+    if (!kw) r.w = clampf(r.w, it.sz.min_w, std::max(it.sz.min_w, it.sz.max_w));
+    if (!kh) r.h = clampf(r.h, it.sz.min_h, std::max(it.sz.min_h, it.sz.max_h));
+    return r;
+}
+
+// §9.2.3: the flex base size and the hypothetical main size of one item.
+void Engine::base_size(Item& it, bool row, Opt inner_main, Opt inner_cross, float avail_main,
+                       float avail_cross) {
+    const StyleProps& s = it.node->style;
+    float mm = row ? it.margin.x() : it.margin.y();
+    Opt basis = s.basis ? s.basis->resolve(in_.rem, inner_main) : std::nullopt;
+    Opt spec_main = row ? it.sz.w : it.sz.h;
+    if (basis) {
+        it.base = *basis;                                   // A: a definite flex-basis
+    } else if (spec_main) {
+        it.base = *spec_main;                               // auto basis: the main size property
+    } else if (row) {                                       // E: the content size, fit-content
+        it.base = measure_item(it, std::nullopt, it.sz.h, avail_main - mm, inf).w;
+    } else {
+        float cm = it.margin.x();
+        Opt width = it.sz.w;
+        if (!width && it.stretch && inner_cross) width = stretched_width(it, *inner_cross);
+        it.base = measure_item(it, width, std::nullopt, width ? *width : avail_cross - cm, inf).h;
+    }
+    it.max_main = row ? it.sz.max_w : it.sz.max_h;
+    bool auto_min = row ? it.sz.auto_min_w : it.sz.auto_min_h;
+    it.min_main = row ? it.sz.min_w : it.sz.min_h;
+    it.min_known = !auto_min;
+    // The automatic minimum only matters when the base could be below the content size.
+    if (auto_min && (basis || spec_main))
+        it.min_main = std::max(it.min_main, auto_min_main(it, row, inner_cross, avail_cross));
+    it.hyp = clampf(it.base, it.min_main, std::max(it.min_main, it.max_main));
+}
+
+// §4.5: the automatic minimum size of an item: its min-content size, capped by its specified
+// size; zero for a scroll container.
+float Engine::auto_min_main(Item& it, bool row, Opt inner_cross, float avail_cross) {
+    if (it.min_known) return it.min_main;
+    it.min_known = true;
+    const StyleProps& s = it.node->style;
+    bool visible = s.overflow_x.value_or(Overflow::Visible) == Overflow::Visible &&
+                   s.overflow_y.value_or(Overflow::Visible) == Overflow::Visible;
+    float content = 0;
+    if (visible) {
+        // The content size ignores the item's own main size, which caps it below.
+        if (row) {
+            content = run(*it.node, std::nullopt, it.sz.h, 0, inf, false).w;
+        } else {
+            Opt width = it.sz.w;
+            if (!width && it.stretch && inner_cross) width = stretched_width(it, *inner_cross);
+            content = run(*it.node, width, std::nullopt, width ? *width : avail_cross, inf, false).h;
+        }
+        if (Opt spec = row ? it.sz.w : it.sz.h) content = std::min(content, *spec);
+    }
+    it.min_main = std::max(it.min_main, std::min(content, it.max_main));
+    return it.min_main;
+}
+
+// §9.7: resolve the flexible lengths of one line.
+void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float main_size,
+                              float gap, bool row, Opt inner_cross, float avail_cross) {
+    auto outer = [row](const Item& it, float v) { return v + (row ? it.margin.x() : it.margin.y()); };
+    float gaps = gap * static_cast<float>(line.end - line.begin - 1);
+    float used = gaps;
+    for (std::size_t i = line.begin; i < line.end; ++i) used += outer(items[i], items[i].hyp);
+    bool growing = used < main_size;
+    if (used == main_size) {
+        for (std::size_t i = line.begin; i < line.end; ++i) items[i].target = items[i].hyp;
+        return;
+    }
+    // Shrinking may hit the automatic minimum sizes, which are only computed when needed.
+    if (!growing)
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            auto_min_main(items[i], row, inner_cross, avail_cross);
+    // Step 2: freeze the inflexible items at their hypothetical size.
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        Item& it = items[i];
+        const StyleProps& s = it.node->style;
+        float factor = growing ? s.grow.value_or(0) : s.shrink.value_or(1);
+        it.target = it.hyp;
+        it.frozen = factor == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
+    }
+    auto free_space = [&] {
+        float sum = gaps;
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            sum += outer(items[i], items[i].frozen ? items[i].target : items[i].base);
+        return main_size - sum;
+    };
+    float initial_free = free_space();
+    // Step 4: loop until every item is frozen.
+    for (;;) {
+        float sum_factors = 0, sum_scaled = 0;
+        bool any = false;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            const Item& it = items[i];
+            if (it.frozen) continue;
+            any = true;
+            sum_factors += growing ? it.node->style.grow.value_or(0) : it.node->style.shrink.value_or(1);
+            sum_scaled += it.node->style.shrink.value_or(1) * it.base;
+        }
+        if (!any) break;
+        float remaining = free_space();
+        if (sum_factors < 1 && std::abs(initial_free * sum_factors) < std::abs(remaining))
+            remaining = initial_free * sum_factors;
+        // Distribute the free space in proportion to the flex factors.
+        float total_violation = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            if (it.frozen) continue;
+            const StyleProps& s = it.node->style;
+            float t = it.base;
+            if (growing && sum_factors > 0) t += remaining * s.grow.value_or(0) / sum_factors;
+            if (!growing && sum_scaled > 0) t -= std::abs(remaining) * s.shrink.value_or(1) * it.base / sum_scaled;
+            float clamped = clampf(t, it.min_main, std::max(it.min_main, it.max_main));
+            it.violation = clamped - t;
+            it.target = clamped;
+            total_violation += it.violation;
+        }
+        // Freeze over-flexed items.
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            if (it.frozen) continue;
+            if (total_violation == 0 || (total_violation > 0 && it.violation > 0) ||
+                (total_violation < 0 && it.violation < 0))
+                it.frozen = true;
+        }
+    }
+}
+
+Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
+    const StyleProps& s = n.style;
+    bool block = s.display.value_or(Display::Block) == Display::Block;
+    bool row = !block && s.direction.value_or(Direction::Row) == Direction::Row;
+    bool wrap = !block && s.wrap.value_or(false);
+    Insets pb = padding_border(n);
+    // §9.2: available space.
+    Opt inner_w = kw ? Opt(std::max(0.0f, *kw - pb.x())) : std::nullopt;
+    Opt inner_h = kh ? Opt(std::max(0.0f, *kh - pb.y())) : std::nullopt;
+    float avail_w = inner_w ? *inner_w : std::max(0.0f, aw - pb.x());
+    float avail_h = inner_h ? *inner_h : std::max(0.0f, ah - pb.y());
+    Opt inner_main = row ? inner_w : inner_h, inner_cross = row ? inner_h : inner_w;
+    float avail_main = row ? avail_w : avail_h, avail_cross = row ? avail_h : avail_w;
+    float gap_x = text_of_length(s.gap_x, in_.rem, inner_w).value_or(0);
+    float gap_y = text_of_length(s.gap_y, in_.rem, inner_h).value_or(0);
+    float gap_main = row ? gap_x : gap_y, gap_cross = row ? gap_y : gap_x;
+    Align align_items = s.align_items.value_or(Align::Stretch);
+
+    auto cross_auto = [row](const Item& it) {
+        return row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
+    };
+    auto stretches = [&](const Item& it) {
+        return it.align == Align::Stretch && !(row ? it.sz.h : it.sz.w) && !cross_auto(it);
+    };
+    std::vector<Item> items;
+    items.reserve(n.children.size());
+    for (auto& c : n.children) {
+        if (c.style.position == Position::Absolute) continue;
+        Item it;
+        it.node = &c;
+        it.sz = sizes(c, inner_w, inner_h);
+        const auto& m = c.style.margin;
+        const std::optional<Length>* sides[4] = {&m.top, &m.right, &m.bottom, &m.left};
+        for (int i = 0; i < 4; ++i) it.auto_margin[i] = *sides[i] && (*sides[i])->is_auto();
+        it.margin = edges(m, inner_w);
+        it.align = c.style.align_self.value_or(align_items);
+        it.stretch = stretches(it);
+        if (block) {  // block boxes neither grow nor shrink
+            c.style.grow = 0;
+            c.style.shrink = 0;
+        }
+        items.push_back(it);
+    }
+    auto main_margin = [row](const Item& it) { return row ? it.margin.x() : it.margin.y(); };
+    auto cross_margin = [row](const Item& it) { return row ? it.margin.y() : it.margin.x(); };
+
+    // §9.2.3: flex base sizes and hypothetical main sizes.
+    for (auto& it : items)
+        base_size(it, row, inner_main, inner_cross, avail_main, avail_cross);
+
+    // §9.3: collect the items into flex lines.
+    std::vector<Line> lines;
+    float limit = inner_main ? *inner_main : avail_main;
+    for (std::size_t i = 0; i < items.size();) {
+        Line line{i, i};
+        float used = 0;
+        while (line.end < items.size()) {
+            float add = main_margin(items[line.end]) + items[line.end].hyp +
+                        (line.end > line.begin ? gap_main : 0);
+            if (wrap && line.end > line.begin && used + add > limit) break;
+            used += add;
+            ++line.end;
+        }
+        lines.push_back(line);
+        i = line.end;
+    }
+
+    // The container's inner main size: given, else the content's, at most the space offered.
+    float main_size = 0;
+    if (inner_main) {
+        main_size = *inner_main;
+    } else {
+        for (const auto& line : lines) {
+            float used = gap_main * static_cast<float>(line.end - line.begin - 1), mins = used;
+            for (std::size_t i = line.begin; i < line.end; ++i) {
+                used += main_margin(items[i]) + items[i].hyp;
+                mins += main_margin(items[i]) +
+                        (items[i].node->style.shrink.value_or(1) > 0
+                             ? auto_min_main(items[i], row, inner_cross, avail_cross)
+                             : items[i].hyp);
+            }
+            float line_main = (row && used > avail_main) ? std::max(avail_main, mins) : used;
+            main_size = std::max(main_size, line_main);
+        }
+    }
+
+    // §9.7: resolve flexible lengths, line by line.
+    for (const auto& line : lines)
+        resolve_flexible(items, line, main_size, gap_main, row, inner_cross, avail_cross);
+
+    // §9.4: hypothetical cross sizes and line cross sizes.
+    for (auto& it : items) {
+        Opt spec_cross = row ? it.sz.h : it.sz.w;
+        if (spec_cross) {
+            it.cross = *spec_cross;
+        } else {
+            Size r = row ? measure_item(it, it.target, std::nullopt, it.target, inf)
+                         : measure_item(it, std::nullopt, it.target, avail_cross - cross_margin(it), it.target);
+            it.cross = row ? r.h : r.w;
+        }
+    }
+    float lines_cross = gap_cross * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
+    for (auto& line : lines) {
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            line.cross = std::max(line.cross, items[i].cross + cross_margin(items[i]));
+        lines_cross += line.cross;
+    }
+    if (lines.size() == 1 && inner_cross) {
+        lines_cross = lines[0].cross = *inner_cross;
+    } else if (inner_cross && !lines.empty() && *inner_cross > lines_cross) {
+        // align-content: normal stretches the lines over the free cross space.
+        float extra = (*inner_cross - lines_cross) / static_cast<float>(lines.size());
+        for (auto& line : lines) line.cross += extra;
+        lines_cross = *inner_cross;
+    }
+    float cross_size = inner_cross ? *inner_cross : lines_cross;
+
+    // align-self: stretch fills the line's cross size.
+    for (auto& line : lines)
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            if (!it.stretch) continue;
+            Sizes& z = it.sz;
+            float lo = row ? z.min_h : z.min_w, hi = row ? z.max_h : z.max_w;
+            it.cross = clampf(line.cross - cross_margin(it), lo, std::max(lo, hi));
+        }
+
+    Size own{row ? main_size : cross_size, row ? cross_size : main_size};
+    own.w += pb.x();
+    own.h += pb.y();
+    if (kw) own.w = *kw;
+    if (kh) own.h = *kh;
+    if (!arrange) return own;
+
+    // §9.5 and §9.6: alignment, then place and arrange each item.
+    Insets pad = pb;
+    float content_bottom = 0;
+    float line_pos = 0;
+    for (auto& line : lines) {
+        std::size_t count = line.end - line.begin;
+        float used = gap_main * static_cast<float>(count - 1);
+        int autos = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            used += items[i].target + main_margin(items[i]);
+            autos += row ? items[i].auto_margin[1] + items[i].auto_margin[3]
+                         : items[i].auto_margin[0] + items[i].auto_margin[2];
+        }
+        float free = main_size - used;
+        float lead = 0, between = gap_main, auto_share = 0;
+        if (autos > 0 && free > 0) {
+            auto_share = free / static_cast<float>(autos);
+        } else if (free > 0) {
+            switch (s.justify.value_or(Justify::Start)) {
+            case Justify::Start: break;
+            case Justify::Center: lead = free / 2; break;
+            case Justify::End: lead = free; break;
+            case Justify::SpaceBetween:
+                if (count > 1) between += free / static_cast<float>(count - 1);
+                break;
+            case Justify::SpaceAround:
+                lead = free / static_cast<float>(count) / 2;
+                between += free / static_cast<float>(count);
+                break;
+            case Justify::SpaceEvenly:
+                lead = free / static_cast<float>(count + 1);
+                between += lead;
+                break;
+            }
+        }
+        float pos = lead;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            bool a_start = row ? it.auto_margin[3] : it.auto_margin[0];
+            bool a_end = row ? it.auto_margin[1] : it.auto_margin[2];
+            pos += (row ? it.margin.left : it.margin.top) + (a_start ? auto_share : 0);
+            it.main_pos = pos;
+            pos += it.target + (row ? it.margin.right : it.margin.bottom) + (a_end ? auto_share : 0) + between;
+            // Cross axis: auto margins first, then align-self.
+            bool c_start = row ? it.auto_margin[0] : it.auto_margin[3];
+            bool c_end = row ? it.auto_margin[2] : it.auto_margin[1];
+            float m_start = row ? it.margin.top : it.margin.left;
+            float c_free = line.cross - it.cross - cross_margin(it);
+            float off = 0;
+            if ((c_start || c_end) && c_free > 0) {
+                off = c_start && c_end ? c_free / 2 : (c_start ? c_free : 0);
+            } else if (it.align == Align::Center) {
+                off = c_free / 2;
+            } else if (it.align == Align::End) {
+                off = c_free;
+            }
+            it.cross_pos = line_pos + m_start + off;
+        }
+        line_pos += line.cross + gap_cross;
+    }
+    for (auto& it : items) {
+        float w = row ? it.target : it.cross, h = row ? it.cross : it.target;
+        LayoutNode& c = *it.node;
+        c.box = {pad.left + (row ? it.main_pos : it.cross_pos), pad.top + (row ? it.cross_pos : it.main_pos), w, h};
+        run(c, w, h, w, h, true);
+        content_bottom = std::max(content_bottom, c.box.y + h + it.margin.bottom);
+    }
+    for (auto& c : n.children)
+        if (c.style.position == Position::Absolute) place_absolute(n, c, own);
+    if (n.scrolls) {
+        Insets border = edges(s.border_widths, std::nullopt);
+        float content = content_bottom + (pb.bottom - border.bottom);
+        n.scroll_max = std::max(0.0f, content - (own.h - border.bottom));
+    }
+    return own;
+}
+
+// An absolutely positioned child: placed by its insets against the padding box.
+void Engine::place_absolute(LayoutNode& n, LayoutNode& c, Size own) {
+    Insets border = edges(n.style.border_widths, std::nullopt);
+    float cw = own.w - border.x(), ch = own.h - border.y();
+    Sizes z = sizes(c, cw, ch);
+    Insets margin = edges(c.style.margin, cw);
+    const auto& i = c.style.inset;
+    Opt l = text_of_length(i.left, in_.rem, cw), r = text_of_length(i.right, in_.rem, cw);
+    Opt t = text_of_length(i.top, in_.rem, ch), b = text_of_length(i.bottom, in_.rem, ch);
+    Opt w = z.w, h = z.h;
+    if (!w && l && r) w = std::max(0.0f, cw - *l - *r - margin.x());
+    if (!h && t && b) h = std::max(0.0f, ch - *t - *b - margin.y());
+    float avail_w = cw - l.value_or(0) - r.value_or(0) - margin.x();
+    Size m = run(c, w, h, std::min(avail_w, z.max_w), ch, false);
+    float fw = w ? *w : clampf(m.w, z.min_w, std::max(z.min_w, z.max_w));
+    float fh = h ? *h : clampf(run(c, fw, std::nullopt, fw, ch, false).h, z.min_h, std::max(z.min_h, z.max_h));
+    Insets pb = padding_border(n);
+    float x = l ? border.left + *l + margin.left
+                : r ? border.left + cw - *r - fw - margin.right : pb.left + margin.left;
+    float y = t ? border.top + *t + margin.top
+                : b ? border.top + ch - *b - fh - margin.bottom : pb.top + margin.top;
+    c.box = {x, y, fw, fh};
+    run(c, fw, fh, fw, fh, true);
+}
+
+void Engine::to_window(LayoutNode& n, float ox, float oy) {
+    n.box.x += ox;
+    n.box.y += oy;
+    if (n.scrolls) {
+        float want = 0;
+        if (in_.scroll && n.id())
+            if (auto it = in_.scroll->find(*n.id()); it != in_.scroll->end()) want = it->second;
+        n.scroll_y = clampf(want, 0, n.scroll_max);
+    }
+    for (auto& c : n.children) to_window(c, n.box.x, n.box.y - n.scroll_y);
+}
+
+}  // namespace
+
+const ElementId* LayoutNode::id() const {
+    return element && element->element_id() ? &*element->element_id() : nullptr;
+}
+
+Rect LayoutNode::padding_box() const {
+    const auto& b = borders;
+    return {box.x + b.left, box.y + b.top, box.w - b.left - b.right, box.h - b.top - b.bottom};
+}
+
+std::vector<std::string_view> FixedMeasurer::break_lines(std::string_view text, float char_width,
+                                                         std::optional<float> max_width) {
+    if (!max_width) return {text};
+    std::vector<std::string_view> lines;
+    std::size_t line_start = 0, line_end = 0, pos = 0;
+    bool open = false;
+    while (pos < text.size()) {
+        std::size_t start = text.find_first_not_of(' ', pos);
+        if (start == std::string_view::npos) break;
+        std::size_t end = std::min(text.find(' ', start), text.size());
+        if (!open) {
+            line_start = start, open = true;
+        } else if (static_cast<float>(end - line_start) * char_width > *max_width) {
+            lines.push_back(text.substr(line_start, line_end - line_start));
+            line_start = start;
+        }
+        line_end = end;
+        pos = end;
+    }
+    lines.push_back(open ? text.substr(line_start, line_end - line_start) : std::string_view());
+    return lines;
+}
+
+TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
+                                std::optional<float> max_width) {
+    float cw = advance_ * style.size;
+    float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
+    auto lines = break_lines(text, cw, style.nowrap ? std::nullopt : max_width);
+    std::size_t widest = 0;
+    for (auto l : lines) widest = std::max(widest, l.size());
+    return {static_cast<float>(widest) * cw, static_cast<float>(lines.size()) * lh};
+}
+
+namespace layout {
+
+LayoutNode compute(const Element& root, float width, float height, const LayoutInput& input) {
+    Engine engine(input);
+    LayoutNode n;
+    engine.prepare(n, root, input.root_text);
+    Sizes z = engine.sizes(n, width, height);
+    float w = z.w.value_or(width);
+    Opt h = z.h;
+    if (!h) h = clampf(engine.run(n, w, std::nullopt, w, height, false).h, z.min_h, std::max(z.min_h, z.max_h));
+    n.box = {0, 0, w, *h};
+    engine.run(n, w, *h, w, *h, true);
+    engine.to_window(n, 0, 0);
+    return n;
+}
+
+const LayoutNode* find(const LayoutNode& root, const ElementId& id) {
+    if (root.id() && *root.id() == id) return &root;
+    for (const auto& c : root.children)
+        if (const LayoutNode* f = find(c, id)) return f;
+    return nullptr;
+}
+
+}  // namespace layout
+
+}  // namespace kit

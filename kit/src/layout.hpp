@@ -1,0 +1,113 @@
+// Layout: turns an element tree into a tree of boxes. A flexbox subset written from CSS
+// Flexible Box Layout §9 (see layout.cpp for the steps), plus absolute positioning and vertical
+// scroll containers. Boxes use border-box sizing. Text is measured through TextMeasurer so that
+// tests can use a deterministic measurer and the window Qt's font metrics.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "element.hpp"
+
+namespace kit {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool operator==(const Rect&) const = default;
+};
+
+// The text style in force at an element: inherited from the parent unless set.
+struct TextStyle {
+    float size = 16;
+    float line_height = 0;  // px; 0 means the font's own line spacing
+    int weight = 400;
+    Hsla color = black();
+    bool nowrap = false;
+    bool ellipsis = false;
+    bool operator==(const TextStyle&) const = default;
+};
+
+struct TextSize {
+    float width = 0, height = 0;
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // The size of `text` set in `style`, broken into lines at `max_width` when one is given and
+    // the style wraps; without one (or with nowrap) it is a single line.
+    virtual TextSize measure(std::string_view text, const TextStyle& style,
+                             std::optional<float> max_width) = 0;
+};
+
+// Every character `advance` × the font size wide; lines `line` × the font size high unless the
+// style gives a line height. Lines break greedily at blanks, like a browser does.
+class FixedMeasurer : public TextMeasurer {
+public:
+    explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
+    TextSize measure(std::string_view text, const TextStyle& style,
+                     std::optional<float> max_width) override;
+    // The lines `text` breaks into at `max_width`.
+    static std::vector<std::string_view> break_lines(std::string_view text, float char_width,
+                                                     std::optional<float> max_width);
+
+private:
+    float advance_, line_;
+};
+
+using IdSet = std::unordered_set<ElementId, ElementIdHash>;
+using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
+
+struct LayoutInput {
+    float rem = 14;                          // px per rem
+    TextMeasurer* measurer = nullptr;        // required when the tree holds text
+    const IdSet* hovered = nullptr;          // ids whose hover style applies
+    const ScrollOffsets* scroll = nullptr;   // wanted offsets of scroll containers, by id
+    TextStyle root_text{};                   // the text style the root inherits
+};
+
+// Size memo of one node: measuring the same node with the same inputs twice is common in
+// nested flex layouts, so each node remembers its last few answers.
+struct SizeMemo {
+    struct Entry {
+        float in[4];
+        float w, h;
+    };
+    Entry entries[4];
+    int count = 0, next = 0;
+};
+
+struct LayoutNode {
+    const Element* element = nullptr;
+    StyleProps style;     // the style in force (hover applied)
+    TextStyle text;       // the inherited text style
+    bool hovered = false;
+    Rect box;             // border box, window coordinates
+    Edges<float> borders; // resolved border widths
+    bool clips = false;   // children are clipped to the padding box
+    bool scrolls = false;
+    float scroll_y = 0;   // the offset in use, clamped
+    float scroll_max = 0; // how far the content can scroll
+    std::vector<LayoutNode> children;
+    SizeMemo memo;
+
+    const ElementId* id() const;
+    Rect padding_box() const;
+};
+
+namespace layout {
+
+// Lays `root` out in a viewport of `width` × `height`: the root is as wide as the viewport
+// unless its style says otherwise, and as high as its style or content.
+LayoutNode compute(const Element& root, float width, float height, const LayoutInput& input);
+
+// The first node with `id` in depth-first order.
+const LayoutNode* find(const LayoutNode& root, const ElementId& id);
+
+}  // namespace layout
+
+}  // namespace kit

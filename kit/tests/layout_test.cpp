@@ -1,0 +1,166 @@
+// The kit's layout against a browser: each fixture holds a small tree as CSS and the boxes
+// headless chromium computed for it (scripts/layout-fixtures); the kit must agree.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <nlohmann/json.hpp>
+
+#include "layout.hpp"
+
+namespace {
+
+using nlohmann::json;
+
+kit::Length length(const std::string& v) {
+    if (v == "auto") return kit::auto_length();
+    if (v.ends_with("px")) return kit::px(std::stof(v));
+    if (v.ends_with("%")) return kit::pct(std::stof(v));
+    return kit::px(std::stof(v));
+}
+
+std::vector<std::string> words(const std::string& v) {
+    std::vector<std::string> out;
+    std::istringstream in(v);
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+// The CSS the fixtures use, written with the kit's setters.
+void apply(kit::Element& e, const std::string& k, const std::string& v) {
+    auto w = words(v);
+    auto sides = [&](auto top, auto right, auto bottom, auto left) {
+        std::size_t n = w.size();
+        (e.*top)(length(w[0]));
+        (e.*right)(length(w[n > 1 ? 1 : 0]));
+        (e.*bottom)(length(w[n > 2 ? 2 : 0]));
+        (e.*left)(length(w[n > 3 ? 3 : (n > 1 ? 1 : 0)]));
+    };
+    using E = kit::Element;
+    using Set = E& (E::*)(kit::Length) &;
+    static const std::map<std::string, Set> lengths = {
+        {"width", &E::w}, {"height", &E::h}, {"min-width", &E::min_w}, {"min-height", &E::min_h},
+        {"max-width", &E::max_w}, {"max-height", &E::max_h}, {"column-gap", &E::gap_x},
+        {"row-gap", &E::gap_y}, {"margin-left", &E::ml}, {"margin-right", &E::mr},
+        {"margin-top", &E::mt}, {"margin-bottom", &E::mb}, {"border-width", &E::border},
+        {"border-right-width", &E::border_r}, {"top", &E::top}, {"left", &E::left},
+        {"right", &E::right}, {"bottom", &E::bottom}, {"flex-basis", &E::flex_basis}};
+    if (auto it = lengths.find(k); it != lengths.end()) {
+        (e.*(it->second))(length(v));
+    } else if (k == "display") {
+        if (v == "flex") e.flex();
+    } else if (k == "flex-direction") {
+        if (v == "column") e.flex_col();
+    } else if (k == "flex-wrap") {
+        e.flex_wrap();
+    } else if (k == "gap") {
+        e.gap_y(length(w[0])).gap_x(length(w.size() > 1 ? w[1] : w[0]));
+    } else if (k == "padding") {
+        sides(Set(&E::pt), Set(&E::pr), Set(&E::pb), Set(&E::pl));
+    } else if (k == "flex") {
+        e.flex_grow(std::stof(w[0])).flex_shrink(std::stof(w[1])).flex_basis(length(w[2]));
+    } else if (k == "flex-grow") {
+        e.flex_grow(std::stof(v));
+    } else if (k == "flex-shrink") {
+        e.flex_shrink(std::stof(v));
+    } else if (k == "align-items" || k == "align-self") {
+        kit::Align a = v == "center" ? kit::Align::Center
+                     : v == "flex-start" ? kit::Align::Start
+                     : v == "flex-end" ? kit::Align::End : kit::Align::Stretch;
+        (k == "align-items" ? e.style_props().align_items : e.style_props().align_self) = a;
+    } else if (k == "justify-content") {
+        if (v == "space-between") e.justify_between();
+        if (v == "center") e.justify_center();
+        if (v == "flex-end") e.justify_end();
+    } else if (k == "position") {
+        if (v == "absolute") e.absolute(); else e.relative();
+    } else if (k == "overflow") {
+        e.overflow_hidden();
+    } else if (k == "overflow-y") {
+        e.overflow_y_scroll();
+    } else if (k == "white-space") {
+        e.whitespace_nowrap();
+    } else {
+        ADD_FAILURE() << "fixture uses an unknown property " << k;
+    }
+}
+
+kit::Element build(const json& node) {
+    if (node.contains("text")) return kit::text(node["text"].get<std::string>());
+    kit::Element e = kit::div();
+    if (node.contains("id")) e.id(node["id"].get<std::string>());
+    json style = node.value("style", json::object()), children = node.value("children", json::array());
+    for (auto& [k, v] : style.items()) apply(e, k, v.get<std::string>());
+    for (const auto& c : children) e.child(build(c));
+    return e;
+}
+
+class BrowserFixture : public testing::TestWithParam<std::string> {};
+
+TEST_P(BrowserFixture, BoxesMatchTheBrowser) {
+    auto path = std::filesystem::path(POCKETGLASS_SOURCE_DIR) / "kit/tests/fixtures/layout" / (GetParam() + ".json");
+    std::ifstream in(path);
+    ASSERT_TRUE(in) << path;
+    json fixture = json::parse(in);
+    kit::Element root = build(fixture["tree"]);
+    kit::FixedMeasurer measurer(0.6f, 1.0f);
+    kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10}};
+    auto vp = fixture["viewport"];
+    kit::LayoutNode laid = kit::layout::compute(root, vp[0].get<float>(), vp[1].get<float>(), input);
+    for (auto& [id, box] : fixture["boxes"].items()) {
+        const kit::LayoutNode* n = kit::layout::find(laid, id);
+        ASSERT_NE(n, nullptr) << id;
+        kit::Rect want{box[0].get<float>(), box[1].get<float>(), box[2].get<float>(), box[3].get<float>()};
+        EXPECT_NEAR(n->box.x, want.x, 0.5) << id << " x";
+        EXPECT_NEAR(n->box.y, want.y, 0.5) << id << " y";
+        EXPECT_NEAR(n->box.w, want.w, 0.5) << id << " width";
+        EXPECT_NEAR(n->box.h, want.h, 0.5) << id << " height";
+    }
+}
+
+std::vector<std::string> fixture_names() {
+    std::vector<std::string> names;
+    for (const auto& f : std::filesystem::directory_iterator(
+             std::filesystem::path(POCKETGLASS_SOURCE_DIR) / "kit/tests/fixtures/layout"))
+        if (f.path().extension() == ".json") names.push_back(f.path().stem().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+INSTANTIATE_TEST_SUITE_P(Layout, BrowserFixture, testing::ValuesIn(fixture_names()),
+                         [](const auto& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+TEST(Layout, ScrollContainersClampTheirOffset) {
+    struct Case {
+        float wanted, used;
+    };
+    for (Case c : {Case{0, 0}, Case{30, 30}, Case{500, 70}, Case{-10, 0}}) {
+        auto tree = kit::div().child(kit::div().id("s").max_h(kit::px(50)).overflow_y_scroll().p(kit::px(0))
+                                         .child(kit::div().id("inner").h(kit::px(120))));
+        kit::ScrollOffsets offsets{{kit::ElementId("s"), c.wanted}};
+        kit::LayoutInput input{.scroll = &offsets};
+        kit::LayoutNode laid = kit::layout::compute(tree, 200, 100, input);
+        const kit::LayoutNode* s = kit::layout::find(laid, "s");
+        EXPECT_EQ(s->box.h, 50);
+        EXPECT_EQ(s->scroll_max, 70);
+        EXPECT_EQ(s->scroll_y, c.used);
+        EXPECT_EQ(kit::layout::find(laid, "inner")->box.y, -c.used);
+    }
+}
+
+TEST(Layout, HoverStylesApplyToTheHoveredIds) {
+    auto tree = kit::div().child(kit::div().id("a").h(kit::px(10)).hover(kit::style().h(kit::px(30))))
+                    .child(kit::div().id("b").h(kit::px(10)));
+    kit::IdSet hovered{kit::ElementId("a")};
+    kit::LayoutNode laid = kit::layout::compute(tree, 100, 100, {.hovered = &hovered});
+    EXPECT_TRUE(kit::layout::find(laid, "a")->hovered);
+    EXPECT_EQ(kit::layout::find(laid, "b")->box.y, 30);
+}
+
+}  // namespace
