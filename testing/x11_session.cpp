@@ -13,6 +13,7 @@
 #include <sys/prctl.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -116,21 +117,23 @@ void end_child(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// One 32-bit-format property value of a window, such as a WINDOW or CARDINAL.
-std::optional<unsigned long> window_property(Display* display, Window window, const char* name,
-                                             Atom type) {
+// The values of a 32-bit-format property of a window, such as WINDOW or CARDINAL lists.
+std::vector<unsigned long> window_property(Display* display, Window window, const char* name,
+                                           Atom type) {
     Atom atom = XInternAtom(display, name, False);
     Atom actual_type = None;
     int actual_format = 0;
     unsigned long count = 0, remaining = 0;
     unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(display, window, atom, 0, 1, False, type, &actual_type,
+    int rc = XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actual_type,
                                 &actual_format, &count, &remaining, &data);
-    std::optional<unsigned long> value;
-    if (rc == Success && data && actual_format == 32 && count == 1)
-        value = *reinterpret_cast<unsigned long*>(data);
+    std::vector<unsigned long> values;
+    if (rc == Success && data && actual_format == 32) {
+        auto* items = reinterpret_cast<unsigned long*>(data);
+        values.assign(items, items + count);
+    }
     if (data) XFree(data);
-    return value;
+    return values;
 }
 
 // Polls `ready` on a connection to the display until it holds, the helper dies or time runs out.
@@ -156,10 +159,21 @@ std::expected<void, std::string> wait_ready(const std::string& display_name, pid
     return result;
 }
 
-bool window_manager_ready(Display* display) {
-    return window_property(display, DefaultRootWindow(display), "_NET_SUPPORTING_WM_CHECK",
-                           XA_WINDOW)
-        .has_value();
+// openbox announces itself on the root window before it has finished starting, and a map
+// request made in between is lost; so it counts as ready once it manages a probe window.
+bool window_manager_ready(Display* display, Window& probe) {
+    Window root = DefaultRootWindow(display);
+    if (window_property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        return false;
+    if (probe == None) probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
+    XMapWindow(display, probe);  // again each round: an earlier request may have been lost
+    XSync(display, False);
+    auto clients = window_property(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    if (std::find(clients.begin(), clients.end(), probe) == clients.end()) return false;
+    XDestroyWindow(display, probe);
+    XSync(display, False);
+    probe = None;
+    return true;
 }
 
 bool tray_ready(Display* display) {
@@ -178,10 +192,11 @@ std::expected<X11Session, std::string> X11Session::start(X11SessionOptions optio
     struct Helper {
         bool wanted;
         std::vector<std::string> argv;
-        bool (*ready)(Display*);
+        std::function<bool(Display*)> ready;
     };
     const Helper helpers[] = {
-        {options.window_manager, {"openbox", "--sm-disable"}, window_manager_ready},
+        {options.window_manager, {"openbox", "--sm-disable"},
+         [probe = Window(None)](Display* d) mutable { return window_manager_ready(d, probe); }},
         {options.tray, {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true"},
          tray_ready},
     };
@@ -259,6 +274,6 @@ std::optional<unsigned long> X11Session::active_window() const {
     auto active =
         window_property(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     XCloseDisplay(display);
-    if (active == 0UL) return std::nullopt;
-    return active;
+    if (active.size() != 1 || active.front() == None) return std::nullopt;
+    return active.front();
 }
