@@ -1,0 +1,234 @@
+// Remote configuration: vetting of documents, texts and links, the curl command, and fetches
+// from a local HTTP server with the cache in a temporary home.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include "remote_config.hpp"
+#include "test_support.hpp"
+
+using namespace test_support;
+
+namespace {
+
+const std::string domain = POCKETGLASS_WEB_DOMAIN;
+
+std::string banner_doc(const std::string& text) {
+    return R"({"banner": {"text": ")" + text + R"("}})";
+}
+
+std::string link_doc(const std::string& link) {
+    return R"({"banner": {"text": "Hi", "link": ")" + link + R"("}})";
+}
+
+RemoteConfig with_banner(std::string text, std::optional<std::string> link = std::nullopt) {
+    return RemoteConfig{.version = 0, .banner = Banner{std::move(text), std::move(link)}};
+}
+
+std::string repeat(const std::string& piece, std::size_t times) {
+    std::string out;
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// An HTTP server on 127.0.0.1 serving the files of a temporary folder; killed at the end.
+class WebServer {
+public:
+    WebServer() {
+        auto child = process::Child::spawn(
+            {.program = "/usr/bin/python3",
+             .args = {std::string(POCKETGLASS_TESTING_DIR) + "/http_server.py", root_.path()}});
+        if (!child) throw std::runtime_error(child.error());
+        child_.emplace(std::move(*child));
+        out_ = child_->take_stdout();
+        std::string line;
+        char c;
+        while (::read(out_.get(), &c, 1) == 1 && c != '\n') line += c;
+        port_ = line;
+    }
+    ~WebServer() {
+        (void)child_->kill();
+        (void)child_->wait();
+    }
+    void put(const std::string& name, const std::string& body) { write_file(root_ / name, body); }
+    std::string url(const std::string& name) const {
+        return "http://127.0.0.1:" + port_ + "/" + name;
+    }
+
+private:
+    TempDir root_;
+    std::optional<process::Child> child_;
+    process::UniqueFd out_;
+    std::string port_;
+};
+
+TEST(RemoteConfig, ParseReadsTheDocumentShape) {
+    struct Case { std::string json; std::optional<RemoteConfig> expected; };
+    const Case cases[] = {
+        {"{}", RemoteConfig{}},
+        {" \n{\"version\": 7, \"extra\": [1, {\"x\": 2}]}\n ", RemoteConfig{.version = 7}},
+        {R"({"version": 18446744073709551615})", RemoteConfig{.version = UINT64_MAX}},
+        {R"({"banner": null})", RemoteConfig{}},
+        {R"({"banner": {"text": " Hello ", "link": null, "x": 1}})", with_banner("Hello")},
+        {R"({"banner": {"text": "   "  , "link": "https://)" + domain + R"("}})", RemoteConfig{}},
+        {R"({"version": -1})", std::nullopt},
+        {R"({"version": 1.5})", std::nullopt},
+        {R"({"version": "3"})", std::nullopt},
+        {R"({"version": 18446744073709551616})", std::nullopt},
+        {R"({"banner": {"link": "https://)" + domain + R"("}})", std::nullopt},
+        {R"({"banner": {"text": 5}})", std::nullopt},
+        {R"({"banner": {"text": "a", "link": 5}})", std::nullopt},
+        {R"({"banner": "text"})", std::nullopt},
+        {R"({"version": 1, "version": 2})", std::nullopt},
+        {R"({"extra": 1, "extra": 2})", std::nullopt},
+        {R"({"banner": {"text": "a", "text": "b"}})", std::nullopt},
+        {R"({} x)", std::nullopt},
+        {R"({"version": 1)", std::nullopt},
+        {"[]", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(remote_config::parse(c.json), c.expected) << c.json;
+}
+
+TEST(RemoteConfig, BannerTextsAreDroppedNotRepaired) {
+    const std::string e_acute = "\u00e9";  // two bytes
+    struct Case { std::string text; std::optional<std::string> kept; };
+    const Case cases[] = {
+        {repeat(e_acute, 160), repeat(e_acute, 160)},
+        {repeat(e_acute, 161), std::nullopt},
+        {"  News\u3000", "News"},
+        {"a\u200bb", std::nullopt},
+        {"a\u202eb", std::nullopt},
+        {"a\ufeffb", std::nullopt},
+        {"a\u2065b", "a\u2065b"},
+        {"line\\nbreak", std::nullopt},  // a JSON escape: a line feed inside the text
+        {"tab\\there", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto config = remote_config::parse(banner_doc(c.text));
+        ASSERT_TRUE(config) << c.text;
+        EXPECT_EQ(config->banner ? std::optional(config->banner->text) : std::nullopt, c.kept)
+            << c.text;
+    }
+}
+
+TEST(RemoteConfig, LinksStayOnTheMakersDomain) {
+    const std::string base = "https://" + domain;
+    const std::string long_link = base + "/" + std::string(300 - base.size() - 1, 'p');
+    struct Case { std::string link; bool kept; };
+    const Case cases[] = {
+        {base, true},
+        {"https://news." + domain + "/a/b?c=d#e", true},
+        {"https://WWW." + domain + "/Path", true},
+        {long_link, true},
+        {long_link + "p", false},  // 301 bytes
+        {"http://" + domain + "/", false},
+        {"HTTPS://" + domain + "/", false},
+        {"https://other.example/", false},
+        {"https://" + domain + ":443/", false},
+        {"https://evil" + domain + "/", false},
+        {"https://." + domain + "/", false},
+        {"https://user@" + domain + "/", false},
+        {"https://" + domain + ".evil.example/", false},
+        {base + "/a b", false},
+        {base + "/a\\\\b", false},  // a JSON escape: one backslash
+        {base + "/a\u200eb", false},
+        {base + "/a\u00a0b", false},
+        {"https://b\u00fccher." + domain + "/", false},
+    };
+    for (const auto& c : cases) {
+        auto config = remote_config::parse(link_doc(c.link));
+        ASSERT_TRUE(config && config->banner) << c.link;
+        EXPECT_EQ(config->banner->link.has_value(), c.kept) << c.link;
+        if (c.kept) {
+            EXPECT_EQ(*config->banner->link, c.link);
+        }
+    }
+}
+
+TEST(RemoteConfig, SneakyCharactersAreTheInvisibleAndControlOnes) {
+    struct Case { char32_t c; bool sneaky; };
+    const Case cases[] = {
+        {0x00, true},   {0x1F, true},   {0x20, false},  {0x7E, false},  {0x7F, true},
+        {0x9F, true},   {0xA0, false},  {0x200A, false}, {0x200B, true}, {0x200F, true},
+        {0x2010, false}, {0x202A, true}, {0x202E, true}, {0x2060, true}, {0x2064, true},
+        {0x2065, false}, {0x2066, true}, {0x2069, true}, {0xFEFF, true}, {0x1F600, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remote_config::is_sneaky(c.c), c.sneaky) << std::hex << std::uint32_t(c.c);
+    EXPECT_EQ(remote_config::short_text(" \u00e9t\u00e9 ", 3), "\u00e9t\u00e9");
+    EXPECT_EQ(remote_config::short_text("four", 3), std::nullopt);
+    EXPECT_EQ(remote_config::short_text("", 3), std::nullopt);
+}
+
+TEST(RemoteConfig, CurlIsBoundedAndHttpsOnlyForHttpsUrls) {
+    const std::vector<std::string> common{"-sSfL", "--max-time", "10", "--max-filesize",
+                                          "65536", "-H", "Accept: application/json"};
+    const std::vector<std::string> https_only{"--proto", "=https", "--proto-redir", "=https"};
+    struct Case { std::string url; bool https; };
+    const Case cases[] = {
+        {remote_config::config_url(), true},
+        {"http://127.0.0.1:8000/config", false},
+        {"HTTPS://" + domain + "/", false},
+    };
+    for (const auto& c : cases) {
+        auto expected = common;
+        if (c.https) expected.insert(expected.end(), https_only.begin(), https_only.end());
+        expected.push_back(c.url);
+        auto command = remote_config::fetch_command(c.url);
+        EXPECT_EQ(command.program, "/usr/bin/curl");
+        EXPECT_EQ(command.args, expected) << c.url;
+        EXPECT_TRUE(command.env.empty());
+    }
+    EXPECT_EQ(remote_config::config_url(), "https://" + domain + "/api/apps/pocketglass/config/");
+}
+
+TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
+    IsolatedHome home;
+    WebServer server;
+    const auto cache = home / ".local/share/Pocketglass/remote-config.json";
+    const std::string body = R"({"version": 3, "banner": {"text": "New release"}})";
+    server.put("good.json", "\n\n  " + body + "\n\n");
+    server.put("bad.json", R"({"version": "three"})");
+    server.put("huge.json", R"({"version": 1, "pad": ")" + std::string(70000, 'x') + "\"}");
+
+    auto fetched = remote_config::fetch(server.url("good.json"));
+    EXPECT_EQ(fetched, (RemoteConfig{.version = 3, .banner = Banner{"New release", {}}}));
+    EXPECT_EQ(read_file(cache), body);
+    EXPECT_EQ(remote_config::load_cached(), fetched.value());
+
+    struct Case { std::string name; std::optional<std::string> error; };
+    const Case failures[] = {
+        {"bad.json", "the config from " + domain + " wasn't valid"},
+        {"missing.json", std::nullopt},  // curl's own words
+        {"huge.json", std::nullopt},
+    };
+    for (const auto& c : failures) {
+        auto failed = remote_config::fetch(server.url(c.name));
+        ASSERT_FALSE(failed) << c.name;
+        if (c.error) EXPECT_EQ(failed.error(), *c.error);
+        else EXPECT_NE(failed.error(), "the config from " + domain + " wasn't valid");
+        EXPECT_EQ(read_file(cache), body) << c.name;
+    }
+}
+
+TEST(RemoteConfig, CacheIsOptional) {
+    IsolatedHome home;
+    const auto cache = home / ".local/share/Pocketglass/remote-config.json";
+    EXPECT_EQ(remote_config::load_cached(), std::nullopt);
+    write_file(cache, "{\"banner\": {\"text\": \"caf\xe9\"}}");  // not UTF-8
+    EXPECT_EQ(remote_config::load_cached(), std::nullopt);
+    write_file(cache, "{\"version\": -1}");
+    EXPECT_EQ(remote_config::load_cached(), std::nullopt);
+    write_file(cache, R"({"banner": {"text": "Hi"}})");
+    EXPECT_EQ(remote_config::load_cached(), with_banner("Hi"));
+
+    // Without a home there is no data folder: nothing is read, and a fetch still succeeds.
+    ScopedEnv no_home("HOME", "");
+    EXPECT_EQ(remote_config::load_cached(), std::nullopt);
+    WebServer server;
+    server.put("c.json", R"({"version": 9})");
+    EXPECT_EQ(remote_config::fetch(server.url("c.json")), RemoteConfig{.version = 9});
+}
+
+}  // namespace
