@@ -1,0 +1,223 @@
+// The fake phone under testing/ answers every adb query the application makes, through Debian's
+// real adb and a private adb server on a free port.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "process.hpp"
+#include "test_support.hpp"
+
+using namespace std::chrono_literals;
+using namespace test_support;
+
+namespace {
+
+// Debian's own interpreter: a per-user shim on PATH would look for its setup in the real HOME.
+constexpr const char* python = "/usr/bin/python3";
+
+// A loopback port that was free a moment ago.
+int free_port() {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
+    socklen_t size = sizeof address;
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+// An adb server of the test's own, with a temporary home for its key and log; killed at the end.
+class AdbServer {
+public:
+    AdbServer() { (void)run({"start-server"}); }
+    ~AdbServer() { (void)run({"kill-server"}); }
+
+    std::expected<std::string, std::string> run(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-P", std::to_string(port_)});
+        return process::output_text({.program = "adb", .args = std::move(args)}, 15s);
+    }
+    std::expected<std::string, std::string> on(const std::string& serial,
+                                               std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-s", serial});
+        return run(std::move(args));
+    }
+    process::Command command(std::vector<std::string> args) const {
+        args.insert(args.begin(), {"-P", std::to_string(port_)});
+        return {.program = "adb", .args = std::move(args)};
+    }
+
+private:
+    IsolatedHome home_;
+    ScopedEnv tmp_{"TMPDIR", home_.path().string()};
+    ScopedEnv sdk_home_{"ANDROID_SDK_HOME", std::nullopt};
+    ScopedEnv serial_{"ANDROID_SERIAL", std::nullopt};
+    ScopedEnv server_port_{"ANDROID_ADB_SERVER_PORT", std::nullopt};
+    int port_ = free_port();
+};
+
+// The fake phone program serving `count` phones; `addresses` holds where each one listens.
+class FakePhones {
+public:
+    FakePhones(std::vector<std::string> args, std::size_t count) {
+        args.insert(args.begin(), (fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string());
+        auto child = process::Child::spawn({.program = python, .args = std::move(args)});
+        if (!child) throw std::runtime_error(child.error());
+        child_.emplace(std::move(*child));
+        for (const std::string& line : read_lines(child_->take_stdout(), count))
+            addresses.push_back(line.substr(0, line.find(' ')));
+    }
+    ~FakePhones() {
+        if (child_) (void)stop();
+    }
+    // SIGTERM; true when the program then ended with status 0.
+    bool stop() {
+        ::kill(child_->pid(), SIGTERM);
+        auto status = child_->wait();
+        child_.reset();
+        return status && status->success();
+    }
+
+    std::vector<std::string> addresses;
+
+private:
+    static std::vector<std::string> read_lines(process::UniqueFd fd, std::size_t count) {
+        std::vector<std::string> lines(1);
+        char c;
+        while (lines.size() <= count && ::read(fd.get(), &c, 1) == 1) {
+            if (c == '\n')
+                lines.emplace_back();
+            else
+                lines.back() += c;
+        }
+        lines.pop_back();
+        return lines;
+    }
+
+    std::optional<process::Child> child_;
+};
+
+std::string listing_line(const std::string& serial, const std::string& rest) {
+    return fmt::format("{:<22} {}", serial, rest);
+}
+
+}  // namespace
+
+TEST(FakePhone, RealAdbConnectsListsAndDisconnectsPhones) {
+    AdbServer adb;
+    FakePhones phones({"modern", "old"}, 2);
+    ASSERT_EQ(phones.addresses.size(), 2u);
+    const auto& modern = phones.addresses[0];
+    const auto& old = phones.addresses[1];
+    for (const auto& address : phones.addresses)
+        EXPECT_EQ(adb.run({"connect", address}), "connected to " + address);
+    EXPECT_EQ(adb.run({"connect", old}), "already connected to " + old);
+
+    const std::string listing = adb.run({"devices", "-l"}).value_or("");
+    EXPECT_NE(listing.find(listing_line(modern,
+              "device product:cheetah model:Pixel_7_Pro device:cheetah transport_id:")),
+              std::string::npos) << listing;
+    EXPECT_NE(listing.find(listing_line(old,
+              "device product:a10dd model:Galaxy_A10__SM_A105F_ device:a10 transport_id:")),
+              std::string::npos) << listing;
+
+    EXPECT_EQ(adb.run({"disconnect", modern}), "disconnected " + modern);
+    EXPECT_EQ(adb.run({"disconnect", modern}),
+              std::unexpected(fmt::format("error: no such device '{}'", modern)));
+    EXPECT_TRUE(phones.stop());
+}
+
+TEST(FakePhone, EveryQueryReachesTheRightPhone) {
+    AdbServer adb;
+    FakePhones phones({"modern", "old"}, 2);
+    ASSERT_EQ(phones.addresses.size(), 2u);
+    for (const auto& address : phones.addresses) ASSERT_TRUE(adb.run({"connect", address}));
+
+    struct Case { std::size_t phone; std::vector<std::string> args; std::string expected; };
+    const Case cases[] = {
+        {0, {"shell", "getprop", "ro.product.model"}, "Pixel 7 Pro"},
+        {0, {"shell", "getprop", "ro.product.brand"}, "google"},
+        {0, {"shell", "getprop", "ro.build.version.release"}, "14"},
+        {0, {"shell", "getprop", "ro.build.version.sdk"}, "34"},
+        {1, {"shell", "getprop", "ro.product.model"}, "Galaxy A10 (SM-A105F)"},
+        {1, {"shell", "getprop", "ro.build.version.sdk"}, "29"},
+        {1, {"shell", "getprop", "no.such.key"}, ""},
+        {0, {"shell", "wm", "size"}, "Physical size: 1440x3120\nOverride size: 1080x2340"},
+        {1, {"shell", "wm", "size"}, "Physical size: 720 x 1520"},
+        {1, {"shell", "dumpsys", "battery"}, "Current Battery Service state:\n  present: false"},
+        {0, {"shell", "ip", "route"}, "127.0.0.0/8 dev wlan0 proto kernel scope link src 127.0.0.2"},
+        {1, {"shell", "ip", "route"}, ""},
+        {0, {"shell", "frobnicate", "now"}, "/system/bin/sh: frobnicate: inaccessible or not found"},
+        {0, {"tcpip", "5555"}, "restarting in TCP mode port: 5555"},
+    };
+    for (const auto& [phone, args, expected] : cases)
+        EXPECT_EQ(adb.on(phones.addresses[phone], args), expected)
+            << phone << ": " << fmt::format("{}", fmt::join(args, " "));
+
+    const std::string battery = adb.on(phones.addresses[0], {"shell", "dumpsys", "battery"}).value_or("");
+    EXPECT_NE(battery.find("\n  level: 85\n"), std::string::npos) << battery;
+}
+
+TEST(FakePhone, PersonalityFileSetsBannerAnswersAndPort) {
+    TempDir dir;
+    const int port = free_port();
+    const std::string big(3 << 20, 'x');  // several writes, each waiting for the server's answer
+    write_file(dir / "phones.json", fmt::format(R"({{"phones": [{{
+        "name": "tablet", "base": "old", "port": {},
+        "properties": {{"ro.product.model": "Tab S9+"}},
+        "shell": {{"wm size": "Physical size: 1600x2560\n", "cat /big": "{}"}}}}]}})",
+                                                port, big));
+    AdbServer adb;
+    FakePhones phones({"--config", (dir / "phones.json").string(), "modern@127.0.0.3:0"}, 2);
+    ASSERT_EQ(phones.addresses.size(), 2u);
+    const auto& tablet = phones.addresses[0];
+    EXPECT_EQ(tablet, fmt::format("127.0.0.1:{}", port));
+    EXPECT_TRUE(phones.addresses[1].starts_with("127.0.0.3:"));
+    for (const auto& address : phones.addresses) ASSERT_TRUE(adb.run({"connect", address}));
+
+    const std::string listing = adb.run({"devices", "-l"}).value_or("");
+    EXPECT_NE(listing.find(listing_line(tablet, "device product:a10dd model:Tab_S9_ device:a10")),
+              std::string::npos) << listing;
+    EXPECT_EQ(adb.on(tablet, {"shell", "wm", "size"}), "Physical size: 1600x2560");
+    EXPECT_EQ(adb.on(tablet, {"shell", "getprop", "ro.build.version.sdk"}), "29");
+    EXPECT_EQ(adb.on(tablet, {"shell", "cat", "/big"}), big);
+    EXPECT_EQ(adb.on(phones.addresses[1], {"shell", "getprop", "ro.product.model"}), "Pixel 7 Pro");
+}
+
+TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {
+    AdbServer adb;
+    FakePhones phones({"unauthorized", "silent"}, 2);
+    ASSERT_EQ(phones.addresses.size(), 2u);
+    const auto& locked = phones.addresses[0];
+    const auto& silent = phones.addresses[1];
+
+    EXPECT_EQ(adb.run({"connect", locked}), "failed to authenticate to " + locked);
+    const auto refused = adb.on(locked, {"shell", "getprop", "ro.product.model"});
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.error().starts_with("error: device unauthorized.")) << refused.error();
+
+    // adb waits 10 s for a silent phone; its entry is listed offline from the start.
+    auto connect = process::Child::spawn(adb.command({"connect", silent}));
+    ASSERT_TRUE(connect);
+    std::string listing;
+    for (int round = 0; round < 200 && listing.find(silent + "\toffline") == std::string::npos;
+         ++round) {
+        std::this_thread::sleep_for(50ms);
+        listing = adb.run({"devices"}).value_or("");
+    }
+    EXPECT_NE(listing.find(locked + "\tunauthorized"), std::string::npos) << listing;
+    EXPECT_NE(listing.find(silent + "\toffline"), std::string::npos) << listing;
+    EXPECT_EQ(adb.on(silent, {"shell", "getprop", "ro.product.model"}),
+              std::unexpected("error: device offline"));
+    (void)connect->kill();
+    (void)connect->wait();
+}
