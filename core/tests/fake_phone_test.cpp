@@ -43,8 +43,7 @@ public:
     ~AdbServer() { (void)run({"kill-server"}); }
 
     std::expected<std::string, std::string> run(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-P", std::to_string(port_)});
-        return process::output_text({.program = "adb", .args = std::move(args)}, 15s);
+        return process::output_text(command(std::move(args)), 15s);
     }
     std::expected<std::string, std::string> on(const std::string& serial,
                                                std::vector<std::string> args) const {
