@@ -1,0 +1,96 @@
+// User-facing texts of errors and launch results.
+#include "strings.hpp"
+
+#include <fmt/format.h>
+
+#include "text.hpp"
+
+namespace strings {
+
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+// Linux lists a USB phone it may not open as "no permissions (<reason>); see [...]".
+bool lacks_usb_permission(const std::string& state) { return state.starts_with("no permissions"); }
+
+}  // namespace
+
+std::string adb_error(const AdbError& error) {
+    return std::visit(
+        Overloaded{
+            [](const AdbError::AdbMissing&) -> std::string {
+                return "adb was not found. Open Doctor for help.";
+            },
+            [](const AdbError::ScrcpyMissing&) -> std::string {
+                return "The mirroring engine (scrcpy) was not found. Open Doctor for help.";
+            },
+            [](const AdbError::NotListed&) -> std::string {
+                return "The phone is no longer connected.";
+            },
+            [](const AdbError::BadState& e) -> std::string {
+                if (e.state == "unauthorized")
+                    return "Unlock the phone and tap Allow on the USB debugging prompt.";
+                if (lacks_usb_permission(e.state))
+                    return "This computer has no permission to use the phone over USB. Add the "
+                           "udev rules for Android phones, then unplug and reconnect it.";
+                return fmt::format("The phone is {}. Reconnect it and try again.", e.state);
+            },
+            [](const AdbError::Failed& e) -> std::string { return e.text; },
+        },
+        error.value);
+}
+
+std::string pair_error(const PairError& error) {
+    static constexpr const char* keep_open =
+        "Pairing didn't work. Keep the pairing dialog open on the phone and make sure both are "
+        "on the same Wi-Fi.";
+    return std::visit(
+        Overloaded{
+            [](const PairError::Adb& e) { return adb_error(e.error); },
+            [](const PairError::InvalidAddress&) -> std::string {
+                return "Enter the IP address and port from the pairing dialog, like "
+                       "192.168.1.42:41234.";
+            },
+            [](const PairError::InvalidCode&) -> std::string {
+                return "Enter the six-digit Wi-Fi pairing code shown on the phone.";
+            },
+            [](const PairError::Refused& e) -> std::string {
+                if (text::to_lower(e.text).find("wrong password") != std::string::npos)
+                    return "The phone refused the code. Codes change every time the dialog "
+                           "opens: try again with the code shown now.";
+                if (e.text.empty()) return keep_open;
+                return fmt::format("{} ({})", keep_open, e.text);
+            },
+            [](const PairError::QrExpired&) -> std::string {
+                return "The QR code expired before it was scanned. Make a new one and scan it "
+                       "within 3 minutes.";
+            },
+            [](const PairError::Cancelled&) -> std::string { return "Pairing cancelled."; },
+            [](const PairError::NotReachable& e) -> std::string {
+                return fmt::format(
+                    "Paired with {}, but couldn't open the connection. On the phone's Wireless "
+                    "debugging screen, copy the IP address & Port and enter it under \"Connect "
+                    "with IP address and port\".",
+                    e.host);
+            },
+        },
+        error.value);
+}
+
+std::string launch_ok(const LaunchResult& result, Mode mode) {
+    const char* label = mode == Mode::Camera ? "Camera opened" : "Session started";
+    std::string message =
+        result.fell_back
+            ? fmt::format("{} after finding safer settings (attempt {} of {}).", label,
+                          result.attempt, result.attempts)
+            : fmt::format("{}.", label);
+    if (result.recording_path)
+        message += fmt::format(" Recording to {}.", text::decode_lossy(result.recording_path->string()));
+    return message;
+}
+
+}  // namespace strings
