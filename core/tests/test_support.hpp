@@ -1,5 +1,5 @@
 // Shared helpers of the core tests: unique temporary folders, scoped environment variables,
-// files, and an isolated home.
+// files, an isolated home, and the fake adb and scrcpy of testing/fake-bin on PATH.
 #pragma once
 
 #include <stdlib.h>
@@ -8,12 +8,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 namespace test_support {
 
@@ -95,6 +98,84 @@ public:
 private:
     TempDir dir_;
     ScopedEnv home_, data_, config_, cache_;
+};
+
+// An isolated home plus the fake tools: testing/fake-bin leads PATH, and the fakes read their
+// knobs from `adb_dir()` and `scrcpy_dir()` and log their command lines there (see
+// testing/README.md). The adb server counts as running, so no start-up lines are printed.
+class FakeTools {
+public:
+    FakeTools()
+        : path_("PATH", fake_bin_dir().string() + ":" + inherited_path()),
+          adb_dir_("FAKE_ADB_DIR", (home_ / "fake-adb").string()),
+          scrcpy_dir_("FAKE_SCRCPY_DIR", (home_ / "fake-scrcpy").string()) {
+        write_file(adb_dir() / "server", "5037");
+        fs::create_directories(scrcpy_dir());
+    }
+    fs::path home() const { return home_.path(); }
+    fs::path adb_dir() const { return home_ / "fake-adb"; }
+    fs::path scrcpy_dir() const { return home_ / "fake-scrcpy"; }
+    fs::path phone_dir(const std::string& serial) const { return adb_dir() / "phones" / serial; }
+
+    // One phone of the device list: serial, state, and pairs as adb shows them
+    // ("product:p model:Pixel_7 device:d").
+    void add_phone(const std::string& serial, const std::string& state = "device",
+                   const std::string& pairs = "") {
+        std::ofstream(adb_dir() / "devices", std::ios::app)
+            << serial << '\t' << state << (pairs.empty() ? "" : "\t" + pairs) << '\n';
+    }
+    // A property for `adb -s SERIAL shell getprop KEY`.
+    void set_prop(const std::string& serial, const std::string& key, const std::string& value) {
+        fs::create_directories(phone_dir(serial));
+        std::ofstream(phone_dir(serial) / "props", std::ios::app) << key << '=' << value << '\n';
+    }
+    // What `adb -s SERIAL shell <command>` prints; the command as its words joined by blanks.
+    void set_shell(const std::string& serial, const std::string& command, const std::string& out) {
+        write_file(phone_dir(serial) / "shell" / command, out);
+    }
+    // A knob file of the fake adb or scrcpy ("connect", "mdns", "mode", "reject", ...).
+    void set_adb(const std::string& name, const std::string& content) {
+        write_file(adb_dir() / name, content);
+    }
+    void set_scrcpy(const std::string& name, const std::string& content) {
+        write_file(scrcpy_dir() / name, content);
+    }
+
+    // The argument vectors the fake adb was run with, oldest first.
+    std::vector<std::vector<std::string>> adb_calls() const {
+        std::vector<std::vector<std::string>> calls;
+        for (const auto& line : lines_of(adb_dir() / "calls.log"))
+            calls.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
+        return calls;
+    }
+    // The fake scrcpy's runs: argument vector and the environment it was started with.
+    struct ScrcpyCall {
+        std::vector<std::string> argv;
+        std::map<std::string, std::string> env;
+    };
+    std::vector<ScrcpyCall> scrcpy_calls() const {
+        std::vector<ScrcpyCall> calls;
+        for (const auto& line : lines_of(scrcpy_dir() / "calls.log")) {
+            const auto record = nlohmann::json::parse(line);
+            calls.push_back({record["argv"].get<std::vector<std::string>>(),
+                             record["env"].get<std::map<std::string, std::string>>()});
+        }
+        return calls;
+    }
+
+private:
+    static std::string inherited_path() {
+        const char* path = std::getenv("PATH");
+        return path ? path : "/usr/bin:/bin";
+    }
+    static std::vector<std::string> lines_of(const fs::path& path) {
+        std::vector<std::string> out;
+        std::ifstream in(path);
+        for (std::string line; std::getline(in, line);) out.push_back(line);
+        return out;
+    }
+    IsolatedHome home_;
+    ScopedEnv path_, adb_dir_, scrcpy_dir_;
 };
 
 }  // namespace test_support
