@@ -1,9 +1,193 @@
-// The application object: application-wide values.
+// The application object: the Qt application's life, the quit and refresh observers, key
+// bindings and menus, posting to the UI thread and the background executor.
 #include "application.hpp"
 
-namespace kit {
+#include <QApplication>
+#include <QObject>
+#include <QWidget>
 
-App::App() = default;
-App::~App() = default;
+#include <pthread.h>
+
+#include <mutex>
+
+#include "key_filter.hpp"
+#include "menu_bars.hpp"
+#include "single_instance.hpp"
+#include "x11_desktop.hpp"
+
+namespace kit {
+namespace {
+
+// The UI thread's mailbox. Workers keep it after the App is gone: posting then drops the task.
+struct PostBox : std::enable_shared_from_this<PostBox> {
+    std::mutex mutex;
+    QObject* target = nullptr;  // lives on the UI thread
+    App* app = nullptr;
+
+    void post(std::move_only_function<void(App&)> task) {
+        auto shared = std::make_shared<std::move_only_function<void(App&)>>(std::move(task));
+        std::lock_guard lock(mutex);
+        if (!target) return;
+        QMetaObject::invokeMethod(
+            target,
+            [box = shared_from_this(), shared] {
+                if (box->app) (*shared)(*box->app);  // the UI thread: no lock needed to read
+            },
+            Qt::QueuedConnection);
+    }
+    void close() {
+        std::lock_guard lock(mutex);
+        target = nullptr;
+        app = nullptr;
+    }
+};
+
+}  // namespace
+
+struct App::Impl {
+    std::unique_ptr<QApplication> owned_app;  // first, so that it goes last
+    std::thread::id ui_thread = std::this_thread::get_id();
+    std::unique_ptr<QObject> mailbox = std::make_unique<QObject>();
+    std::shared_ptr<PostBox> postbox = std::make_shared<PostBox>();
+    std::shared_ptr<Clock> clock = make_qt_clock();
+    ObserverList quit_observers;
+    ObserverList refresh_observers;
+    std::function<void(App&)> reopen;
+    ActionHandlers handlers;
+    Keymap keymap;
+    std::vector<Menu> menus;
+    std::unique_ptr<QObject> key_filter;
+    std::unique_ptr<MenuBars> menu_bars;
+    std::vector<Loop> loops;
+    std::unique_ptr<SingleInstance> instance;
+    bool quit_observers_ran = false;
+    bool quit_requested = false;
+
+    bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread; }
+    static bool widgets() { return qobject_cast<QApplication*>(QCoreApplication::instance()); }
+};
+
+App::App() : impl_(std::make_unique<Impl>()) {
+    impl_->postbox->target = impl_->mailbox.get();
+    impl_->postbox->app = this;
+}
+
+App::App(int& argc, char** argv) : App() {
+    if (!QCoreApplication::instance()) impl_->owned_app = std::make_unique<QApplication>(argc, argv);
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+}
+
+App::~App() {
+    impl_->postbox->close();
+    // Application-wide values may hold widgets and timers: they go while Qt is still there.
+    globals_.clear();
+    impl_.reset();
+}
+
+int App::run(std::function<void(App&)> on_launch) {
+    if (impl_->quit_requested || !QCoreApplication::instance()) return 0;
+    if (on_launch) post(std::move(on_launch));
+    auto code = QCoreApplication::exec();
+    if (!impl_->quit_observers_ran) {  // the loop ended some other way
+        impl_->quit_observers_ran = true;
+        impl_->quit_observers.notify(*this);
+    }
+    return code;
+}
+
+void App::quit() {
+    if (!impl_->on_ui_thread()) {
+        post([](App& app) { app.quit(); });
+        return;
+    }
+    if (!impl_->quit_observers_ran) {
+        impl_->quit_observers_ran = true;
+        impl_->quit_observers.notify(*this);
+    }
+    impl_->quit_requested = true;  // so that a `run` that has not started yet returns at once
+    QCoreApplication::exit(0);
+}
+
+Subscription App::on_quit(std::function<void(App&)> observer) {
+    return impl_->quit_observers.add(std::move(observer));
+}
+
+void App::activate() {
+    if (!Impl::widgets()) return;
+    for (auto* widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && widget->windowType() == Qt::Window) {
+            x11_desktop::bring_to_front(*widget);
+        }
+    }
+}
+
+void App::on_reopen(std::function<void(App&)> handler) { impl_->reopen = std::move(handler); }
+
+void App::reopen() {
+    if (auto handler = impl_->reopen) handler(*this);
+}
+
+Subscription App::on_refresh_windows(std::function<void(App&)> observer) {
+    return impl_->refresh_observers.add(std::move(observer));
+}
+
+void App::refresh_windows() { impl_->refresh_observers.notify(*this); }
+
+std::expected<void, std::string> App::bind_keys(const std::vector<KeyBinding>& bindings) {
+    auto added = impl_->keymap.add(bindings);
+    if (added && !impl_->key_filter && QCoreApplication::instance()) {
+        impl_->key_filter = install_key_filter([this](const Keystroke& stroke, bool repeat) {
+            auto* action = impl_->keymap.match(stroke);
+            if (!action || !impl_->handlers.handles(*action)) return false;
+            if (!repeat) dispatch(*action->boxed_clone());  // a copy: handlers may rebind keys
+            return true;
+        });
+    }
+    if (added && impl_->menu_bars) impl_->menu_bars->rebuild();
+    return added;
+}
+
+bool App::dispatch(const Action& action) { return impl_->handlers.dispatch(action, *this); }
+
+std::optional<Keystroke> App::keystroke_for(const Action& action) const {
+    return impl_->keymap.keystroke_for(action);
+}
+
+void App::set_menus(std::vector<Menu> menus) {
+    impl_->menus = std::move(menus);
+    if (impl_->menu_bars) {
+        impl_->menu_bars->rebuild();
+    } else if (Impl::widgets()) {
+        impl_->menu_bars = std::make_unique<MenuBars>(*this);
+    }
+}
+
+const std::vector<Menu>& App::menus() const { return impl_->menus; }
+
+void App::post(std::function<void(App&)> task) { impl_->postbox->post(std::move(task)); }
+
+void App::spawn_loop(Millis period, std::function<void(App&)> pass) {
+    impl_->loops.emplace_back(*this, period, std::move(pass));
+}
+
+Clock& App::clock() { return *impl_->clock; }
+
+std::weak_ptr<Clock> App::clock_handle() { return impl_->clock; }
+
+void App::use_clock(std::shared_ptr<Clock> clock) { impl_->clock = std::move(clock); }
+
+bool App::hand_over_to_running_instance(std::string_view name) {
+    impl_->instance = std::make_unique<SingleInstance>(name, [this] { reopen(); });
+    return impl_->instance->role() == SingleInstance::Role::HandedOver;
+}
+
+ActionHandlers& App::handlers() { return impl_->handlers; }
+
+void App::run_background(std::move_only_function<std::move_only_function<void(App&)>()> job) {
+    std::thread([postbox = impl_->postbox, job = std::move(job)]() mutable {
+        pthread_setname_np(pthread_self(), "kit-background");
+        postbox->post(job());
+    }).detach();
+}
 
 }  // namespace kit

@@ -1,0 +1,88 @@
+// Native menu bars for the application menus: one QMenuBar per top-level window, added when the
+// window is first shown, and only when Qt can hand it to the desktop's global menu. A bar that
+// would be drawn inside the window is never made.
+#include "menu_bars.hpp"
+
+#include <QApplication>
+#include <QEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+
+#include "application.hpp"
+#include "qt_keys.hpp"
+
+namespace kit {
+
+struct MenuBars::Impl : QObject {
+    App& app;
+    bool native = false;
+    std::vector<QPointer<QMenuBar>> bars;
+
+    explicit Impl(App& owner) : app(owner) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
+        QMenuBar probe;
+        native = probe.isNativeMenuBar();
+        qApp->installEventFilter(this);
+        for (auto* widget : QApplication::topLevelWidgets()) {
+            if (widget->isVisible()) attach(*widget);
+        }
+    }
+    ~Impl() override {
+        for (auto& bar : bars) delete bar.data();
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            attach(*static_cast<QWidget*>(watched));
+        }
+        return false;
+    }
+
+    void attach(QWidget& window) {
+        if (!native || !window.isWindow() || window.windowType() != Qt::Window) return;
+        if (qobject_cast<QMenuBar*>(&window) || window.property("kit-menu-bar").toBool()) return;
+        window.setProperty("kit-menu-bar", true);
+        auto* bar = new QMenuBar(&window);
+        fill(*bar);
+        bars.emplace_back(bar);
+    }
+
+    void fill(QMenuBar& bar) {
+        for (auto* menu : bar.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete menu;
+        bar.clear();
+        for (const auto& menu : app.menus()) {
+            auto* native_menu = bar.addMenu(QString::fromStdString(menu.title));
+            native_menu::fill(*native_menu, entries(menu, app));
+        }
+    }
+};
+
+MenuBars::MenuBars(App& app) : impl_(std::make_unique<Impl>(app)) {}
+MenuBars::~MenuBars() = default;
+
+void MenuBars::rebuild() {
+    std::erase_if(impl_->bars, [](const QPointer<QMenuBar>& bar) { return bar.isNull(); });
+    for (auto& bar : impl_->bars) impl_->fill(*bar);
+}
+
+bool MenuBars::native() const { return impl_->native; }
+
+std::vector<native_menu::Entry> MenuBars::entries(const Menu& menu, App& app) {
+    std::vector<native_menu::Entry> entries;
+    for (const auto& item : menu.items) {
+        if (item.is_separator()) {
+            entries.push_back({.separator = true});
+            continue;
+        }
+        native_menu::Entry entry{.title = item.title};
+        if (auto stroke = app.keystroke_for(*item.action)) {
+            if (auto combination = qt_keys::to_qt(*stroke)) entry.shortcut = QKeySequence(*combination);
+        }
+        entry.chosen = [&app, action = item.action] { app.dispatch(*action); };
+        entries.push_back(std::move(entry));
+    }
+    return entries;
+}
+
+}  // namespace kit

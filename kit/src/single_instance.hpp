@@ -1,0 +1,38 @@
+// The single-instance channel: the first process of a user holds a lock and listens on a local
+// socket; a later launch finds the lock taken, asks the first to re-open and steps aside.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+namespace kit {
+
+class SingleInstance {
+public:
+    enum class Role { First, HandedOver };
+
+    // Claims the channel `name` (letters, digits, ".", "_", "-") for this user. As the first
+    // process it runs `on_reopen` on the UI thread for each later launch. A socket left by a
+    // crashed process is replaced; its lock died with it.
+    SingleInstance(std::string_view name, std::function<void()> on_reopen);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    Role role() const { return role_; }
+
+    // The folder of the channel's files: $XDG_RUNTIME_DIR when it is a folder of this user,
+    // else a private folder "/tmp/<name>-<uid>"; nothing when neither can be had.
+    static std::optional<std::filesystem::path> folder(std::string_view name);
+
+private:
+    struct Server;
+    Role role_ = Role::First;
+    int lock_fd_ = -1;
+    std::unique_ptr<Server> server_;
+};
+
+}  // namespace kit

@@ -1,0 +1,21 @@
+// What the kit asks of an X11 desktop beyond Qt: bringing a window to the front as the user's own
+// request (EWMH), and the colour the system tray wants its icons drawn in.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+class QWidget;
+
+namespace kit::x11_desktop {
+
+// Shows, un-minimises, raises and focuses a top-level window, also when another application is
+// active: window managers refuse that to an ordinary request, so it is asked for the way a pager
+// asks. Off X11 only Qt's own raise and activate are done.
+void bring_to_front(QWidget& window);
+
+// The tray's foreground colour as 0xRRGGBB, when the tray publishes one
+// (_NET_SYSTEM_TRAY_COLORS); nothing off X11 or without a tray.
+std::optional<std::uint32_t> tray_foreground();
+
+}  // namespace kit::x11_desktop
