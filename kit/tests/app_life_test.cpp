@@ -1,0 +1,142 @@
+// The application object's life: run and quit with its observers, re-open, refreshing all
+// windows, application-wide values and opening a web address.
+#include <QDesktopServices>
+#include <QUrl>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "app_test_support.hpp"
+#include "browser.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(AppLife, QuitRunsTheObserversOnceThenRunReturns) {
+    enum class From { Launch, OtherThread, BeforeRun, Loop };
+    for (auto from : {From::Launch, From::OtherThread, From::BeforeRun, From::Loop}) {
+        kit_test::TestApp test;
+        auto& app = test.app;
+        std::vector<std::string> seen;
+        auto a = app.on_quit([&](kit::App&) { seen.emplace_back("a"); });
+        auto b = app.on_quit([&](kit::App&) { seen.emplace_back("b"); });
+        auto c = app.on_quit([&](kit::App&) { seen.emplace_back("c"); });
+        b.reset();
+        std::thread other;
+        int passes = 0;
+        if (from == From::BeforeRun) app.quit();
+        auto code = app.run([&](kit::App& app) {
+            switch (from) {
+                case From::Launch: app.quit(); break;
+                case From::OtherThread: other = std::thread([&app] { app.quit(); }); break;
+                case From::BeforeRun: break;
+                case From::Loop:
+                    app.spawn_loop(5ms, [&](kit::App& app) {
+                        if (++passes == 2) app.quit();
+                    });
+                    break;
+            }
+        });
+        if (other.joinable()) other.join();
+        EXPECT_EQ(code, 0);
+        EXPECT_EQ(seen, (std::vector<std::string>{"a", "c"})) << static_cast<int>(from);
+        app.quit();  // a second quit runs no observer again
+        EXPECT_EQ(seen.size(), 2u);
+    }
+}
+
+TEST(AppLife, ClosingTheLastWindowDoesNotQuit) {
+    kit_test::TestApp test;
+    bool reopened = false;
+    test.app.on_reopen([&](kit::App&) { reopened = true; });
+    auto code = test.app.run([&](kit::App& app) {
+        auto* window = new QWidget();
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->show();
+        app.post([window](kit::App&) { window->close(); });
+        app.spawn_loop(20ms, [](kit::App& app) {
+            app.reopen();
+            app.quit();
+        });
+    });
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(reopened);
+}
+
+TEST(AppLife, RefreshReachesEveryRegisteredWindow) {
+    kit::App app;
+    std::vector<std::string> seen;
+    kit::Subscription second;
+    auto first = app.on_refresh_windows([&](kit::App&) {
+        seen.emplace_back("first");
+        second.reset();  // a window closed by another's refresh is not refreshed any more
+    });
+    second = app.on_refresh_windows([&](kit::App&) { seen.emplace_back("second"); });
+    auto third = app.on_refresh_windows([&](kit::App&) { seen.emplace_back("third"); });
+    app.refresh_windows();
+    EXPECT_EQ(seen, (std::vector<std::string>{"first", "third"}));
+    seen.clear();
+    first.reset();
+    app.refresh_windows();
+    EXPECT_EQ(seen, (std::vector<std::string>{"third"}));
+}
+
+TEST(AppLife, GlobalsGoBeforeTheQtApplication) {
+    struct Holder {
+        std::shared_ptr<QWidget> window = std::make_shared<QWidget>();
+        kit::Timer timer;
+    };
+    kit_test::TestApp test;
+    auto& holder = test.app.set_global(Holder{});
+    holder.window->show();
+    holder.timer = kit::Timer(test.app);
+    holder.timer.start(10s, [] {});
+    EXPECT_TRUE(test.app.has_global<Holder>());
+    // Destroying the App must neither crash nor leak a live widget past QApplication.
+}
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST(OpenUrl, OnlyWebAddressesReachTheBrowser) {
+    kit_test::TestApp test;
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("http", &catcher, "open");
+    QDesktopServices::setUrlHandler("https", &catcher, "open");
+    QDesktopServices::setUrlHandler("file", &catcher, "open");
+    struct Case {
+        const char* url;
+        bool opened;
+    };
+    const Case cases[] = {
+        {"https://pocketglass.example/news?id=3", true},
+        {"http://pocketglass.example", true},
+        {"file:///etc/passwd", false},
+        {"javascript:alert(1)", false},
+        {"/relative/path", false},
+        {"https://", false},
+        {"https://bad host/", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        catcher.opened.clear();
+        auto result = kit::open_url(c.url);
+        EXPECT_EQ(result.has_value(), c.opened) << c.url;
+        EXPECT_EQ(catcher.opened.size(), c.opened ? 1u : 0u) << c.url;
+    }
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+    QDesktopServices::unsetUrlHandler("file");
+}
+
+}  // namespace
+
+#include "app_life_test.moc"
