@@ -1,0 +1,56 @@
+// Activating the application under a window manager: its window comes to the front even when
+// another application's window is active.
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include "app_test_support.hpp"
+#include "process.hpp"
+#include "x11_session.hpp"
+
+namespace {
+
+// The window id that window_with_pid prints once its window is mapped.
+unsigned long read_window_id(process::UniqueFd& out) {
+    std::string text;
+    char c = 0;
+    pollfd fd{.fd = out.get(), .events = POLLIN};
+    while (::poll(&fd, 1, 30000) > 0 && ::read(out.get(), &c, 1) == 1 && c != '\n') text += c;
+    return text.empty() ? 0 : std::stoul(text);
+}
+
+TEST(AppActivate, BringsTheWindowInFrontOfAnotherApplication) {
+    auto session = X11Session::start({.window_manager = true});
+    ASSERT_TRUE(session) << session.error();
+    ::setenv("DISPLAY", session->display().c_str(), 1);
+    ::unsetenv("QT_QPA_PLATFORM");
+    kit_test::TestApp test;
+    auto active_is = [&](unsigned long window) {
+        return [&session, window] { return session->active_window() == window; };
+    };
+
+    QWidget window;
+    window.resize(320, 200);
+    window.show();
+    auto ours = static_cast<unsigned long>(window.winId());
+    ASSERT_TRUE(kit_test::process_until(active_is(ours)));
+
+    process::Command command{.program = std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid"};
+    command.set_env("DISPLAY", session->display());
+    auto other = process::Child::spawn(command);
+    ASSERT_TRUE(other) << other.error();
+    auto out = other->take_stdout();
+    auto theirs = read_window_id(out);
+    ASSERT_NE(theirs, 0ul);
+    ASSERT_TRUE(kit_test::process_until(active_is(theirs)));
+
+    test.app.activate();
+    EXPECT_TRUE(kit_test::process_until(active_is(ours)));
+    (void)other->kill();
+    (void)other->wait();
+}
+
+}  // namespace

@@ -1,0 +1,139 @@
+// The single-instance channel between real processes of the kit_instance test program.
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <poll.h>
+#include <unistd.h>
+
+#include "../../core/tests/test_support.hpp"
+#include "process.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+using test_support::TempDir;
+
+// Unique per test process, also among tests that run at the same time.
+std::string channel_name() {
+    static std::atomic<int> counter{0};
+    return "kit-instance-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// One running kit_instance with its standard output read line by line.
+class Instance {
+public:
+    Instance(const std::string& name, int reopens, const fs::path& runtime_dir) {
+        process::Command command{.program = fs::path(POCKETGLASS_TESTING_BIN_DIR) / "kit_instance",
+                                 .args = {name, std::to_string(reopens)}};
+        command.set_env("XDG_RUNTIME_DIR", runtime_dir.string());
+        command.set_env("HOME", runtime_dir.string());
+        command.set_env("QT_QPA_PLATFORM", "offscreen");
+        auto child = process::Child::spawn(command);
+        if (!child) throw std::runtime_error(child.error());
+        child_.emplace(std::move(*child));
+        out_ = child_->take_stdout();
+    }
+    ~Instance() {
+        if (child_ && child_->try_wait().value_or(std::nullopt) == std::nullopt) {
+            (void)child_->kill();
+            (void)child_->wait();
+        }
+    }
+
+    // The next line, or "" when the output ends (or, in a broken run, after a long while).
+    std::string line() {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (true) {
+            if (auto end = buffer_.find('\n'); end != std::string::npos) {
+                auto line = buffer_.substr(0, end);
+                buffer_.erase(0, end + 1);
+                return line;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return "";
+            pollfd fd{.fd = out_.get(), .events = POLLIN};
+            if (::poll(&fd, 1, 100) <= 0) continue;
+            char chunk[256];
+            auto got = ::read(out_.get(), chunk, sizeof chunk);
+            if (got <= 0) return "";
+            buffer_.append(chunk, static_cast<std::size_t>(got));
+        }
+    }
+    int exit_code() {
+        auto status = child_->wait();
+        return status && WIFEXITED(status->raw) ? WEXITSTATUS(status->raw) : -1;
+    }
+    void crash() {
+        ::kill(child_->pid(), SIGKILL);
+        (void)child_->wait();
+    }
+
+private:
+    std::optional<process::Child> child_;
+    process::UniqueFd out_;
+    std::string buffer_;
+};
+
+TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
+    TempDir runtime;
+    auto name = channel_name();
+    Instance first(name, 2, runtime.path());
+    ASSERT_EQ(first.line(), "first");
+    for (int launch = 0; launch < 2; ++launch) {
+        Instance later(name, 1, runtime.path());
+        EXPECT_EQ(later.line(), "handed-over");
+        EXPECT_EQ(later.exit_code(), 0);
+        EXPECT_EQ(first.line(), "reopened");
+    }
+    EXPECT_EQ(first.exit_code(), 0);  // it quits after the second re-open
+    EXPECT_FALSE(fs::exists(runtime / (name + "-" + std::to_string(::getuid()) + ".socket")));
+}
+
+TEST(SingleInstance, ASocketLeftByACrashIsTakenOver) {
+    TempDir runtime;
+    auto name = channel_name();
+    auto socket = runtime / (name + "-" + std::to_string(::getuid()) + ".socket");
+    {
+        Instance crashed(name, 1, runtime.path());
+        ASSERT_EQ(crashed.line(), "first");
+        crashed.crash();
+    }
+    ASSERT_TRUE(fs::exists(socket));  // stale: nobody listens any more
+    Instance next(name, 1, runtime.path());
+    EXPECT_EQ(next.line(), "first");
+    Instance later(name, 1, runtime.path());
+    EXPECT_EQ(later.line(), "handed-over");
+    EXPECT_EQ(next.line(), "reopened");
+    EXPECT_EQ(next.exit_code(), 0);
+}
+
+// Each user (here: each runtime folder) has a channel of its own; a runtime folder that others
+// may write into is not used, the private folder under /tmp is.
+TEST(SingleInstance, ChannelsArePerUserFolder) {
+    TempDir one, two, open;
+    ::chmod(open.path().c_str(), 0777);
+    auto name = channel_name();
+    Instance a(name, 1, one.path());
+    Instance b(name, 1, two.path());
+    EXPECT_EQ(a.line(), "first");
+    EXPECT_EQ(b.line(), "first");
+
+    auto fallback = fs::path("/tmp") / (name + "-" + std::to_string(::getuid()));
+    {
+        Instance c(name, 1, open.path());
+        EXPECT_EQ(c.line(), "first");
+        EXPECT_TRUE(fs::exists(fallback / (name + "-" + std::to_string(::getuid()) + ".lock")));
+        EXPECT_EQ(fs::status(fallback).permissions() & fs::perms::all, fs::perms::owner_all);
+        Instance d(name, 1, open.path());
+        EXPECT_EQ(d.line(), "handed-over");
+        EXPECT_EQ(c.line(), "reopened");
+        EXPECT_EQ(c.exit_code(), 0);
+    }
+    fs::remove_all(fallback);
+}
+
+}  // namespace
