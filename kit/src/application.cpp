@@ -9,6 +9,7 @@
 #include <pthread.h>
 
 #include <mutex>
+#include <thread>
 
 #include "key_filter.hpp"
 #include "menu_bars.hpp"

@@ -6,13 +6,13 @@
 // Everything here is for the UI thread, except `post`, which any thread may call.
 #pragma once
 
+#include <exception>
 #include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <typeindex>
 #include <unordered_map>
 #include <utility>
