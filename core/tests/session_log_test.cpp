@@ -1,0 +1,59 @@
+// The session log: bounded, shared between copies, and silent once its lock is poisoned.
+#include "session_log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+// Reaches the log's lock so that a test can poison it the way a failing holder would.
+struct LogProbe {
+    static void poison(const Log& log) {
+        try {
+            auto guard = log.lines_->lock();
+            throw std::runtime_error("failure while holding the log");
+        } catch (const std::runtime_error&) {
+        }
+    }
+};
+
+namespace {
+
+std::vector<std::string> numbered(int from, int to) {
+    std::vector<std::string> out;
+    for (int i = from; i <= to; ++i) out.push_back("line " + std::to_string(i));
+    return out;
+}
+
+TEST(Log, KeepsTheNewest400LinesOldestFirst) {
+    struct Case {
+        int pushed;
+        int first_kept;
+    };
+    for (auto [pushed, first_kept] : {Case{0, 1}, Case{1, 1}, Case{400, 1}, Case{401, 2},
+                                      Case{1000, 601}}) {
+        SCOPED_TRACE(pushed);
+        Log log;
+        for (const auto& line : numbered(1, pushed)) log.push(line);
+        EXPECT_EQ(log.lines(), numbered(first_kept, pushed));
+    }
+}
+
+TEST(Log, CopiesShareOneList) {
+    Log log;
+    Log copy = log;
+    copy.push("from the copy");
+    log.push("from the original");
+    EXPECT_EQ(log.lines(), copy.lines());
+    EXPECT_EQ(Log().lines(), std::vector<std::string>{});
+}
+
+TEST(Log, PoisonedLockDropsLinesAndReadsEmpty) {
+    Log log;
+    log.push("before");
+    LogProbe::poison(log);
+    log.push("after");
+    EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
