@@ -1,0 +1,58 @@
+// The running mirroring sessions: at most one engine process per phone, started through the
+// fallback ladder, watched, and stopped gently then firmly. Not synchronised inside: the
+// application keeps it behind one PoisonMutex.
+#pragma once
+
+#include <chrono>
+#include <expected>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "model.hpp"
+#include "process.hpp"
+#include "profile_store.hpp"
+#include "session_log.hpp"
+
+// How long a new engine must stay up to count as started: `checks` polls, each after
+// `interval`. Tests that need an engine to fail its check on a busy machine widen it.
+struct StartCheck {
+    int checks = 6;
+    std::chrono::milliseconds interval{150};
+};
+
+class SessionManager {
+public:
+    explicit SessionManager(Log log, StartCheck start_check = {});
+    // Stops every session.
+    ~SessionManager();
+    SessionManager(const SessionManager&) = delete;
+    SessionManager& operator=(const SessionManager&) = delete;
+
+    // Checks the tools and the phone, stops the phone's older session, prepares the recording
+    // and tries each variant of the ladder until an engine survives its start check. Blocks for
+    // as long as that takes.
+    std::expected<LaunchResult, LaunchError> launch(const LaunchConfig& config);
+    // "kill -INT", up to 4 s to end, then a hard kill. Nothing for a phone without a session.
+    void stop(std::string_view serial);
+    void stop_all();
+    // Drops the sessions whose engine has ended; the others' serials, ascending.
+    std::vector<std::string> running();
+    // The variant that stayed up, while the session is kept.
+    std::optional<LaunchConfig> config_for(std::string_view serial) const;
+
+private:
+    struct Managed {
+        LaunchConfig config;
+        process::Child child;
+    };
+
+    LaunchResult keep(const LaunchConfig& variant, process::Child child, LaunchResult result);
+
+    std::optional<ProfileStore> profiles_;
+    std::map<std::string, Managed, std::less<>> sessions_;
+    Log log_;
+    StartCheck start_check_;
+};
