@@ -50,7 +50,8 @@ std::optional<std::string> find_program(const std::string& name) {
 }
 
 // The inherited environment with the given variables replaced.
-std::vector<std::string> environment_with(const std::vector<std::pair<std::string, std::string>>& set) {
+std::vector<std::string> environment_with(
+    const std::vector<std::pair<std::string, std::string>>& set) {
     std::vector<std::string> env;
     for (char** e = environ; *e; ++e) {
         std::string_view entry(*e);
@@ -100,7 +101,8 @@ std::expected<pid_t, std::string> spawn(std::vector<std::string> argv, std::vect
 std::optional<std::string> exited(pid_t pid, const std::string& name) {
     int status = 0;
     if (waitpid(pid, &status, WNOHANG) != pid) return std::nullopt;
-    if (WIFEXITED(status)) return name + " exited with status " + std::to_string(WEXITSTATUS(status));
+    if (WIFEXITED(status))
+        return name + " exited with status " + std::to_string(WEXITSTATUS(status));
     return name + " ended by signal " + std::to_string(WTERMSIG(status));
 }
 
@@ -163,8 +165,7 @@ std::expected<void, std::string> wait_ready(const std::string& display_name, pid
 // request made in between is lost; so it counts as ready once it manages a probe window.
 bool window_manager_ready(Display* display, Window& probe) {
     Window root = DefaultRootWindow(display);
-    if (window_property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
-        return false;
+    if (window_property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) return false;
     if (probe == None) probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     XMapWindow(display, probe);  // again each round: an earlier request may have been lost
     XSync(display, False);
@@ -195,9 +196,11 @@ std::expected<X11Session, std::string> X11Session::start(X11SessionOptions optio
         std::function<bool(Display*)> ready;
     };
     const Helper helpers[] = {
-        {options.window_manager, {"openbox", "--sm-disable"},
+        {options.window_manager,
+         {"openbox", "--sm-disable"},
          [probe = Window(None)](Display* d) mutable { return window_manager_ready(d, probe); }},
-        {options.tray, {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true"},
+        {options.tray,
+         {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true"},
          tray_ready},
     };
     for (const auto& helper : helpers) {

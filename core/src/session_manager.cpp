@@ -36,7 +36,8 @@ std::expected<void, LaunchError> check_phone(std::string_view serial) {
     if (!listing) return std::unexpected(LaunchError::Adb{listing.error()});
     for (const auto& phone : adb::parse_devices(*listing)) {
         if (phone.serial != serial) continue;
-        if (!phone.ready()) return std::unexpected(LaunchError::Adb{AdbError::BadState{phone.state}});
+        if (!phone.ready())
+            return std::unexpected(LaunchError::Adb{AdbError::BadState{phone.state}});
         return {};
     }
     return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});

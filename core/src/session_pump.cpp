@@ -45,9 +45,10 @@ void pump(process::UniqueFd pipe, std::string_view prefix, const Log& log) {
 void start_pump(process::UniqueFd pipe, std::string prefix, Log log) {
     // The thread owns the pipe; shared_ptr keeps the task copyable for std::function.
     auto owned = std::make_shared<process::UniqueFd>(std::move(pipe));
-    threads::spawn_detached("scrcpy-log", [owned, prefix = std::move(prefix), log = std::move(log)] {
-        pump(std::move(*owned), prefix, log);
-    });
+    threads::spawn_detached("scrcpy-log",
+                            [owned, prefix = std::move(prefix), log = std::move(log)] {
+                                pump(std::move(*owned), prefix, log);
+                            });
 }
 
 }  // namespace session

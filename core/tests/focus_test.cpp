@@ -24,7 +24,8 @@ struct TestWindow {
 // Starts the test window program and waits until it reports its mapped window.
 TestWindow open_window(const std::string& title) {
     auto child = process::Child::spawn(
-        {.program = std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid", .args = {title}});
+        {.program = std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid",
+         .args = {title}});
     if (!child) throw std::runtime_error(child.error());
     auto out = child->take_stdout();
     std::string line;

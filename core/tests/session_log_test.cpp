@@ -30,8 +30,8 @@ TEST(Log, KeepsTheNewest400LinesOldestFirst) {
         int pushed;
         int first_kept;
     };
-    for (auto [pushed, first_kept] : {Case{0, 1}, Case{1, 1}, Case{400, 1}, Case{401, 2},
-                                      Case{1000, 601}}) {
+    for (auto [pushed, first_kept] :
+         {Case{0, 1}, Case{1, 1}, Case{400, 1}, Case{401, 2}, Case{1000, 601}}) {
         SCOPED_TRACE(pushed);
         Log log;
         for (const auto& line : numbered(1, pushed)) log.push(line);

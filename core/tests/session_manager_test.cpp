@@ -3,12 +3,10 @@
 #include "session_manager.hpp"
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <signal.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <functional>
 #include <regex>
 #include <stdexcept>
@@ -32,8 +30,12 @@ LaunchConfig plain(const std::string& serial) {
 
 // Physical input, controllers, 1920 / 120: a ladder of four, the first with "--keyboard=uhid".
 LaunchConfig game(const std::string& serial) {
-    return {.serial = serial, .mode = Mode::Game, .max_size = 1920, .max_fps = 120,
-            .input_mode = InputMode::Physical, .gamepad = true};
+    return {.serial = serial,
+            .mode = Mode::Game,
+            .max_size = 1920,
+            .max_fps = 120,
+            .input_mode = InputMode::Physical,
+            .gamepad = true};
 }
 
 // For engines that must end during their start check: the fake engine is a script, and on a
@@ -56,28 +58,11 @@ class Sessions : public testing::Test {
 protected:
     Sessions() { tools.add_phone(serial); }
 
-    void knob(const std::string& name, const std::string& content) {
-        write_file(tools.scrcpy_dir() / name, content);
-    }
-
-    struct Run {
-        std::vector<std::string> argv;
-        int pid;
-    };
     // The fake engine's runs, oldest first, once at least `count` have recorded themselves (a
     // run records itself when it starts, which on a busy machine may be after a launch returns).
-    std::vector<Run> runs(std::size_t count) const {
-        std::vector<Run> out;
-        eventually([&] { return (out = runs()).size() >= count; });
-        return out;
-    }
-    std::vector<Run> runs() const {
-        std::vector<Run> out;
-        std::ifstream in(tools.scrcpy_dir() / "calls.log");
-        for (std::string line; std::getline(in, line);) {
-            auto record = nlohmann::json::parse(line);
-            out.push_back({record["argv"].get<std::vector<std::string>>(), record["pid"].get<int>()});
-        }
+    std::vector<FakeTools::ScrcpyCall> runs(std::size_t count) const {
+        std::vector<FakeTools::ScrcpyCall> out;
+        eventually([&] { return (out = tools.scrcpy_calls()).size() >= count; });
         return out;
     }
 
@@ -87,8 +72,8 @@ protected:
 };
 
 TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
-    knob("stdout", "first line\n\n   \nsecond line\n");
-    knob("stderr", "  indented warning\r\n\t\n");
+    tools.set_scrcpy("stdout", "first line\n\n   \nsecond line\n");
+    tools.set_scrcpy("stderr", "  indented warning\r\n\t\n");
     SessionManager manager(log);
 
     auto result = manager.launch(plain(serial));
@@ -106,6 +91,7 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
     auto engine = runs(1);
     ASSERT_EQ(engine.size(), 1u);
     EXPECT_EQ(engine[0].argv.back(), "--shortcut-mod=lctrl,lalt");
+    EXPECT_EQ(engine[0].env["ADB"], paths::resolve(Tool::Adb)->path.string());
     EXPECT_EQ(ProfileStore::standard()->load(serial, Mode::Mirror),
               (LearnedProfile{.max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false}));
 
@@ -131,7 +117,7 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
 }
 
 TEST_F(Sessions, AttemptThatExitsDuringItsCheckFallsBack) {
-    knob("reject", "--keyboard");
+    tools.set_scrcpy("reject", "--keyboard");
     SessionManager manager(log, patient_check);
 
     auto result = manager.launch(game(serial));
@@ -143,9 +129,8 @@ TEST_F(Sessions, AttemptThatExitsDuringItsCheckFallsBack) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->input_mode, InputMode::Standard);
     EXPECT_FALSE(kept->gamepad);
-    ASSERT_TRUE(eventually([&] {
-        return contains(log.lines(), "scrcpy: scrcpy: unrecognized option '--keyboard'");
-    }));
+    ASSERT_TRUE(eventually(
+        [&] { return contains(log.lines(), "scrcpy: scrcpy: unrecognized option '--keyboard'"); }));
     auto lines = log.lines();
     auto exited = position(lines, "Attempt 1 exited immediately.");
     EXPECT_GE(exited, 0);
@@ -154,7 +139,7 @@ TEST_F(Sessions, AttemptThatExitsDuringItsCheckFallsBack) {
 }
 
 TEST_F(Sessions, EveryAttemptEndingIsNoSessionStarted) {
-    knob("mode", "exit");
+    tools.set_scrcpy("mode", "exit");
     SessionManager manager(log, patient_check);
     auto config = plain(serial);
     config.codec = Codec::H265;  // a ladder of two
@@ -185,12 +170,13 @@ TEST_F(Sessions, EngineThatCannotStartIsLoggedForEachAttempt) {
                             ? line.substr(0, 10)
                             : line);
     const std::string cannot = "Could not start scrcpy: Permission denied";
-    EXPECT_EQ(steps, (std::vector<std::string>{"Attempt 1/", cannot, "Attempt 1 exited immediately.",
-                                               "Attempt 2/", cannot, "Attempt 2 exited immediately."}));
+    EXPECT_EQ(steps,
+              (std::vector<std::string>{"Attempt 1/", cannot, "Attempt 1 exited immediately.",
+                                        "Attempt 2/", cannot, "Attempt 2 exited immediately."}));
 }
 
 TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
-    knob("exit-after", "1.5");
+    tools.set_scrcpy("exit-after", "1.5");
     SessionManager manager(log);
     ASSERT_TRUE(manager.launch(plain(serial)));
     ASSERT_TRUE(eventually([&] { return manager.running().empty(); }));
@@ -199,7 +185,7 @@ TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
 }
 
 TEST_F(Sessions, StopIgnoredIsEndedFirmly) {
-    knob("mode", "ignore-int");
+    tools.set_scrcpy("mode", "ignore-int");
     SessionManager manager(log);
     ASSERT_TRUE(manager.launch(plain(serial)));
     int pid = runs(1).back().pid;
@@ -222,7 +208,8 @@ TEST_F(Sessions, RunningIsAscendingAndDestructionStopsAll) {
         EXPECT_EQ(manager.running(), (std::vector<std::string>{"A-phone", "a-phone", "b-phone"}));
     }
     for (int pid : pids) EXPECT_FALSE(alive(pid));
-    for (const auto& s : serials) EXPECT_TRUE(contains(log.lines(), "Session stopped for " + s + "."));
+    for (const auto& s : serials)
+        EXPECT_TRUE(contains(log.lines(), "Session stopped for " + s + "."));
 }
 
 TEST_F(Sessions, RelaunchStopsTheOlderSessionFirst) {
@@ -257,8 +244,9 @@ TEST_F(Sessions, RecordingPathForANetworkPhoneAndNoneWithOtg) {
     EXPECT_TRUE(std::regex_match(path.parent_path().filename().string(),
                                  std::regex(R"(\d{4}-\d{2}-\d{2})")));
     EXPECT_TRUE(fs::is_directory(path.parent_path()));
-    EXPECT_TRUE(std::regex_match(path.filename().string(),
-                                 std::regex(R"(Pocketglass-\d{2}-\d{2}-\d{2}-192_168_1_20_5555\.mkv)")));
+    EXPECT_TRUE(
+        std::regex_match(path.filename().string(),
+                         std::regex(R"(Pocketglass-\d{2}-\d{2}-\d{2}-192_168_1_20_5555\.mkv)")));
     EXPECT_TRUE(contains(runs(1).back().argv, "--record=" + path.string()));
 
     fs::remove_all(recordings);
@@ -285,7 +273,8 @@ TEST_F(Sessions, ProfileThatCannotBeSavedStillLaunches) {
 
 TEST_F(Sessions, ChecksBeforeAnyAttempt) {
     test_support::TempDir only_adb, only_scrcpy;
-    for (const auto& [dir, tool] : {std::pair{&only_adb, "adb"}, std::pair{&only_scrcpy, "scrcpy"}}) {
+    for (const auto& [dir, tool] :
+         {std::pair{&only_adb, "adb"}, std::pair{&only_scrcpy, "scrcpy"}}) {
         fs::create_symlink(test_support::fake_bin_dir() / tool, *dir / tool);
         fs::create_symlink("/usr/bin/python3", *dir / "python3");
     }
@@ -302,16 +291,36 @@ TEST_F(Sessions, ChecksBeforeAnyAttempt) {
     };
     auto is = [](LaunchError e) { return [e](const LaunchError& got) { return got == e; }; };
     const Case cases[] = {
-        {"adb missing", serial, false, only_scrcpy.path().string(), {},
+        {"adb missing",
+         serial,
+         false,
+         only_scrcpy.path().string(),
+         {},
          is(LaunchError::Adb{AdbError::AdbMissing{}})},
-        {"scrcpy missing", serial, false, only_adb.path().string(), {},
+        {"scrcpy missing",
+         serial,
+         false,
+         only_adb.path().string(),
+         {},
          is(LaunchError::Adb{AdbError::ScrcpyMissing{}})},
         {"phone not listed", "absent", false, {}, {}, is(LaunchError::Adb{AdbError::NotListed{}})},
-        {"phone not ready", "locked", false, {}, {},
+        {"phone not ready",
+         "locked",
+         false,
+         {},
+         {},
          is(LaunchError::Adb{AdbError::BadState{"unauthorized"}})},
-        {"no home folder while recording", serial, true, {}, "",
+        {"no home folder while recording",
+         serial,
+         true,
+         {},
+         "",
          is(LaunchError::RecordingFolder{"no home folder"})},
-        {"recording folder cannot be made", serial, true, {}, (tools.home() / "blocked").string(),
+        {"recording folder cannot be made",
+         serial,
+         true,
+         {},
+         (tools.home() / "blocked").string(),
          [](const LaunchError& e) {
              auto folder = e.get_if<LaunchError::RecordingFolder>();
              return folder && !folder->text.empty() && folder->text != "no home folder";
@@ -329,7 +338,7 @@ TEST_F(Sessions, ChecksBeforeAnyAttempt) {
         ASSERT_FALSE(result);
         EXPECT_TRUE(c.expected(result.error()));
     }
-    EXPECT_TRUE(runs().empty());
+    EXPECT_TRUE(tools.scrcpy_calls().empty());
     EXPECT_TRUE(log.lines().empty());
 }
 

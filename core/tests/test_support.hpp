@@ -148,17 +148,20 @@ public:
             calls.push_back(nlohmann::json::parse(line).get<std::vector<std::string>>());
         return calls;
     }
-    // The fake scrcpy's runs: argument vector and the environment it was started with.
+    // The fake scrcpy's runs: argument vector, the environment it was started with, its pid.
     struct ScrcpyCall {
         std::vector<std::string> argv;
         std::map<std::string, std::string> env;
+        int pid = 0;
     };
     std::vector<ScrcpyCall> scrcpy_calls() const {
         std::vector<ScrcpyCall> calls;
         for (const auto& line : lines_of(scrcpy_dir() / "calls.log")) {
-            const auto record = nlohmann::json::parse(line);
+            const auto record = nlohmann::json::parse(line, nullptr, false);
+            if (record.is_discarded()) continue;  // a session's record still being written
             calls.push_back({record["argv"].get<std::vector<std::string>>(),
-                             record["env"].get<std::map<std::string, std::string>>()});
+                             record["env"].get<std::map<std::string, std::string>>(),
+                             record["pid"].get<int>()});
         }
         return calls;
     }
