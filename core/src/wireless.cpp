@@ -1,0 +1,87 @@
+// Connecting phones over Wi-Fi through adb, and the address and answer checks around it.
+#include "wireless.hpp"
+
+#include <thread>
+
+#include "adb.hpp"
+#include "text.hpp"
+
+namespace wireless {
+namespace {
+
+constexpr std::size_t max_address_bytes = 253;
+
+bool is_host_char(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           c == '-' || c == '.';
+}
+
+}  // namespace
+
+std::expected<std::string, AdbError> connect(std::string_view address) {
+    auto normalized = normalize_address(address);
+    if (!normalized) return std::unexpected(AdbError::Failed{"invalid address"});
+    auto output = adb::run_adb({"connect", *normalized});
+    if (!output) return std::unexpected(output.error());
+    if (!connect_succeeded(*output)) return std::unexpected(AdbError::Failed{*output});
+    return *normalized;
+}
+
+std::expected<void, AdbError> disconnect(std::string_view address) {
+    auto output = adb::run_adb({"disconnect", std::string(address)});
+    if (!output) return std::unexpected(output.error());
+    return {};
+}
+
+std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial) {
+    return switch_to_wifi(serial, tcpip_settle);
+}
+
+std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial,
+                                                    std::chrono::milliseconds settle) {
+    auto routes = adb::shell(serial, {"ip", "route"});
+    if (!routes) return std::unexpected(routes.error());
+    auto ip = parse_ip_route(*routes);
+    if (!ip) return std::unexpected(AdbError::Failed{"no Wi-Fi address; is the phone on Wi-Fi?"});
+    auto tcpip = adb::run_adb({"-s", std::string(serial), "tcpip", std::to_string(default_port)});
+    if (!tcpip) return std::unexpected(tcpip.error());
+    std::this_thread::sleep_for(settle);
+    return connect(*ip + ":" + std::to_string(default_port));
+}
+
+std::optional<std::string> parse_ip_route(std::string_view output) {
+    for (std::string_view line : text::lines(output)) {
+        auto tokens = text::split_whitespace(line);
+        for (std::size_t i = 0; i < tokens.size(); ++i) {
+            if (tokens[i] != "src") continue;
+            if (i + 1 < tokens.size()) return std::string(tokens[i + 1]);
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> normalize_address(std::string_view input) {
+    std::string_view trimmed = text::trim(input);
+    if (trimmed.empty() || trimmed.size() > max_address_bytes) return std::nullopt;
+    std::string_view host = trimmed;
+    std::uint16_t port = default_port;
+    if (auto colon = trimmed.rfind(':'); colon != std::string_view::npos) {
+        host = trimmed.substr(0, colon);
+        auto parsed = text::parse_u16(trimmed.substr(colon + 1));
+        if (!parsed || *parsed == 0) return std::nullopt;
+        port = *parsed;
+    }
+    if (host.empty()) return std::nullopt;
+    for (char c : host)
+        if (!is_host_char(c)) return std::nullopt;
+    return std::string(host) + ":" + std::to_string(port);
+}
+
+bool connect_succeeded(std::string_view output) {
+    std::string lower = text::to_lower(output);
+    bool connected = lower.contains("connected to") || lower.contains("already connected");
+    return connected && !lower.contains("failed") && !lower.contains("unable");
+}
+
+}  // namespace wireless
