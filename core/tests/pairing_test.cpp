@@ -2,10 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <thread>
 
 #include "pairing.hpp"
+#include "test_support.hpp"
+
+using namespace test_support;
+using namespace std::chrono_literals;
+using Calls = std::vector<std::vector<std::string>>;
+using Paired = std::expected<std::string, PairError>;
 
 namespace {
+
+// Quick rounds; the search after pairing gets a single round.
+const pairing::Pace quick{.qr_poll = 10ms, .connect_poll = 10ms, .connect_limit = 0ms};
+
+Paired failed(PairError error) { return std::unexpected(std::move(error)); }
+
+const std::vector<std::string> mdns{"mdns", "services"};
+const std::vector<std::string> devices{"devices", "-l"};
 
 TEST(Pairing, ParseMdnsServicesKeepsWellFormedLines) {
     const std::string output =
@@ -115,6 +130,156 @@ TEST(Pairing, QrSessionPayloadCarriesNameAndPassword) {
     QrSession other = QrSession::create();
     EXPECT_NE(session.name, other.name);
     EXPECT_NE(session.password, other.password);
+}
+
+TEST(Pairing, PairTurnsAdbsAnswerIntoAResult) {
+    using Result = std::expected<void, PairError>;
+    struct Case { std::string name, address, code, version; Result expected; };
+    const Case cases[] = {
+        {"right code", "192.168.1.42:41234", "123456", "", Result()},
+        {"wrong code", "192.168.1.42:41234", "654321", "",
+         std::unexpected(PairError::Refused{"Failed: Wrong password or connection was dropped."})},
+        {"no such service", "192.168.1.50:41234", "123456", "",
+         std::unexpected(PairError::Refused{"Failed: Unable to start pairing client."})},
+        {"old adb", "192.168.1.42:41234", "123456", "29.0.6-debian",
+         std::unexpected(PairError::Refused{"adb: unknown command pair"})},
+        {"success not reported", "10.0.0.9:41234", "123456", "",
+         std::unexpected(PairError::Refused{"Enter pairing code:"})},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("pair", "192.168.1.42:41234\t123456\n");
+        fakes.set_adb("commands/pair 10.0.0.9:41234 123456", "  Enter pairing code: \n");
+        if (!c.version.empty()) fakes.set_adb("version", c.version);
+        EXPECT_EQ(pairing::pair(c.address, c.code), c.expected) << c.name;
+        EXPECT_EQ(fakes.adb_calls(), (Calls{{"pair", c.address, c.code}})) << c.name;
+    }
+    FakeTools fakes;
+    ScopedEnv path("PATH", (fakes.home() / "empty").string());
+    EXPECT_EQ(pairing::pair("192.168.1.42:41234", "123456"),
+              Result(std::unexpected(PairError::Adb{AdbError::AdbMissing{}})));
+}
+
+TEST(Pairing, MdnsServicesFailsWithAdbsWords) {
+    FakeTools fakes;
+    fakes.set_adb("mdns", "adb-R58M-x\t_adb-tls-connect._tcp.\t192.168.1.42:37123\n");
+    EXPECT_EQ(pairing::mdns_services(),
+              (std::vector<MdnsService>{{"adb-R58M-x", "192.168.1.42:37123", true}}));
+    fakes.set_adb("version", "29.0.6-debian");
+    EXPECT_EQ(pairing::mdns_services(),
+              (std::expected<std::vector<MdnsService>, AdbError>(
+                  std::unexpected(AdbError::Failed{"adb: unknown command mdns"}))));
+}
+
+TEST(Pairing, ConnectPairedPrefersAListedPhone) {
+    const std::string service = "adb-R58M-x\t_adb-tls-connect._tcp\t192.168.1.42:37123\n";
+    const std::vector<std::string> connect{"connect", "192.168.1.42:37123"};
+    struct Case {
+        std::string name, mdns, connect_outcome;
+        std::vector<std::pair<std::string, std::string>> phones;
+        Paired expected;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"listed under the host", service, "ok", {{"192.168.1.42:40000", "device"}},
+         "192.168.1.42:40000", {mdns, devices}},
+        {"listed under the service name", service, "ok",
+         {{"R58M", "device"}, {"adb-R58M-x._adb-tls-connect._tcp", "device"}},
+         "adb-R58M-x._adb-tls-connect._tcp", {mdns, devices}},
+        {"offline is not connected", service, "ok", {{"192.168.1.42:40000", "offline"}},
+         "192.168.1.42:37123", {mdns, devices, connect}},
+        {"connected through the service", service, "already", {}, "192.168.1.42:37123",
+         {mdns, devices, connect}},
+        {"another host's service", "adb-P7-y\t_adb-tls-connect._tcp\t192.168.1.43:37123\n", "ok",
+         {{"192.168.1.43:37123", "device"}}, failed(PairError::NotReachable{"192.168.1.42"}),
+         {mdns, devices}},
+        {"refused", service, "refused", {}, failed(PairError::NotReachable{"192.168.1.42"}),
+         {mdns, devices, connect}},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("mdns", c.mdns);
+        fakes.set_adb("connect", "192.168.1.42:37123\t" + c.connect_outcome + "\n");
+        fakes.set_adb("devices", "");
+        for (const auto& [serial, state] : c.phones) fakes.add_phone(serial, state);
+        EXPECT_EQ(pairing::connect_paired("192.168.1.42", 0ms, quick), c.expected) << c.name;
+        EXPECT_EQ(fakes.adb_calls(), c.calls) << c.name;
+    }
+}
+
+TEST(Pairing, PairWithCodeChecksThenPairsThenConnects) {
+    const std::vector<std::string> pair{"pair", "192.168.1.42:41234", "123456"};
+    struct Case { std::string address, code; Paired expected; Calls calls; };
+    const Case cases[] = {
+        {" 192.168.1.42:41234 ", "123 456", "192.168.1.42:37123",
+         {pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
+        {"192.168.1.42:41234", "654321",
+         failed(PairError::Refused{"Failed: Wrong password or connection was dropped."}),
+         {{"pair", "192.168.1.42:41234", "654321"}}},
+        {"192.168.1.42", "123456", failed(PairError::InvalidAddress{}), {}},
+        {"192.168.1.42", "12", failed(PairError::InvalidAddress{}), {}},
+        {"192.168.1.42:41234", "12345", failed(PairError::InvalidCode{}), {}},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("pair", "192.168.1.42:41234\t123456\n");
+        fakes.set_adb("mdns", "adb-R58M-x\t_adb-tls-connect._tcp\t192.168.1.42:37123\n");
+        fakes.set_adb("connect", "192.168.1.42:37123\tok\n");
+        EXPECT_EQ(pairing::pair_with_code(c.address, c.code, quick), c.expected) << c.address;
+        EXPECT_EQ(fakes.adb_calls(), c.calls) << c.address;
+    }
+}
+
+TEST(Pairing, PairWithQrWaitsForTheSessionsService) {
+    const QrSession session{"pocketglass-Ab3dEf7h", "Secret2345"};
+    const std::string connect_line = "adb-R58M-x\t_adb-tls-connect._tcp\t192.168.1.42:37123\n";
+    const std::vector<std::string> pair{"pair", "192.168.1.42:41234", "Secret2345"};
+    struct Case { std::string name, mdns, version; Paired expected; Calls calls; };
+    const Case cases[] = {
+        {"scanned", "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp.\t192.168.1.42:41234\n" + connect_line,
+         "", "192.168.1.42:37123", {mdns, pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
+        {"wrong password", "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41235\n", "",
+         failed(PairError::Refused{"Failed: Wrong password or connection was dropped."}),
+         {mdns, {"pair", "192.168.1.42:41235", "Secret2345"}}},
+        {"not scanned", connect_line, "", failed(PairError::QrExpired{}), {mdns}},
+        {"name differs in case",
+         "POCKETGLASS-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41234\n", "",
+         failed(PairError::QrExpired{}), {mdns}},
+        {"connect service of the name",
+         "pocketglass-Ab3dEf7h\t_adb-tls-connect._tcp\t192.168.1.42:41234\n", "",
+         failed(PairError::QrExpired{}), {mdns}},
+        {"discovery fails", "", "29.0.6-debian",
+         failed(PairError::Adb{AdbError::Failed{"adb: unknown command mdns"}}), {mdns}},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("mdns", c.mdns);
+        fakes.set_adb("pair", "192.168.1.42:41234\tSecret2345\n192.168.1.42:41235\tother\n");
+        fakes.set_adb("connect", "192.168.1.42:37123\tok\n");
+        if (!c.version.empty()) fakes.set_adb("version", c.version);
+        std::atomic<bool> cancel{false};
+        EXPECT_EQ(pairing::pair_with_qr(session, cancel, 0ms, quick), c.expected) << c.name;
+        EXPECT_EQ(fakes.adb_calls(), c.calls) << c.name;
+    }
+}
+
+TEST(Pairing, PairWithQrStopsWhenCancelled) {
+    FakeTools fakes;
+    const QrSession session = QrSession::create();
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(pairing::pair_with_qr(session, cancel, 60s, quick), failed(PairError::Cancelled{}));
+    EXPECT_TRUE(fakes.adb_calls().empty());
+
+    // Raised while the loop waits: it ends after the wait in progress.
+    cancel = false;
+    std::thread raise([&] {
+        while (fakes.adb_calls().empty()) std::this_thread::sleep_for(5ms);
+        cancel = true;
+    });
+    auto result = pairing::pair_with_qr(session, cancel, 600s, quick);
+    raise.join();
+    EXPECT_EQ(result, failed(PairError::Cancelled{}));
+    EXPECT_FALSE(fakes.adb_calls().empty());
 }
 
 }  // namespace

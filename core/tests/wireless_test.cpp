@@ -1,9 +1,17 @@
 // Wi-Fi connection: address checks and adb's answers, and the commands run through the fake adb.
 #include <gtest/gtest.h>
 
+#include "test_support.hpp"
 #include "wireless.hpp"
 
+using namespace test_support;
+using namespace std::chrono_literals;
+using Calls = std::vector<std::vector<std::string>>;
+using Connected = std::expected<std::string, AdbError>;
+
 namespace {
+
+Connected failed(std::string text) { return std::unexpected(AdbError::Failed{std::move(text)}); }
 
 TEST(Wireless, NormalizeAddressAcceptsHostAndPortForms) {
     struct Case { std::string input; std::optional<std::string> expected; };
@@ -64,6 +72,88 @@ TEST(Wireless, ParseIpRouteTakesTheTokenAfterTheFirstSrc) {
         {"", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(wireless::parse_ip_route(c.output), c.expected) << c.output;
+}
+
+TEST(Wireless, ConnectReportsAdbsOwnWords) {
+    struct Case { std::string typed; Connected expected; Calls calls; };
+    const Case cases[] = {
+        {" 10.0.0.2 ", "10.0.0.2:5555", {{"connect", "10.0.0.2:5555"}}},
+        {"10.0.0.3:05555", "10.0.0.3:5555", {{"connect", "10.0.0.3:5555"}}},
+        {"10.0.0.4:5555", failed("failed to connect to '10.0.0.4:5555': Connection refused"),
+         {{"connect", "10.0.0.4:5555"}}},
+        {"10.0.0.5:5555", failed("failed to connect to 10.0.0.5:5555"), {{"connect", "10.0.0.5:5555"}}},
+        {"10.0.0.6:5555", failed("failed to connect to 10.0.0.6:5555"), {{"connect", "10.0.0.6:5555"}}},
+        {"10.0.0.7:5555", failed("failed to authenticate to 10.0.0.7:5555"),
+         {{"connect", "10.0.0.7:5555"}}},
+        {"nowhere.lan", failed("failed to resolve host: 'nowhere.lan': Name or service not known"),
+         {{"connect", "nowhere.lan:5555"}}},
+        {"10.0.0.8:5555", failed("connected to 10.0.0.8:5555\nunable to keep the connection"),
+         {{"connect", "10.0.0.8:5555"}}},
+        {"host_name:5555", failed("invalid address"), {}},
+        {"", failed("invalid address"), {}},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("connect",
+                      "10.0.0.2\tok\n10.0.0.3:5555\talready\n10.0.0.4:5555\trefused\n"
+                      "10.0.0.5:5555\tfailed\n10.0.0.6:5555\toffline\n10.0.0.7:5555\tauth\n"
+                      "nowhere.lan\tresolve\n");
+        fakes.set_adb("commands/connect 10.0.0.8:5555",
+                      "connected to 10.0.0.8:5555\nunable to keep the connection\n");
+        EXPECT_EQ(wireless::connect(c.typed), c.expected) << c.typed;
+        EXPECT_EQ(fakes.adb_calls(), c.calls) << c.typed;
+    }
+}
+
+TEST(Wireless, DisconnectPassesTheAddressAsGiven) {
+    FakeTools fakes;
+    fakes.set_adb("connect", "10.0.0.2:5555\tok\n");
+    ASSERT_TRUE(wireless::connect("10.0.0.2"));
+    EXPECT_TRUE(wireless::disconnect("10.0.0.2:5555"));
+    EXPECT_EQ(wireless::disconnect(" 10.0.0.2:5555"),
+              (std::expected<void, AdbError>(
+                  std::unexpected(AdbError::Failed{"error: no such device ' 10.0.0.2:5555'"}))));
+    EXPECT_EQ(fakes.adb_calls(), (Calls{{"connect", "10.0.0.2:5555"},
+                                        {"disconnect", "10.0.0.2:5555"},
+                                        {"disconnect", " 10.0.0.2:5555"}}));
+
+    ScopedEnv path("PATH", (fakes.home() / "empty").string());
+    EXPECT_EQ(wireless::disconnect("10.0.0.2:5555"),
+              (std::expected<void, AdbError>(std::unexpected(AdbError::AdbMissing{}))));
+}
+
+TEST(Wireless, SwitchToWifiMovesAUsbPhoneToTcpAndConnects) {
+    const std::string route = "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42\n";
+    const std::vector<std::string> ip_route{"-s", "R58M", "shell", "ip", "route"};
+    const std::vector<std::string> tcpip{"-s", "R58M", "tcpip", "5555"};
+    const std::vector<std::string> connect{"connect", "192.168.1.42:5555"};
+    struct Case {
+        std::string name, state, route, connect, tcpip_exit;
+        Connected expected;
+        Calls calls;
+    };
+    const Case cases[] = {
+        {"connected", "device", route, "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
+        {"not on wi-fi", "device", "", "ok", "0",
+         failed("no Wi-Fi address; is the phone on Wi-Fi?"), {ip_route}},
+        {"offline", "offline", route, "ok", "0", failed("error: device offline"), {ip_route}},
+        {"tcpip fails", "device", route, "ok", "1", failed("error: closed"), {ip_route, tcpip}},
+        {"connect refused", "device", route, "refused", "0",
+         failed("failed to connect to '192.168.1.42:5555': Connection refused"),
+         {ip_route, tcpip, connect}},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.add_phone("R58M", c.state);
+        fakes.set_shell("R58M", "ip route", c.route);
+        fakes.set_adb("connect", "192.168.1.42:5555\t" + c.connect + "\n");
+        if (c.tcpip_exit != "0") {
+            fakes.set_adb("commands/-s R58M tcpip 5555.err", "error: closed\n");
+            fakes.set_adb("commands/-s R58M tcpip 5555.exit", c.tcpip_exit);
+        }
+        EXPECT_EQ(wireless::switch_to_wifi("R58M", 0ms), c.expected) << c.name;
+        EXPECT_EQ(fakes.adb_calls(), c.calls) << c.name;
+    }
 }
 
 }  // namespace
