@@ -581,8 +581,8 @@ Rect LayoutNode::padding_box() const {
     return {box.x + b.left, box.y + b.top, box.w - b.left - b.right, box.h - b.top - b.bottom};
 }
 
-std::vector<std::string_view> FixedMeasurer::break_lines(std::string_view text, float char_width,
-                                                         std::optional<float> max_width) {
+std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
+                                         const std::function<float(std::string_view)>& width) {
     if (!max_width) return {text};
     std::vector<std::string_view> lines;
     std::size_t line_start = 0, line_end = 0, pos = 0;
@@ -593,7 +593,7 @@ std::vector<std::string_view> FixedMeasurer::break_lines(std::string_view text, 
         std::size_t end = std::min(text.find(' ', start), text.size());
         if (!open) {
             line_start = start, open = true;
-        } else if (static_cast<float>(end - line_start) * char_width > *max_width) {
+        } else if (width(text.substr(line_start, end - line_start)) > *max_width) {
             lines.push_back(text.substr(line_start, line_end - line_start));
             line_start = start;
         }
@@ -604,14 +604,25 @@ std::vector<std::string_view> FixedMeasurer::break_lines(std::string_view text, 
     return lines;
 }
 
+namespace {
+
+std::size_t code_points(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+    }));
+}
+
+}  // namespace
+
 TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
                                 std::optional<float> max_width) {
     float cw = advance_ * style.size;
     float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
-    auto lines = break_lines(text, cw, style.nowrap ? std::nullopt : max_width);
-    std::size_t widest = 0;
-    for (auto l : lines) widest = std::max(widest, l.size());
-    return {static_cast<float>(widest) * cw, static_cast<float>(lines.size()) * lh};
+    auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
+    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+    float widest = 0;
+    for (auto l : lines) widest = std::max(widest, width(l));
+    return {widest, static_cast<float>(lines.size()) * lh};
 }
 
 namespace layout {
@@ -628,6 +639,27 @@ LayoutNode compute(const Element& root, float width, float height, const LayoutI
     engine.run(n, w, *h, w, *h, true);
     engine.to_window(n, 0, 0);
     return n;
+}
+
+namespace {
+
+bool collect_hits(const LayoutNode& n, float x, float y, std::vector<const LayoutNode*>& path) {
+    if (!n.box.contains(x, y) && (n.clips || n.children.empty())) return false;
+    path.push_back(&n);
+    if (!n.clips || n.padding_box().contains(x, y))
+        for (auto it = n.children.rbegin(); it != n.children.rend(); ++it)
+            if (collect_hits(*it, x, y, path)) return true;
+    if (n.box.contains(x, y)) return true;
+    path.pop_back();
+    return false;
+}
+
+}  // namespace
+
+std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y) {
+    std::vector<const LayoutNode*> path;
+    collect_hits(root, x, y, path);
+    return path;
 }
 
 const LayoutNode* find(const LayoutNode& root, const ElementId& id) {

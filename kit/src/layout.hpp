@@ -4,6 +4,7 @@
 // tests can use a deterministic measurer and the window Qt's font metrics.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -51,13 +52,15 @@ public:
     explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
     TextSize measure(std::string_view text, const TextStyle& style,
                      std::optional<float> max_width) override;
-    // The lines `text` breaks into at `max_width`.
-    static std::vector<std::string_view> break_lines(std::string_view text, float char_width,
-                                                     std::optional<float> max_width);
 
 private:
     float advance_, line_;
 };
+
+// Breaks `text` into lines at blanks, greedily, so that each line's `width` stays within
+// `max_width` where a single word allows; without a maximum the text is one line.
+std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
+                                          const std::function<float(std::string_view)>& width);
 
 using IdSet = std::unordered_set<ElementId, ElementIdHash>;
 using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
@@ -104,6 +107,10 @@ namespace layout {
 // Lays `root` out in a viewport of `width` × `height`: the root is as wide as the viewport
 // unless its style says otherwise, and as high as its style or content.
 LayoutNode compute(const Element& root, float width, float height, const LayoutInput& input);
+
+// The nodes under the point (x, y), from the root to the innermost, topmost one. Children
+// painted later are on top; a clipping node hides the parts of its children outside it.
+std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y);
 
 // The first node with `id` in depth-first order.
 const LayoutNode* find(const LayoutNode& root, const ElementId& id);

@@ -1,0 +1,61 @@
+// Painting: turns a laid-out tree into QPainter calls (backgrounds, gradients, per-side borders,
+// text, icons, the switch, the text input's frame, scroll bars). Internal to the kit.
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "kit_theme.hpp"
+#include "layout.hpp"
+#include "qt_text.hpp"
+
+namespace kit {
+
+struct ScrollbarGeometry {
+    Rect track, thumb;
+};
+
+// The scroll bar of a scroll container whose content overflows it.
+std::optional<ScrollbarGeometry> scrollbar_geometry(const LayoutNode& n);
+
+struct PaintState {
+    const LayoutNode* pointer_in = nullptr;      // the innermost scroll container under the pointer
+    const LayoutNode* thumb_active = nullptr;    // the container whose thumb is hovered or dragged
+};
+
+QColor qcolor(const Hsla& c);
+
+class Painter {
+public:
+    explicit Painter(QtTextMeasurer& text) : text_(text) {}
+
+    void paint(QPainter& p, const LayoutNode& root, const Theme& theme, float rem, const PaintState& state);
+    // How many icon images were made from their SVG so far (each is cached afterwards).
+    std::size_t icon_renders() const { return icon_renders_; }
+
+private:
+    void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
+    void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
+    void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
+    void text(QPainter& p, const LayoutNode& n);
+    void icon(QPainter& p, const LayoutNode& n, const std::string& name);
+    void switch_control(QPainter& p, const LayoutNode& n, bool on);
+    void input_frame(QPainter& p, const LayoutNode& n, bool focused);
+    void scrollbar(QPainter& p, const LayoutNode& n);
+    const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
+
+    QtTextMeasurer& text_;
+    const Theme* theme_ = nullptr;
+    const PaintState* state_ = nullptr;
+    float rem_ = 14;
+    std::unordered_map<std::string, QByteArray> svgs_;
+    std::unordered_set<std::string> missing_;
+    std::unordered_map<std::string, QImage> icons_;
+    std::size_t icon_renders_ = 0;
+};
+
+}  // namespace kit

@@ -1,0 +1,83 @@
+// Fonts and text measurement on Qt. Faces are cached per size and weight, measured sizes per
+// text and style, so that a re-render with the same texts builds no font and measures nothing.
+#include "qt_text.hpp"
+
+#include <QFontDatabase>
+#include <QStringList>
+#include <cstdio>
+#include <fmt/format.h>
+
+namespace kit {
+
+namespace fonts {
+
+const QString& family() {
+    static const QString chosen = [] {
+        if (QFontDatabase::families().contains(QStringLiteral("Inter"))) return QStringLiteral("Inter");
+        std::fputs("pocketglass: the Inter font is not installed (Debian package fonts-inter); "
+                   "using the default sans-serif font\n", stderr);
+        return QStringLiteral("sans-serif");
+    }();
+    return chosen;
+}
+
+QFont make(float px, int weight) {
+    QFont f(family());
+    // Qt takes fractional sizes only in points; at the 96 dpi the kit's surfaces use, 1 px is
+    // 0.75 pt.
+    f.setPointSizeF(px * 0.75);
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    f.setStyleStrategy(QFont::PreferAntialias);
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+}  // namespace fonts
+
+QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
+    long long key = static_cast<long long>(style.size * 100) * 1000 + style.weight;
+    auto it = faces_.find(key);
+    if (it == faces_.end()) {
+        QFont f = fonts::make(style.size, style.weight);
+        it = faces_.emplace(key, Face{f, QFontMetricsF(f)}).first;
+    }
+    return it->second;
+}
+
+const QFont& QtTextMeasurer::font(const TextStyle& style) { return face(style).font; }
+
+const QFontMetricsF& QtTextMeasurer::metrics(const TextStyle& style) { return face(style).metrics; }
+
+float QtTextMeasurer::line_height(const TextStyle& style) {
+    if (style.line_height > 0) return style.line_height;
+    return static_cast<float>(metrics(style).height());
+}
+
+std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const TextStyle& style,
+                                                    std::optional<float> max_width) {
+    const QFontMetricsF& fm = metrics(style);
+    auto width = [&fm](std::string_view piece) {
+        return static_cast<float>(fm.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))));
+    };
+    return break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+}
+
+TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
+                                 std::optional<float> max_width) {
+    std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
+    std::string key = fmt::format("{}|{}|{}|{}|{}", style.size, style.weight, style.line_height,
+                                  wrap ? *wrap : -1.0f, text);
+    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    const QFontMetricsF& fm = metrics(style);
+    float widest = 0;
+    auto ls = lines(text, style, wrap);
+    for (auto l : ls)
+        widest = std::max(widest, static_cast<float>(fm.horizontalAdvance(
+                                      QString::fromUtf8(l.data(), static_cast<qsizetype>(l.size())))));
+    TextSize size{widest, line_height(style) * static_cast<float>(ls.size())};
+    if (sizes_.size() > 20000) sizes_.clear();
+    sizes_.emplace(std::move(key), size);
+    return size;
+}
+
+}  // namespace kit

@@ -1,0 +1,160 @@
+// Test helpers on element trees, layout and offscreen windows.
+#include "testing.hpp"
+
+#include <QApplication>
+#include <cstdlib>
+
+#include "kit_theme.hpp"
+#include "paint.hpp"
+#include "qt_text.hpp"
+#include "window.hpp"
+
+namespace kit::testing {
+
+namespace {
+
+template <class F>
+void walk(const Element& e, const F& f) {
+    f(e);
+    for (const auto& c : e.child_elements()) walk(c, f);
+}
+
+}  // namespace
+
+const Element* find(const Element& root, const ElementId& id) {
+    if (root.element_id() && *root.element_id() == id) return &root;
+    for (const auto& c : root.child_elements())
+        if (const Element* f = find(c, id)) return f;
+    return nullptr;
+}
+
+std::vector<std::string> texts(const Element& e) {
+    std::vector<std::string> out;
+    walk(e, [&](const Element& x) {
+        if (const auto* t = std::get_if<TextContent>(&x.element_content())) out.push_back(t->text);
+    });
+    return out;
+}
+
+std::vector<std::string> icons(const Element& e) {
+    std::vector<std::string> out;
+    walk(e, [&](const Element& x) {
+        if (const auto* i = std::get_if<IconContent>(&x.element_content())) out.push_back(i->icon.name);
+    });
+    return out;
+}
+
+bool click(const Element& root, const ElementId& id, App& app) {
+    const Element* e = find(root, id);
+    if (!e) return false;
+    if (std::holds_alternative<SwitchContent>(e->element_content())) return toggle(root, id, app);
+    ClickHandler handler = e->click_handler();
+    if (!handler) return false;
+    handler(app);
+    return true;
+}
+
+bool toggle(const Element& root, const ElementId& id, App& app) {
+    const Element* e = find(root, id);
+    const auto* sw = e ? std::get_if<SwitchContent>(&e->element_content()) : nullptr;
+    if (!sw || !sw->on_change) return false;
+    ChangeHandler change = sw->on_change;
+    change(!sw->on, app);
+    return true;
+}
+
+bool choose(const Element& root, const std::string& control, std::size_t index, App& app) {
+    return click(root, ElementId(control, index), app);
+}
+
+std::optional<bool> switch_state(const Element& root, const ElementId& id) {
+    const Element* e = find(root, id);
+    const auto* sw = e ? std::get_if<SwitchContent>(&e->element_content()) : nullptr;
+    if (!sw) return std::nullopt;
+    return sw->on;
+}
+
+std::optional<StyleProps> style_of(const Element& root, const ElementId& id, bool hovered) {
+    const Element* e = find(root, id);
+    if (!e) return std::nullopt;
+    return e->resolved_style(hovered);
+}
+
+LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered) {
+    static FixedMeasurer measurer;
+    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered};
+    input.root_text.size = 14;
+    return layout::compute(root, width, height, input);
+}
+
+std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id) {
+    const LayoutNode* n = layout::find(laid, id);
+    if (!n) return std::nullopt;
+    return n->box;
+}
+
+void ensure_qt() {
+    if (QCoreApplication::instance()) return;
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    static int argc = 1;
+    static char name[] = "pocketglass-tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication app(argc, argv);
+}
+
+std::filesystem::path output_dir(const char* build_default) {
+    const char* env = std::getenv("POCKETGLASS_TEST_OUTPUT_DIR");
+    std::filesystem::path dir = env && *env       ? env
+                                : build_default ? build_default
+                                                : std::filesystem::temp_directory_path() / "pocketglass-screenshots";
+    std::filesystem::create_directories(dir);
+    return dir;
+}
+
+bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
+                const std::filesystem::path& path) {
+    ensure_qt();
+    auto window = Window::open(app, {.width = width, .height = height, .centered = false, .show = false}, view);
+    if (!window) return false;
+    bool ok = (*window)->save_png(path);
+    (*window)->close();
+    return ok;
+}
+
+struct Canvas::Impl {
+    App* app;
+    QImage image;
+    QtTextMeasurer measurer;
+    Painter painter{measurer};
+    LayoutNode laid;
+};
+
+Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
+    ensure_qt();
+    impl_->app = &app;
+    impl_->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+    impl_->image.setDotsPerMeterX(3780);
+    impl_->image.setDotsPerMeterY(3780);
+}
+
+Canvas::~Canvas() = default;
+
+void Canvas::frame(const Element& root) {
+    Impl& m = *impl_;
+    const Theme& t = theme(*m.app);
+    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer};
+    input.root_text.size = t.font_size;
+    input.root_text.color = t.colors.foreground;
+    m.laid = layout::compute(root, static_cast<float>(m.image.width()), static_cast<float>(m.image.height()), input);
+    QPainter p(&m.image);
+    p.fillRect(m.image.rect(), qcolor(t.colors.background));
+    m.painter.paint(p, m.laid, t, t.font_size, PaintState{});
+}
+
+std::size_t Canvas::icon_renders() const { return impl_->painter.icon_renders(); }
+
+bool Canvas::save_png(const std::filesystem::path& path) const {
+    return impl_->image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+}  // namespace kit::testing

@@ -1,0 +1,85 @@
+// Helpers for tests of element trees and windows: find elements by id, read their texts and
+// styles, click them as a click would, lay trees out with a deterministic measurer, and render
+// views offscreen to PNG files.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "layout.hpp"
+#include "view.hpp"
+
+namespace kit {
+class App;
+}
+
+namespace kit::testing {
+
+// The first element with `id` under `root` (depth first), or null.
+const Element* find(const Element& root, const ElementId& id);
+// Every text under `e`, in order.
+std::vector<std::string> texts(const Element& e);
+// Every icon name under `e`, in order.
+std::vector<std::string> icons(const Element& e);
+// Runs the click handler of the element `id` (a switch flips). False when there is no such
+// element or it takes no click.
+bool click(const Element& root, const ElementId& id, App& app);
+// Flips the switch `id`: its change handler gets the opposite of its position.
+bool toggle(const Element& root, const ElementId& id, App& app);
+// Chooses option `index` of the choice control `control` (option ids are (control, index)).
+bool choose(const Element& root, const std::string& control, std::size_t index, App& app);
+// The position of the switch `id`, if it is one.
+std::optional<bool> switch_state(const Element& root, const ElementId& id);
+// The style in force for element `id`, with its hover style when `hovered`.
+std::optional<StyleProps> style_of(const Element& root, const ElementId& id, bool hovered = false);
+
+// Lays `root` out at `width` × `height` with a fixed-advance measurer; `hovered` ids get their
+// hover style.
+LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered = {});
+std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id);
+
+// Creates the Qt application for tests once: offscreen unless QT_QPA_PLATFORM says otherwise.
+void ensure_qt();
+// Where tests leave pictures for people to look at: the environment's POCKETGLASS_TEST_OUTPUT_DIR,
+// else the build's (a test target's compile definition), else a temporary folder; created.
+std::filesystem::path output_dir(const char* build_default);
+#ifdef POCKETGLASS_TEST_OUTPUT_DIR
+inline std::filesystem::path output_dir() { return output_dir(POCKETGLASS_TEST_OUTPUT_DIR); }
+#else
+inline std::filesystem::path output_dir() { return output_dir(nullptr); }
+#endif
+// Renders `view` in an unshown window of `width` × `height` and saves it as a PNG file.
+bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
+                const std::filesystem::path& path);
+
+// A view that shows a fixed tree built by a function; handy for galleries and window tests.
+class FnView : public View {
+public:
+    using Fn = std::function<Element(Window&, App&)>;
+    explicit FnView(Fn fn) : fn_(std::move(fn)) {}
+    Element render(Window& window, App& app) override { return fn_(window, app); }
+
+private:
+    Fn fn_;
+};
+
+// Lays out and paints trees into an offscreen image with the window's text and icon machinery;
+// for benchmarks.
+class Canvas {
+public:
+    Canvas(App& app, float width, float height);
+    ~Canvas();
+    void frame(const Element& root);
+    std::size_t icon_renders() const;
+    bool save_png(const std::filesystem::path& path) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kit::testing

@@ -1,0 +1,520 @@
+// The window: a QWidget surface that renders its view into an element tree, lays it out and
+// paints it, and turns pointer events into hover, clicks, cursors and scrolling by element id.
+// A frame is: render (only when the view notified), layout, place the line editors, repaint.
+#include "window.hpp"
+
+#include <QApplication>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPalette>
+#include <QScreen>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+#include <algorithm>
+
+#include "application.hpp"
+#include "kit_theme.hpp"
+#include "line_editor.hpp"
+#include "paint.hpp"
+#include "qt_text.hpp"
+
+namespace kit {
+
+View::~View() = default;
+
+void View::notify() {
+    if (window_) window_->notify();
+}
+
+Root::Root(std::shared_ptr<View> view) : view_(std::move(view)) {}
+
+Element Root::render(Window& window, App& app) {
+    window.set_rem_size(theme(app).font_size);
+    return view_ ? view_->render(window, app) : div();
+}
+
+void Root::attach(Window* window) {
+    View::attach(window);
+    if (view_) view_->attach(window);
+}
+
+std::optional<Element> Root::dialog_layer(Window&, App&) { return std::nullopt; }
+
+std::optional<Element> Root::notification_layer(Window&, App&) { return std::nullopt; }
+
+namespace {
+
+class Surface;
+
+// What a press landed on: its id, or for an element without one its place in the tree.
+struct Target {
+    std::optional<ElementId> id;
+    std::vector<std::size_t> path;
+    bool operator==(const Target&) const = default;
+};
+
+Qt::CursorShape qt_cursor(Cursor c) {
+    switch (c) {
+    case Cursor::Pointer: return Qt::PointingHandCursor;
+    case Cursor::Text: return Qt::IBeamCursor;
+    case Cursor::Grab: return Qt::OpenHandCursor;
+    case Cursor::Default: break;
+    }
+    return Qt::ArrowCursor;
+}
+
+bool clickable(const LayoutNode& n) {
+    return n.element->click_handler() || std::holds_alternative<SwitchContent>(n.element->element_content());
+}
+
+}  // namespace
+
+struct Window::Impl {
+    Window* owner = nullptr;
+    App* app = nullptr;
+    std::shared_ptr<View> view;
+    WindowOptions options;
+    Surface* surface = nullptr;  // owned by Qt; null once closed
+    bool open = false;
+    std::vector<std::function<void()>> closed_callbacks;
+
+    Element tree;
+    LayoutNode laid;
+    bool has_tree = false, frame_pending = false;
+    float rem = 14;
+    QtTextMeasurer measurer;
+    Painter painter{measurer};
+
+    IdSet hovered;
+    ScrollOffsets scroll;
+    std::optional<QPointF> pointer;
+    std::optional<Target> pressed;
+    std::optional<ElementId> dragging;  // the scroll container whose thumb is dragged
+    float drag_start_y = 0, drag_start_offset = 0;
+    Cursor cursor = Cursor::Default;
+    std::vector<std::weak_ptr<TextInput>> placed;
+
+    void schedule();
+    void rebuild();
+    void relayout();
+    void place_inputs();
+    void place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now);
+    void update_pointer();
+    PaintState paint_state() const;
+    std::vector<const LayoutNode*> path_at(float x, float y) const;
+    std::optional<Target> target_at(float x, float y) const;
+    const LayoutNode* node_of(const Target& t) const;
+    void closed();
+    void repaint();
+};
+
+namespace {
+
+class Surface : public QWidget {
+public:
+    explicit Surface(Window::Impl& impl) : impl_(impl) {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+        setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) update();
+        return QWidget::eventFilter(watched, event);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (!impl_.has_tree) impl_.rebuild();
+        QPainter p(this);
+        p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
+        impl_.painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem, impl_.paint_state());
+    }
+    void resizeEvent(QResizeEvent*) override {
+        if (impl_.has_tree) impl_.relayout();
+    }
+    void mouseMoveEvent(QMouseEvent* e) override {
+        impl_.owner->pointer_move(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+    }
+    void mousePressEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        setFocus(Qt::MouseFocusReason);
+        impl_.owner->pointer_press(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override {
+        if (e->button() != Qt::LeftButton) return;
+        impl_.owner->pointer_release(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+    }
+    void wheelEvent(QWheelEvent* e) override {
+        float dy = e->pixelDelta().isNull() ? static_cast<float>(e->angleDelta().y()) / 120.0f * 48.0f
+                                            : static_cast<float>(e->pixelDelta().y());
+        impl_.owner->wheel(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()), dy);
+    }
+    void leaveEvent(QEvent*) override {
+        impl_.pointer.reset();
+        impl_.update_pointer();
+    }
+    void closeEvent(QCloseEvent* e) override {
+        QWidget::closeEvent(e);
+        impl_.closed();
+    }
+
+private:
+    Window::Impl& impl_;
+};
+
+}  // namespace
+
+void Window::Impl::repaint() {
+    if (surface) surface->update();
+}
+
+void Window::Impl::schedule() {
+    if (frame_pending || !surface) return;
+    frame_pending = true;
+    QTimer::singleShot(0, surface, [this] {
+        frame_pending = false;
+        rebuild();
+    });
+}
+
+void Window::Impl::rebuild() {
+    tree = view ? view->render(*owner, *app) : div();
+    has_tree = true;
+    relayout();
+}
+
+void Window::Impl::relayout() {
+    if (!surface) return;
+    const Theme& t = theme(*app);
+    TextStyle root_text;
+    root_text.size = rem;
+    root_text.color = t.colors.foreground;
+    LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll, .root_text = root_text};
+    laid = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    // Hover can change with the layout (the tree moved under a still pointer): settle it once.
+    IdSet before = hovered;
+    update_pointer();
+    if (hovered != before) laid = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    place_inputs();
+    repaint();
+}
+
+std::vector<const LayoutNode*> Window::Impl::path_at(float x, float y) const {
+    if (!has_tree) return {};
+    return layout::hit_path(laid, x, y);
+}
+
+void Window::Impl::update_pointer() {
+    IdSet now;
+    Cursor c = Cursor::Default;
+    if (pointer) {
+        for (const LayoutNode* n : path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
+            if (n->id()) now.insert(*n->id());
+            if (n->style.cursor) c = *n->style.cursor;
+        }
+    }
+    if (dragging) c = Cursor::Default;
+    if (c != cursor && surface) surface->setCursor(qt_cursor(c));
+    cursor = c;
+    if (now != hovered) hovered = std::move(now);
+}
+
+PaintState Window::Impl::paint_state() const {
+    PaintState s;
+    if (!pointer) return s;
+    for (const LayoutNode* n : path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
+        if (!n->scrolls) continue;
+        s.pointer_in = n;
+        if (auto g = scrollbar_geometry(*n); g && g->track.contains(static_cast<float>(pointer->x()), static_cast<float>(pointer->y())))
+            s.thumb_active = n;
+        if (dragging && n->id() && *n->id() == *dragging) s.thumb_active = n;
+    }
+    return s;
+}
+
+std::optional<Target> Window::Impl::target_at(float x, float y) const {
+    auto path = path_at(x, y);
+    for (std::size_t i = path.size(); i-- > 0;) {
+        if (!clickable(*path[i])) continue;
+        Target t;
+        if (path[i]->id()) t.id = *path[i]->id();
+        for (std::size_t k = 1; k <= i; ++k)
+            t.path.push_back(static_cast<std::size_t>(path[k] - path[k - 1]->children.data()));
+        return t;
+    }
+    return std::nullopt;
+}
+
+const LayoutNode* Window::Impl::node_of(const Target& t) const {
+    if (t.id) return layout::find(laid, *t.id);
+    const LayoutNode* n = &laid;
+    for (std::size_t i : t.path) {
+        if (i >= n->children.size()) return nullptr;
+        n = &n->children[i];
+    }
+    return n;
+}
+
+void Window::Impl::place_inputs() {
+    std::vector<std::weak_ptr<TextInput>> now;
+    place_input(laid, QRectF(0, 0, surface->width(), surface->height()), now);
+    for (auto& old : placed) {
+        auto in = old.lock();
+        bool still = std::any_of(now.begin(), now.end(), [&](auto& w) { return w.lock() == in; });
+        if (in && !still && in->editor() && in->editor()->edit) in->editor()->edit->hide();
+    }
+    placed = std::move(now);
+}
+
+void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now) {
+    if (const auto* c = std::get_if<InputContent>(&n.element->element_content()); c && c->input) {
+        TextInput& in = *c->input;
+        if (!in.editor() || !in.editor()->edit || in.editor()->edit->parentWidget() != surface) {
+            auto* edit = new QLineEdit(surface);
+            const Theme& t = theme(*app);
+            edit->setFrame(false);
+            edit->setPlaceholderText(QString::fromStdString(in.placeholder()));
+            edit->setFont(fonts::make(t.font_size, 400));
+            QPalette pal = edit->palette();
+            pal.setColor(QPalette::Base, Qt::transparent);
+            pal.setColor(QPalette::Window, Qt::transparent);
+            pal.setColor(QPalette::Text, qcolor(t.tokens.input_text));
+            pal.setColor(QPalette::PlaceholderText, qcolor(t.tokens.input_placeholder));
+            pal.setColor(QPalette::Highlight, qcolor(t.tokens.input_selection));
+            pal.setColor(QPalette::HighlightedText, qcolor(t.tokens.input_text));
+            edit->setPalette(pal);
+            edit->setAutoFillBackground(false);
+            edit->installEventFilter(surface);
+            auto editor = std::make_unique<TextInput::Editor>();
+            editor->edit = edit;
+            in.set_editor(std::move(editor));
+        }
+        QLineEdit* edit = in.editor()->edit;
+        QRectF box(n.box.x + 10, n.box.y + 1, std::max(0.0f, n.box.w - 20), std::max(0.0f, n.box.h - 2));
+        QRect geometry = box.toAlignedRect();
+        QRect visible = clip.toAlignedRect().intersected(geometry);
+        if (visible.isEmpty()) {
+            edit->hide();
+        } else {
+            edit->setGeometry(geometry);
+            if (visible == geometry) edit->clearMask();
+            else edit->setMask(QRegion(visible.translated(-geometry.topLeft())));
+            edit->show();
+        }
+        now.push_back(c->input);
+    }
+    QRectF inner = clip;
+    if (n.clips) {
+        Rect pb = n.padding_box();
+        inner = clip.intersected(QRectF(pb.x, pb.y, pb.w, pb.h));
+    }
+    for (const auto& child : n.children) place_input(child, inner, now);
+}
+
+void Window::Impl::closed() {
+    if (!open) return;
+    open = false;
+    surface = nullptr;
+    if (view) view->attach(nullptr);
+    for (auto& cb : closed_callbacks) cb();
+    // The App lets go of the window now, but the window itself lives until the next turn of the
+    // event loop: this may run inside one of the surface's own event handlers.
+    std::shared_ptr<Window> self = owner->shared_from_this();
+    if (auto* list = app->try_global<OpenWindows>()) std::erase(list->windows, self);
+    QTimer::singleShot(0, [self] {});
+}
+
+std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, WindowOptions options,
+                                                                 std::shared_ptr<View> view) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return std::unexpected("the Qt application has not been created");
+    std::shared_ptr<Window> w(new Window());
+    w->impl_ = std::make_unique<Impl>();
+    Impl& impl = *w->impl_;
+    impl.owner = w.get();
+    impl.app = &app;
+    impl.view = std::move(view);
+    impl.options = options;
+    impl.surface = new Surface(impl);
+    impl.surface->setAttribute(Qt::WA_DeleteOnClose);
+    impl.surface->setWindowTitle(QString::fromStdString(options.title));
+    impl.surface->resize(static_cast<int>(options.width), static_cast<int>(options.height));
+    impl.surface->setMinimumSize(static_cast<int>(options.min_width), static_cast<int>(options.min_height));
+    impl.open = true;
+    if (impl.view) impl.view->attach(w.get());
+    if (options.centered) {
+        if (QScreen* screen = QGuiApplication::primaryScreen()) {
+            QRect area = screen->availableGeometry();
+            impl.surface->move(area.center() - impl.surface->rect().center());
+        }
+    }
+    if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
+    app.try_global<OpenWindows>()->windows.push_back(w);
+    if (options.show) {
+        impl.surface->show();
+        if (!impl.surface->isVisible()) {
+            impl.closed();
+            return std::unexpected("the window could not be shown");
+        }
+    }
+    impl.schedule();
+    return w;
+}
+
+Window::~Window() {
+    if (!impl_) return;
+    if (impl_->view && impl_->view->window() == this) impl_->view->attach(nullptr);
+    if (impl_->surface) {
+        impl_->open = false;
+        delete impl_->surface;
+    }
+}
+
+void Window::notify() { impl_->schedule(); }
+
+void Window::activate() {
+    if (!impl_->surface) return;
+    impl_->surface->show();
+    impl_->surface->raise();
+    impl_->surface->activateWindow();
+}
+
+void Window::close() {
+    if (impl_->surface) impl_->surface->close();
+}
+
+bool Window::is_open() const { return impl_->open; }
+
+bool Window::is_active() const { return impl_->surface && impl_->surface->isActiveWindow(); }
+
+float Window::rem_size() const { return impl_->rem; }
+
+void Window::set_rem_size(float px) { impl_->rem = px; }
+
+App& Window::app() const { return *impl_->app; }
+
+const std::shared_ptr<View>& Window::view() const { return impl_->view; }
+
+void Window::on_closed(std::function<void()> callback) { impl_->closed_callbacks.push_back(std::move(callback)); }
+
+void Window::render_now() {
+    if (impl_->surface) impl_->rebuild();
+}
+
+void Window::resize(float width, float height) {
+    if (!impl_->surface) return;
+    impl_->surface->resize(static_cast<int>(width), static_cast<int>(height));
+    if (impl_->has_tree) impl_->relayout();
+}
+
+bool Window::save_png(const std::filesystem::path& path) {
+    if (!impl_->surface) return false;
+    render_now();
+    QImage image(impl_->surface->size(), QImage::Format_ARGB32_Premultiplied);
+    image.setDotsPerMeterX(3780);  // 96 dpi, the resolution fonts are sized for
+    image.setDotsPerMeterY(3780);
+    image.fill(Qt::transparent);
+    impl_->surface->render(&image);
+    return image.save(QString::fromStdString(path.string()), "PNG");
+}
+
+const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->laid : nullptr; }
+
+std::size_t Window::icon_renders() const { return impl_->painter.icon_renders(); }
+
+void Window::pointer_move(float x, float y) {
+    Impl& m = *impl_;
+    m.pointer = QPointF(x, y);
+    if (m.dragging) {
+        const LayoutNode* n = layout::find(m.laid, *m.dragging);
+        if (auto g = n ? scrollbar_geometry(*n) : std::nullopt) {
+            float room = g->track.h - g->thumb.h;
+            float offset = m.drag_start_offset + (y - m.drag_start_y) * (room > 0 ? n->scroll_max / room : 0);
+            m.scroll[*m.dragging] = std::clamp(offset, 0.0f, n->scroll_max);
+            m.relayout();
+        }
+        return;
+    }
+    IdSet before = m.hovered;
+    m.update_pointer();
+    if (m.hovered != before) m.relayout();
+    else m.repaint();  // the scroll bar follows the pointer
+}
+
+void Window::pointer_press(float x, float y) {
+    Impl& m = *impl_;
+    m.pointer = QPointF(x, y);
+    auto path = m.path_at(x, y);
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const LayoutNode* n = path[i];
+        auto g = scrollbar_geometry(*n);
+        if (!g || !n->id() || !g->track.contains(x, y)) continue;
+        if (!g->thumb.contains(x, y)) {  // a click on the track jumps a page
+            float page = n->padding_box().h * (y < g->thumb.y ? -1.0f : 1.0f);
+            m.scroll[*n->id()] = std::clamp(n->scroll_y + page, 0.0f, n->scroll_max);
+            m.relayout();
+            return;
+        }
+        m.dragging = *n->id();
+        m.drag_start_y = y;
+        m.drag_start_offset = n->scroll_y;
+        return;
+    }
+    m.pressed = m.target_at(x, y);
+    if (m.pressed) return;
+    bool on_title_bar = std::any_of(path.begin(), path.end(), [](const LayoutNode* n) {
+        return std::holds_alternative<TitleBarContent>(n->element->element_content());
+    });
+    if (on_title_bar && m.surface && m.surface->windowHandle()) m.surface->windowHandle()->startSystemMove();
+}
+
+void Window::pointer_release(float x, float y) {
+    Impl& m = *impl_;
+    if (m.dragging) {
+        m.dragging.reset();
+        m.update_pointer();
+        m.repaint();
+        return;
+    }
+    auto pressed = std::exchange(m.pressed, std::nullopt);
+    if (!pressed || m.target_at(x, y) != pressed) return;
+    const LayoutNode* n = m.node_of(*pressed);
+    if (!n) return;
+    // Copies: the handler may cause a new render that replaces the tree holding it.
+    if (const auto* sw = std::get_if<SwitchContent>(&n->element->element_content())) {
+        if (ChangeHandler change = sw->on_change) change(!sw->on, *m.app);
+    } else if (ClickHandler click = n->element->click_handler()) {
+        click(*m.app);
+    }
+}
+
+void Window::wheel(float x, float y, float dy) {
+    Impl& m = *impl_;
+    auto path = m.path_at(x, y);
+    for (std::size_t i = path.size(); i-- > 0;) {
+        const LayoutNode* n = path[i];
+        if (!n->scrolls || n->scroll_max <= 0 || !n->id()) continue;
+        float next = std::clamp(n->scroll_y - dy, 0.0f, n->scroll_max);
+        if (next == n->scroll_y) continue;
+        m.scroll[*n->id()] = next;
+        m.relayout();
+        return;
+    }
+}
+
+Cursor Window::cursor() const { return impl_->cursor; }
+
+const IdSet& Window::hovered() const { return impl_->hovered; }
+
+void refresh_windows(App& app) {
+    if (auto* list = app.try_global<OpenWindows>())
+        for (auto& w : list->windows) w->notify();
+}
+
+}  // namespace kit

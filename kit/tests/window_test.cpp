@@ -1,0 +1,200 @@
+// Windows offscreen: the kit's gallery picture, clicks and hover by id, scrolling, text inputs
+// kept across renders, coalesced frames and the icon cache.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include "application.hpp"
+#include "components.hpp"
+#include "kit_theme.hpp"
+#include "testing.hpp"
+#include "line_editor.hpp"
+#include "window.hpp"
+
+namespace {
+
+using kit::testing::FnView;
+
+std::shared_ptr<kit::Window> open(kit::App& app, std::shared_ptr<kit::View> view, float w = 400, float h = 300) {
+    kit::testing::ensure_qt();
+    auto window = kit::Window::open(app, {.width = w, .height = h, .centered = false, .show = false}, std::move(view));
+    EXPECT_TRUE(window.has_value());
+    (*window)->render_now();
+    return *window;
+}
+
+kit::Element swatch(std::string label, kit::Element box) {
+    return kit::div().flex_col().gap(kit::px(4)).child(std::move(box.w(kit::px(120)).h(kit::px(56))))
+        .child(kit::div().text_size(kit::px(11)).text_color(kit::rgb(0x9aa0ae)).child(kit::text(std::move(label))));
+}
+
+kit::Element gallery(const std::shared_ptr<kit::TextInput>& input) {
+    auto row = [] { return kit::div().flex_row().flex_wrap().gap(kit::px(16)).items_start(); };
+    auto texts = kit::div().flex_col().gap(kit::px(6)).w(kit::px(300));
+    for (int weight : {400, 500, 600, 700})
+        texts.child(kit::div().font_weight(weight).child(kit::text("Inter " + std::to_string(weight) + " · Pocketglass…")));
+    texts.child(kit::div().text_size(kit::rem(0.75)).text_color(kit::rgb(0xb4b8c8))
+                    .child(kit::text("A long text wraps at the width of its box instead of running out of it.")));
+    texts.child(kit::div().truncate().child(kit::text("One line cut with an ellipsis when it is far too long")));
+    auto icons = kit::div().flex_row().gap(kit::px(10)).items_center().text_color(kit::rgb(0x8b8cf8));
+    for (const char* name : {"smartphone", "wifi", "usb", "close", "refresh-cw", "no-such-icon"})
+        icons.child(kit::icon(name).size(kit::px(20)));
+    icons.child(kit::icon("circle-check").size(kit::px(20)).text_color(kit::rgb(0x4ade80)));
+    auto scroll = kit::div().id("scroll").h(kit::px(90)).w(kit::px(200)).overflow_y_scroll().p(kit::px(6))
+                      .border_1().border_color(kit::rgba(0xffffff14)).rounded(kit::px(8));
+    for (int i = 0; i < 12; ++i) scroll.child(kit::text("Log line " + std::to_string(i)));
+    return kit::div().size_full().p(kit::px(20)).flex_col().gap(kit::px(18))
+        .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0), kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
+        .child(row().child(texts).child(kit::div().flex_col().gap(kit::px(12)).child(icons)
+            .child(kit::div().flex_row().gap(kit::px(10)).items_center()
+                .child(kit::switch_control("sw-on", true, {})).child(kit::switch_control("sw-off", false, {}))
+                .child(kit::div().w(kit::px(180)).child(kit::text_input(input))))))
+        .child(row()
+            .child(swatch("solid, radius 8", kit::div().bg(kit::rgb(0x2b2c5a)).rounded(kit::px(8))))
+            .child(swatch("gradient 135°", kit::div().rounded(kit::px(14)).bg(kit::linear_gradient(135, kit::stop(kit::rgb(0x8b8cf8), 0), kit::stop(kit::rgb(0x6366f1), 1)))))
+            .child(swatch("border 1, alpha", kit::div().rounded(kit::px(14)).border_1().border_color(kit::rgba(0xffffff14)).bg(kit::rgba(0xffffff0b))))
+            .child(swatch("right border only", kit::div().border_r(kit::px(3)).border_color(kit::rgb(0xf87171)).bg(kit::rgba(0xffffff0b))))
+            .child(swatch("pill", kit::div().rounded_full().bg(kit::rgb(0x4ade80).scaled_alpha(0.14f)).flex().items_center().justify_center()
+                .text_color(kit::rgb(0x4ade80)).font_weight(500).child(kit::text("Live")))))
+        .child(scroll);
+}
+
+TEST(Window, GalleryRendersToAPicture) {
+    kit::App app;
+    kit::change_theme_mode(kit::ThemeMode::Dark, app);
+    auto input = kit::TextInput::create("192.168.1.42:37123");
+    auto path = kit::testing::output_dir() / "kit-gallery.png";
+    std::filesystem::remove(path);
+    auto view = std::make_shared<FnView>([input](kit::Window&, kit::App&) { return gallery(input); });
+    ASSERT_TRUE(kit::testing::render_png(view, app, 760, 420, path));
+    EXPECT_GT(std::filesystem::file_size(path), 5000u);
+}
+
+TEST(Window, ClickNeedsPressAndReleaseOnTheSameElement) {
+    kit::App app;
+    int a = 0, b = 0;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        return kit::div().size_full().flex_row()
+            .child(kit::div().id("a").w(kit::px(100)).h(kit::px(50)).cursor_pointer().on_click([&](kit::App&) { ++a; })
+                       .hover(kit::style().bg(kit::rgba(0xffffff1a))))
+            .child(kit::div().id("b").w(kit::px(100)).h(kit::px(50)).on_click([&](kit::App&) { ++b; }));
+    });
+    auto w = open(app, view);
+    struct Case {
+        float press_x, release_x;
+        int a, b;
+    };
+    for (Case c : {Case{10, 20, 1, 0}, Case{10, 150, 1, 0}, Case{150, 160, 1, 1}, Case{150, 350, 1, 1}}) {
+        w->pointer_press(c.press_x, 10);
+        w->pointer_release(c.release_x, 10);
+        EXPECT_EQ(a, c.a);
+        EXPECT_EQ(b, c.b);
+    }
+    w->pointer_move(10, 10);
+    EXPECT_TRUE(w->hovered().contains("a"));
+    EXPECT_EQ(w->cursor(), kit::Cursor::Pointer);
+    EXPECT_TRUE(kit::layout::find(*w->laid_out(), "a")->hovered);
+    w->pointer_move(150, 10);
+    EXPECT_FALSE(w->hovered().contains("a"));
+    EXPECT_EQ(w->cursor(), kit::Cursor::Default);
+}
+
+TEST(Window, SwitchClicksReportTheNewPosition) {
+    kit::App app;
+    std::vector<bool> changes;
+    bool on = false;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        return kit::div().child(kit::switch_control("sw", on, [&](bool v, kit::App&) { changes.push_back(v); on = v; }));
+    });
+    auto w = open(app, view);
+    for (int i = 0; i < 2; ++i) {
+        w->pointer_press(5, 5);
+        w->pointer_release(5, 5);
+        w->render_now();
+    }
+    EXPECT_EQ(changes, (std::vector<bool>{true, false}));
+}
+
+TEST(Window, ScrollOffsetsSurviveRerendersAndClamp) {
+    kit::App app;
+    auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
+        auto list = kit::div().id("list").h(kit::px(100)).overflow_y_scroll();
+        for (int i = 0; i < 10; ++i) list.child(kit::div().h(kit::px(30)));
+        return kit::div().child(std::move(list));
+    });
+    auto w = open(app, view);
+    struct Case {
+        float dy, offset;
+    };
+    for (Case c : {Case{-50, 50}, Case{-500, 200}, Case{30, 170}, Case{1000, 0}}) {
+        w->wheel(20, 20, c.dy);
+        w->render_now();
+        EXPECT_EQ(kit::layout::find(*w->laid_out(), "list")->scroll_y, c.offset);
+    }
+    // Dragging the thumb scrolls in proportion.
+    w->pointer_press(395, 5);
+    w->pointer_move(395, 105);
+    w->pointer_release(395, 105);
+    EXPECT_GT(kit::layout::find(*w->laid_out(), "list")->scroll_y, 100);
+}
+
+TEST(Window, TextInputsKeepTheirTextAndEditorAcrossRenders) {
+    kit::App app;
+    auto input = kit::TextInput::create("123456");
+    input->set_text("before");
+    EXPECT_EQ(input->text(), "before");
+    auto view = std::make_shared<FnView>([input](kit::Window&, kit::App&) {
+        return kit::div().p(kit::px(10)).child(kit::text_input(input));
+    });
+    auto w = open(app, view);
+    ASSERT_NE(input->editor(), nullptr);
+    auto* edit = input->editor()->edit.data();
+    EXPECT_EQ(edit->placeholderText().toStdString(), "123456");
+    EXPECT_EQ(edit->text().toStdString(), "before");
+    edit->setText("typed");
+    w->render_now();
+    w->render_now();
+    EXPECT_EQ(input->editor()->edit.data(), edit);
+    EXPECT_EQ(input->text(), "typed");
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(input->text(), "typed");
+}
+
+TEST(Window, NotifyCoalescesAndIsHarmlessWithoutAWindow) {
+    kit::App app;
+    int renders = 0;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        ++renders;
+        return kit::div();
+    });
+    view->notify();  // no window yet
+    auto w = open(app, view);
+    int before = renders;
+    view->notify();
+    view->notify();
+    kit::refresh_windows(app);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(renders, before + 1);
+    w->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->window(), nullptr);
+    view->notify();
+}
+
+TEST(Window, SecondFrameBuildsNoIconAgain) {
+    kit::App app;
+    auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
+        return kit::div().flex_row().child(kit::icon("wifi")).child(kit::icon("usb").text_color(kit::rgb(0x4ade80)))
+            .child(kit::icon("missing-icon-name"));
+    });
+    auto w = open(app, view);
+    auto path = kit::testing::output_dir() / "kit-icons.png";
+    ASSERT_TRUE(w->save_png(path));
+    std::size_t first = w->icon_renders();
+    EXPECT_EQ(first, 2u);
+    ASSERT_TRUE(w->save_png(path));
+    EXPECT_EQ(w->icon_renders(), first);
+}
+
+}  // namespace
