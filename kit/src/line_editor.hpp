@@ -1,6 +1,7 @@
 // The Qt side of a text input: the line editor a window made for it. Internal to the kit.
 #pragma once
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPointer>
 
@@ -14,7 +15,8 @@ struct TextInput::Editor {
 
     ~Editor() {
         QObject::disconnect(sync);
-        if (edit) edit->deleteLater();
+        // After the application is gone there is no event loop to delete it, nor need to.
+        if (edit && QCoreApplication::instance()) edit->deleteLater();
     }
 };
 

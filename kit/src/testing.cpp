@@ -118,6 +118,8 @@ bool render_png(const std::shared_ptr<View>& view, App& app, float width, float 
     if (!window) return false;
     bool ok = (*window)->save_png(path);
     (*window)->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
     return ok;
 }
 
