@@ -136,13 +136,13 @@ bool set_nonblocking(int fd) {
 // Waits up to `limit` for output and takes it. With both pipes closed there is nothing to wake
 // on, so it sleeps `idle` instead.
 void await_output(Capture& out, Capture& err, std::chrono::milliseconds limit,
-                  std::chrono::milliseconds idle) {
+                  std::chrono::microseconds idle) {
     std::array<pollfd, 2> fds{};
     nfds_t count = 0;
     for (Capture* capture : {&out, &err})
         if (capture->fd) fds[count++] = {capture->fd.get(), POLLIN, 0};
     if (count == 0) {
-        std::this_thread::sleep_for(std::min(limit, idle));
+        std::this_thread::sleep_for(std::min<std::chrono::microseconds>(limit, idle));
         return;
     }
     if (::poll(fds.data(), count, static_cast<int>(limit.count())) > 0) {
@@ -185,7 +185,9 @@ std::expected<std::string, std::string> output_text(Command command,
         if (!set_nonblocking(capture->fd.get())) return std::unexpected(system_message(errno));
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
-    auto idle = 1ms;  // grows while both pipes are closed but the child runs on
+    // Both pipes close a moment before the child can be reaped, so the first look after that
+    // comes soon; the pause grows while a child that closed its outputs runs on.
+    std::chrono::microseconds idle = 100us;
     while (true) {
         auto status = child->try_wait();
         if (!status) return std::unexpected(status.error());
@@ -206,7 +208,7 @@ std::expected<std::string, std::string> output_text(Command command,
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         await_output(out, err, std::min<std::chrono::milliseconds>(poll_interval, remaining),
                      idle);
-        if (!out.fd && !err.fd) idle = std::min<std::chrono::milliseconds>(idle * 2, poll_interval);
+        if (!out.fd && !err.fd) idle = std::min<std::chrono::microseconds>(idle * 2, poll_interval);
     }
 }
 
