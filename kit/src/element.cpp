@@ -25,7 +25,7 @@ Icon::Icon(std::string_view n) {
 
 StyleProps Element::resolved_style(bool hovered) const {
     StyleProps s = style_;
-    if (hovered && hover_) s.merge(*hover_);
+    if (hovered && hover_) s.merge(hover_->style_props());
     return s;
 }
 

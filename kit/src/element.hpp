@@ -98,7 +98,7 @@ public:
     StyleProps& style_props() { return style_; }
 
 private:
-    Style style_;
+    StyleProps style_;
     std::optional<Style> hover_;
     std::optional<ElementId> id_;
     ClickHandler click_;

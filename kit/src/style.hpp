@@ -205,9 +205,14 @@ private:
     StyleProps& props() { return self().style_props(); }
 };
 
-class Style : public StyleProps, public Fluent<Style> {
+class Style : public Fluent<Style> {
 public:
-    StyleProps& style_props() { return *this; }
+    StyleProps& style_props() { return props_; }
+    const StyleProps& style_props() const { return props_; }
+    bool operator==(const Style&) const = default;
+
+private:
+    StyleProps props_;
 };
 
 // An empty style, for hover styles: `kit::style().bg(...)`.

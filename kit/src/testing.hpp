@@ -38,7 +38,7 @@ std::optional<bool> switch_state(const Element& root, const ElementId& id);
 std::optional<StyleProps> style_of(const Element& root, const ElementId& id, bool hovered = false);
 
 // Lays `root` out at `width` × `height` with a fixed-advance measurer; `hovered` ids get their
-// hover style.
+// hover style. The nodes refer to the elements of `root`, which must outlive them.
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered = {});
 std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id);
 
