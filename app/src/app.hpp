@@ -1,0 +1,184 @@
+// The root view `Pocketglass`: the single owner of the user-interface state, its operations and
+// its 150 ms `tick`. Its state lives on the UI thread; slow work goes to background tasks.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "jobs.hpp"
+#include "model.hpp"
+#include "pairing.hpp"
+#include "remembered.hpp"
+#include "session.hpp"
+#include "tasks.hpp"
+
+namespace kit {
+class App;
+class TextInput;
+}  // namespace kit
+
+// The page shown: the session page of each mode (the mode's value), then Wi-Fi, Doctor, Settings.
+enum class Page : std::uint8_t { Mirror, Creator, Camera, Desktop, Game, Wifi, Doctor, Settings };
+inline constexpr Page session_page(Mode mode) { return static_cast<Page>(mode); }
+// The mode of a session page; nothing for the other pages.
+std::optional<Mode> page_mode(Page page);
+
+// How the Wi-Fi page pairs.
+enum class PairMethod : std::uint8_t { Qr, Code };
+std::string_view pair_method_label(PairMethod method);  // "QR code", "Pairing code"
+
+using QrModules = std::vector<std::vector<bool>>;
+
+// One open QR pairing. Destroying or replacing it raises its cancel flag, so the pairing job
+// gives up at its next check.
+struct QrPairing {
+    QrModules modules;
+    std::shared_ptr<std::atomic<bool>> cancel;
+    std::optional<TaskHandle<WifiOutcome>> task;
+    std::optional<std::string> error;
+
+    QrPairing(QrModules modules, std::shared_ptr<std::atomic<bool>> cancel,
+              TaskHandle<WifiOutcome> task);
+    QrPairing(QrPairing&&) noexcept = default;
+    QrPairing& operator=(QrPairing&& other) noexcept;
+    ~QrPairing();
+
+private:
+    void raise_cancel();
+};
+
+// One phone as the menu-bar item shows it.
+struct PhoneSnapshot {
+    std::string serial;
+    std::string name;
+    std::string state;
+    std::optional<std::uint8_t> battery;
+    bool ready = false;
+    bool wifi = false;
+    bool live = false;
+    bool operator==(const PhoneSnapshot&) const = default;
+};
+
+// The module matrix of the QR code of `text` at error correction medium, [row][column]; empty
+// when the text cannot be encoded.
+QrModules qr_modules(std::string_view text);
+
+using SerialMode = std::pair<std::string, Mode>;
+using SharedSessions = std::shared_ptr<SessionLock>;
+
+class Pocketglass : public std::enable_shared_from_this<Pocketglass> {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Instant = Clock::time_point;
+    using Now = std::function<Instant()>;
+
+    // The Part's `new`: log, session manager, remembered phones, poll loop and quit hook.
+    // `now` is the monotonic clock the timing rules read (tests pass their own).
+    static std::shared_ptr<Pocketglass> create(kit::App& app, Now now = Clock::now);
+
+    // State building (root view state).
+    std::optional<LaunchConfig> config_for(const std::string& serial, Mode mode);
+    std::vector<PhoneSnapshot> snapshot() const;
+
+    // Operations.
+    void start_for(const std::string& serial, Mode mode);
+    void stop(const std::string& serial);
+    void set_page(Page new_page);
+    void start_qr();
+    void reconnect_now();
+    void save_remembered();
+    void attach_window();
+    void edit(Mode mode, const std::function<void(LaunchConfig&)>& change);
+    void reset_smart(Mode mode);
+    void run_doctor();
+
+    // One pass of the poll loop; always true.
+    bool tick(kit::App& app);
+
+    // Asks the window to draw the view again; nothing happens without a window.
+    void notify();
+    // How the view reaches its window (set by the window that hosts it).
+    std::function<void()> on_notify;
+    // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
+    std::function<bool()> menu_bar_item_exists = [] { return false; };
+
+    // Fields, in the order of the design (pages read them directly).
+    std::vector<DeviceInfo> devices;
+    std::optional<std::string> device_error;
+    std::optional<std::string> selected;
+    std::unordered_map<std::string, DeviceProfile> profiles;
+    std::unordered_map<SerialMode, Recommendation, SerialModeHash> recommendations;
+    std::unordered_map<SerialMode, LaunchConfig, SerialModeHash> configs;
+    SharedSessions sessions;
+    Log log;
+    std::vector<std::string> running;
+    std::optional<std::pair<bool, std::string>> status;  // (ok, text)
+    std::optional<TaskHandle<std::vector<DeviceInfo>>> devices_task;
+    std::optional<std::pair<std::string, TaskHandle<DeviceProfile>>> inspecting;
+    std::optional<std::pair<Mode, TaskHandle<LaunchResult>>> launching;
+    std::optional<TaskHandle<Nothing>> stop_task;
+    std::optional<TaskHandle<WifiOutcome>> wifi_task;
+    std::optional<DoctorReport> doctor;
+    std::optional<TaskHandle<DoctorReport>> doctor_task;
+    std::shared_ptr<kit::TextInput> connect_input;
+    std::optional<QrPairing> qr;
+    std::shared_ptr<kit::TextInput> pair_address_input;
+    std::shared_ptr<kit::TextInput> pair_code_input;
+    std::vector<MdnsService> discovered;
+    std::optional<TaskHandle<std::vector<MdnsService>>> mdns_task;
+    Remembered remembered;
+    std::optional<std::set<std::string>> online;
+    std::vector<SerialMode> start_queue;
+    std::optional<TaskHandle<std::vector<std::string>>> reconnect_task;
+    std::set<std::string> disconnected;
+    std::unordered_map<std::string, std::uint8_t> battery;
+    std::optional<TaskHandle<std::vector<BatteryLevel>>> battery_task;
+    std::optional<std::string> dismissed_banner;
+    Instant created_at;
+    std::optional<Instant> last_refresh;
+    std::optional<Instant> last_browse;
+    std::optional<Instant> last_reconnect;
+    std::optional<Instant> last_battery;
+    bool log_expanded = false;
+    PairMethod pair_method = PairMethod::Qr;
+    Page page = Page::Mirror;
+
+    // The clock of the timing rules.
+    Now now;
+
+    explicit Pocketglass(Now now);
+
+private:
+    // The steps of `tick`, in their order; each returns whether the view changed.
+    bool start_listing();
+    bool take_listing();
+    void listing_arrived(std::vector<DeviceInfo> list, bool& changed);
+    bool inspect();
+    bool take_launch();
+    bool take_stop();
+    bool take_wifi();
+    bool take_doctor();
+    bool start_queued();
+    bool take_reconnect();
+    void auto_reconnect(kit::App& app);
+    void take_battery();
+    void read_battery();
+    bool take_qr();
+    bool take_discovery();
+    void browse();
+    bool copy_running();
+    // A Wi-Fi or QR result: forget the disconnect, remember and save the phone.
+    void remember_outcome(const WifiOutcome& outcome);
+    bool is_ready(const std::string& serial) const;
+    bool since(const std::optional<Instant>& then, std::chrono::milliseconds at_least) const;
+};

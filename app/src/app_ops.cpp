@@ -1,0 +1,102 @@
+// The root view's operations: start or queue a session, stop one, change the page, open a QR
+// pairing, reconnect remembered phones, save them, and edit or reset a LaunchConfig. All return
+// at once; the slow steps run as background tasks.
+#include "app.hpp"
+
+#include <algorithm>
+
+void Pocketglass::start_for(const std::string& serial, Mode mode) {
+    if (!launching && profiles.contains(serial)) {
+        auto config = config_for(serial, mode);
+        if (!config) return;
+        bool over_wifi = std::ranges::any_of(
+            devices, [&](const DeviceInfo& d) { return d.serial == serial && d.wireless; });
+        if (config->otg && over_wifi) {
+            status = {false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror "
+                             "over Wi-Fi."};
+            notify();
+            return;
+        }
+        status.reset();
+        launching.emplace(mode, tasks::spawn([config = std::move(*config), s = sessions] {
+                              return jobs::launch(config, *s);
+                          }));
+        notify();
+        return;
+    }
+    if (std::ranges::none_of(start_queue, [&](const SerialMode& e) { return e.first == serial; }))
+        start_queue.emplace_back(serial, mode);
+    notify();
+}
+
+void Pocketglass::stop(const std::string& serial) {
+    stop_task = tasks::spawn([serial, s = sessions] { return jobs::stop(serial, *s); });
+    status.reset();
+    notify();
+}
+
+void Pocketglass::set_page(Page new_page) {
+    page = new_page;
+    if (page != Page::Wifi) {
+        qr.reset();
+        if (page == Page::Doctor && !doctor) run_doctor();
+    }
+    if (page == Page::Wifi && pair_method == PairMethod::Qr && !qr) start_qr();
+    notify();
+}
+
+void Pocketglass::start_qr() {
+    auto session = QrSession::create();
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto modules = qr_modules(session.payload());
+    auto task = tasks::spawn([session = std::move(session), cancel] {
+        return jobs::pair_qr(session, *cancel);
+    });
+    qr.reset();  // raises the older pairing's cancel flag
+    qr.emplace(std::move(modules), std::move(cancel), std::move(task));
+}
+
+void Pocketglass::reconnect_now() {
+    if (reconnect_task) return;
+    last_reconnect = now();
+    std::vector<std::string> addresses;
+    for (const auto& phone : remembered.wifi) {
+        bool listed = std::ranges::any_of(
+            devices, [&](const DeviceInfo& d) { return d.serial == phone.address; });
+        if (!listed && !disconnected.contains(phone.address)) addresses.push_back(phone.address);
+    }
+    if (addresses.empty()) return;
+    reconnect_task = tasks::spawn([addresses = std::move(addresses)] {
+        return jobs::reconnect(addresses);
+    });
+}
+
+void Pocketglass::save_remembered() {
+    if (auto store = RememberedStore::standard()) (void)store->save(remembered);
+}
+
+void Pocketglass::attach_window() {
+    connect_input.reset();
+    pair_address_input.reset();
+    pair_code_input.reset();
+}
+
+void Pocketglass::edit(Mode mode, const std::function<void(LaunchConfig&)>& change) {
+    if (!selected) return;
+    auto config = configs.find({*selected, mode});
+    if (config == configs.end()) return;
+    change(config->second);
+    notify();
+}
+
+void Pocketglass::reset_smart(Mode mode) {
+    if (!selected) return;
+    configs.erase({*selected, mode});
+    notify();
+}
+
+void Pocketglass::run_doctor() {
+    if (doctor_task) return;
+    doctor_task = tasks::spawn([] { return jobs::doctor(); });
+    notify();
+}

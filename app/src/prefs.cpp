@@ -1,0 +1,81 @@
+// Preferences in "prefs.json" and the remote-configuration loop that keeps `Live` fresh.
+#include "prefs.hpp"
+
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+#include "application.hpp"
+#include "json.hpp"
+#include "paths.hpp"
+
+namespace prefs {
+
+namespace {
+
+constexpr const char* file_name = "prefs.json";
+
+std::optional<std::string> read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return std::move(bytes).str();
+}
+
+// A member that is a JSON boolean gives its value; anything else the default.
+bool member_or(const json::Value& document, std::string_view key, bool fallback) {
+    const json::Value* member = document.find(key);
+    auto value = member ? member->boolean() : std::nullopt;
+    return value.value_or(fallback);
+}
+
+}  // namespace
+
+Prefs read(const std::filesystem::path& file) {
+    Prefs prefs;
+    auto text = read_file(file);
+    if (!text) return prefs;
+    auto document = json::parse(*text);
+    if (!document) return prefs;
+    prefs.menu_bar = member_or(*document, "menu_bar", prefs.menu_bar);
+    prefs.auto_connect = member_or(*document, "auto_connect", prefs.auto_connect);
+    return prefs;
+}
+
+std::string compact(const Prefs& prefs) {
+    return json::compact(json::Object{{"menu_bar", prefs.menu_bar},
+                                      {"auto_connect", prefs.auto_connect}});
+}
+
+Prefs current(kit::App& app) {
+    auto* prefs = app.try_global<Prefs>();
+    return prefs ? *prefs : Prefs{};
+}
+
+std::optional<Banner> banner(kit::App& app) {
+    auto* live = app.try_global<Live>();
+    if (!live || !live->config) return std::nullopt;
+    return live->config->banner;
+}
+
+bool install_fetched(kit::App& app, RemoteConfig fetched) {
+    auto* live = app.try_global<Live>();
+    if (live && live->config && live->config->version == fetched.version &&
+        live->config->banner == fetched.banner)
+        return false;
+    app.set_global(Live{std::move(fetched)});
+    return true;
+}
+
+}  // namespace prefs
+
+void Prefs::save() const {
+    auto dir = paths::data_dir();
+    if (!dir) return;
+    std::error_code ignored;
+    std::filesystem::create_directories(*dir, ignored);
+    std::ofstream out(*dir / "prefs.json", std::ios::binary | std::ios::trunc);
+    out << prefs::compact(*this);
+}
