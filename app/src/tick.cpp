@@ -94,10 +94,11 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
                   });
     if (!listed) {
         auto ready = std::ranges::find_if(devices, &DeviceInfo::ready);
-        if (ready != devices.end()) selected = ready->serial;
-        else if (!devices.empty()) selected = devices.front().serial;
-        else selected.reset();
-        changed = true;
+        std::optional<std::string> next;
+        if (ready != devices.end()) next = ready->serial;
+        else if (!devices.empty()) next = devices.front().serial;
+        if (next != selected) changed = true;
+        selected = std::move(next);
     }
     // Phones that have newly become ready start their auto-start mode.
     std::set<std::string> ready;
