@@ -1,0 +1,99 @@
+// The background jobs against the fake adb and small tool scripts: Doctor checks, reconnects,
+// Wi-Fi outcomes and their texts.
+#include "jobs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../core/tests/test_support.hpp"
+
+namespace {
+
+using test_support::write_file;
+namespace fs = std::filesystem;
+
+TEST(Jobs, CheckToolTakesTheFirstLineOfTheVersionOutput) {
+    struct Case {
+        const char* script;
+        std::optional<std::string> version;
+    };
+    const Case cases[] = {
+        {"printf 'scrcpy 4.1 <x>\\r\\nlibavcodec 60\\n'", "scrcpy 4.1 <x>"},
+        {"printf 'only line'", "only line"},
+        {"true", std::nullopt},
+        {"echo broken >&2; exit 3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        test_support::TempDir bin;
+        write_file(bin / "scrcpy", std::string("#!/bin/sh\n") + c.script + "\n", true);
+        test_support::ScopedEnv path("PATH", bin.path().string());
+        test_support::IsolatedHome home;
+        auto check = check_tool(Tool::Scrcpy, "--version");
+        EXPECT_EQ(check.path, (bin / "scrcpy").string());
+        EXPECT_EQ(check.source, ToolSource::Path);
+        EXPECT_EQ(check.version, c.version);
+    }
+}
+
+TEST(Jobs, DoctorWithAdbMissingStillChecksScrcpy) {
+    test_support::IsolatedHome home;
+    test_support::TempDir bin;
+    write_file(bin / "scrcpy", "#!/bin/sh\necho 'scrcpy 4.1'\n", true);
+    test_support::ScopedEnv path("PATH", bin.path().string());
+    auto report = jobs::doctor();
+    ASSERT_TRUE(report.has_value());
+    EXPECT_EQ(report->adb, ToolCheck{});
+    EXPECT_EQ(report->scrcpy.version, "scrcpy 4.1");
+    EXPECT_EQ(report->devices, (decltype(report->devices)("adb was not found. Open Doctor for help.")));
+}
+
+TEST(Jobs, ReconnectKeepsTheAddressesThatConnectedInOrder) {
+    test_support::FakeTools tools;
+    write_file(tools.adb_dir() / "connect",
+               "10.0.0.1:5555\tok\n10.0.0.2:5555\trefused\n10.0.0.3:5555\tok\n");
+    auto connected = jobs::reconnect({"10.0.0.1:5555", "10.0.0.2:5555", "10.0.0.3:5555"});
+    EXPECT_EQ(*connected, (std::vector<std::string>{"10.0.0.1:5555", "10.0.0.3:5555"}));
+}
+
+TEST(Jobs, WifiOutcomesAndTheirTexts) {
+    test_support::FakeTools tools;
+    write_file(tools.adb_dir() / "connect", "10.0.0.1:5555\tok\n");
+    struct Case {
+        const char* name;
+        tasks::Outcome<WifiOutcome> outcome;
+        tasks::Outcome<WifiOutcome> expected;
+    };
+    const Case cases[] = {
+        {"address", jobs::connect_address(" 10.0.0.1 "),
+         WifiOutcome{"Connected to 10.0.0.1:5555.", RememberWifi{"10.0.0.1:5555"}}},
+        {"invalid address", jobs::connect_address("phone_name:5555"),
+         std::unexpected("invalid address On Android 11 and newer, pair the phone first with the "
+                         "QR code or pairing code above.")},
+        {"discovered, refused", jobs::connect_discovered("10.0.0.7:4000"),
+         std::unexpected("failed to connect to '10.0.0.7:4000': Connection refused If this "
+                         "phone hasn't been paired with this computer yet, pair it above first.")},
+        {"remembered keeps its name", jobs::connect_remembered("10.0.0.1:5555", "Tab"),
+         WifiOutcome{"Connected to 10.0.0.1:5555.", RememberWifi{"10.0.0.1:5555", "Tab"}}},
+        {"paired at an address", paired_outcome("10.0.0.1:5555"),
+         WifiOutcome{"Paired and connected (10.0.0.1:5555). Next time it connects with one click.",
+                     RememberWifi{"10.0.0.1:5555"}}},
+        {"paired as a service", paired_outcome("adb-X1-abc._adb-tls-connect._tcp"),
+         WifiOutcome{"Paired and connected (adb-X1-abc._adb-tls-connect._tcp). Next time it "
+                     "connects with one click."}},
+        {"pairing error", paired_outcome(std::unexpected(PairError::Cancelled{})),
+         std::unexpected("Pairing cancelled.")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.outcome, c.expected);
+    }
+}
+
+TEST(Jobs, QrPairingWithTheCancelFlagRaisedEndsCancelled) {
+    test_support::FakeTools tools;
+    std::atomic<bool> cancel{true};
+    EXPECT_EQ(jobs::pair_qr(QrSession::create(), cancel),
+              tasks::Outcome<WifiOutcome>(std::unexpected("Pairing cancelled.")));
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// Preferences read member by member, written in their exact compact form, and the rule that
+// decides when a fetched configuration replaces the live one.
+#include "prefs.hpp"
+
+#include <gtest/gtest.h>
+
+#include "../../core/tests/test_support.hpp"
+#include "application.hpp"
+
+namespace {
+
+using test_support::write_file;
+
+TEST(Prefs, FileIsReadMemberByMember) {
+    struct Case {
+        std::optional<std::string> content;  // nothing: no file
+        Prefs prefs;
+    };
+    const Case cases[] = {
+        {std::nullopt, {true, true}},
+        {"", {true, true}},
+        {R"({"menu_bar":false})", {false, true}},
+        {R"({"menu_bar":"no","auto_connect":false})", {true, false}},
+        {R"([true,false])", {true, true}},
+        {R"({"auto_connect":false,"extra":1,"menu_bar":false})", {false, false}},
+        {R"({"menu_bar":false} trailing)", {true, true}},
+    };
+    for (const auto& c : cases) {
+        test_support::TempDir dir;
+        if (c.content) write_file(dir / "prefs.json", *c.content);
+        EXPECT_EQ(prefs::read(dir / "prefs.json"), c.prefs) << c.content.value_or("(none)");
+    }
+}
+
+TEST(Prefs, SaveWritesTheCompactFormIntoTheDataFolder) {
+    test_support::IsolatedHome home;
+    EXPECT_EQ(prefs::compact(Prefs{}), R"({"menu_bar":true,"auto_connect":true})");
+    EXPECT_EQ(prefs::compact(Prefs{}).size(), 37u);
+    Prefs{.menu_bar = false}.save();
+    auto file = home / ".local/share/Pocketglass/prefs.json";
+    EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
+    EXPECT_EQ(prefs::read(file), (Prefs{false, true}));
+}
+
+TEST(Prefs, FetchedConfigReplacesTheLiveOneOnlyWhenItDiffers) {
+    const RemoteConfig current{1, Banner{"Hello", "https://pocketglass.example/a"}};
+    struct Case {
+        const char* name;
+        std::optional<RemoteConfig> live;
+        RemoteConfig fetched;
+        bool installed;
+    };
+    const Case cases[] = {
+        {"nothing live", std::nullopt, current, true},
+        {"equal", current, current, false},
+        {"link changed", current, {1, Banner{"Hello", "https://pocketglass.example/b"}}, true},
+        {"banner gone", current, {1, std::nullopt}, true},
+        {"version changed", current, {2, current.banner}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        kit::App app;
+        if (c.live) app.set_global(Live{c.live});
+        EXPECT_EQ(prefs::install_fetched(app, c.fetched), c.installed);
+        EXPECT_EQ(app.try_global<Live>()->config, c.fetched);
+        EXPECT_EQ(prefs::banner(app), c.fetched.banner);
+    }
+}
+
+}  // namespace
