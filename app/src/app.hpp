@@ -21,6 +21,7 @@
 #include "remembered.hpp"
 #include "session.hpp"
 #include "tasks.hpp"
+#include "tick.hpp"
 
 namespace kit {
 class App;
@@ -155,6 +156,9 @@ public:
 
     // The clock of the timing rules.
     Now now;
+    // The poll loop and the quit hook live as long as the view.
+    std::optional<kit::Loop> poll;
+    kit::Subscription quit_hook;
 
     explicit Pocketglass(Now now);
 

@@ -64,8 +64,8 @@ Pocketglass::Pocketglass(Now clock)
 
 std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
     auto view = std::make_shared<Pocketglass>(std::move(clock));
-    tasks::poll_loop(app, view);
-    register_quit_hook(app, view);
+    view->poll = tasks::poll_loop(app, view);
+    view->quit_hook = register_quit_hook(app, view);
     return view;
 }
 

@@ -49,6 +49,33 @@ std::string compact(const Prefs& prefs) {
                                       {"auto_connect", prefs.auto_connect}});
 }
 
+void init(kit::App& app) {
+    auto dir = paths::data_dir();
+    app.set_global(dir ? read(*dir / file_name) : Prefs{});
+    app.set_global(Live{remote_config::load_cached()});
+    start_live_config(app);
+}
+
+void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change) {
+    Prefs prefs = current(app);
+    change(prefs);
+    prefs.save();
+    app.set_global(prefs);
+    app.refresh_windows();
+}
+
+void start_live_config(kit::App& app) {
+    using Fetched = std::expected<RemoteConfig, std::string>;
+    app.background<Fetched>(
+        [url = remote_config::config_url()] { return remote_config::fetch(url); },
+        [](std::expected<Fetched, std::string> result, kit::App& app) {
+            // A failed fetch keeps what is live; the next try comes all the same.
+            if (result && *result && install_fetched(app, std::move(**result)))
+                app.refresh_windows();
+            app.clock().schedule(live_config_pause, [&app] { start_live_config(app); });
+        });
+}
+
 Prefs current(kit::App& app) {
     auto* prefs = app.try_global<Prefs>();
     return prefs ? *prefs : Prefs{};
@@ -76,6 +103,6 @@ void Prefs::save() const {
     if (!dir) return;
     std::error_code ignored;
     std::filesystem::create_directories(*dir, ignored);
-    std::ofstream out(*dir / "prefs.json", std::ios::binary | std::ios::trunc);
+    std::ofstream out(*dir / prefs::file_name, std::ios::binary | std::ios::trunc);
     out << prefs::compact(*this);
 }

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "application.hpp"
 #include "prefs.hpp"
 #include "strings.hpp"
 
@@ -280,4 +281,19 @@ bool Pocketglass::copy_running() {
     if (list == running) return false;
     running = std::move(list);
     return true;
+}
+
+kit::Loop tasks::poll_loop(kit::App& app, std::weak_ptr<Pocketglass> view) {
+    return kit::Loop(app, poll_interval, [view = std::move(view)](kit::App& app) {
+        if (auto root = view.lock()) root->tick(app);
+    });
+}
+
+kit::Subscription register_quit_hook(kit::App& app, std::weak_ptr<Pocketglass> view) {
+    return app.on_quit([view = std::move(view)](kit::App&) {
+        auto root = view.lock();
+        if (!root) return;
+        // The one place the UI thread waits for the lock: a launch or stop finishes first.
+        if (auto guard = root->sessions->lock()) (*guard)->stop_all();
+    });
 }
