@@ -68,3 +68,20 @@ TEST(Prefs, FetchedConfigReplacesTheLiveOneOnlyWhenItDiffers) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Prefs, UpdateSavesInstallsAndRedrawsEveryWindow) {
+    test_support::IsolatedHome home;
+    kit::App app;
+    int redraws = 0;
+    auto watch = app.on_refresh_windows([&](kit::App&) { ++redraws; });
+    app.set_global(Prefs{.auto_connect = false});
+    prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; });
+    EXPECT_EQ(test_support::read_file(home / ".local/share/Pocketglass/prefs.json"),
+              R"({"menu_bar":false,"auto_connect":false})");
+    EXPECT_EQ(prefs::current(app), (Prefs{false, false}));
+    EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace
