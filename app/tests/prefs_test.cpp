@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "../../core/tests/test_support.hpp"
+#include "../../kit/tests/app_test_support.hpp"
 #include "application.hpp"
+#include "timers.hpp"
 
 namespace {
 
@@ -82,6 +84,33 @@ TEST(Prefs, UpdateSavesInstallsAndRedrawsEveryWindow) {
               R"({"menu_bar":false,"auto_connect":false})");
     EXPECT_EQ(prefs::current(app), (Prefs{false, false}));
     EXPECT_EQ(redraws, 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The configuration host is not reachable from tests: the fetch fails, the cached banner stays
+// and the next fetch comes 120 s after.
+TEST(Prefs, FailedFetchKeepsTheCachedBannerAndRetriesLater) {
+    test_support::IsolatedHome home;
+    write_file(home / ".local/share/Pocketglass/remote-config.json",
+               R"({"version":3,"banner":{"text":"Cached news"}})");
+    kit_test::TestApp test;
+    auto clock = std::make_shared<kit::VirtualClock>();
+    test.app.use_clock(clock);
+
+    prefs::init(test.app);
+    EXPECT_EQ(prefs::current(test.app), Prefs{});
+    EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}));
+    ASSERT_TRUE(kit_test::process_until([&] { return clock->scheduled() == 1; }));
+    EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}));
+
+    clock->advance(std::chrono::seconds(119));
+    EXPECT_EQ(clock->scheduled(), 1u);
+    clock->advance(std::chrono::seconds(1));
+    EXPECT_EQ(clock->scheduled(), 0u) << "the next fetch runs";
+    ASSERT_TRUE(kit_test::process_until([&] { return clock->scheduled() == 1; }));
 }
 
 }  // namespace
