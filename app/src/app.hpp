@@ -19,7 +19,7 @@
 #include "model.hpp"
 #include "pairing.hpp"
 #include "remembered.hpp"
-#include "session.hpp"
+#include "session_manager.hpp"
 #include "tasks.hpp"
 #include "tick.hpp"
 

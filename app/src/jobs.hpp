@@ -17,7 +17,8 @@
 #include "model.hpp"
 #include "pairing.hpp"
 #include "paths.hpp"
-#include "session.hpp"
+#include "poison_mutex.hpp"
+#include "session_manager.hpp"
 #include "tasks.hpp"
 
 // The result of checking one tool for the Doctor.
