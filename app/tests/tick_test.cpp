@@ -15,12 +15,6 @@ using test_support::write_file;
 
 namespace {
 
-std::vector<std::string> serials(const std::vector<DeviceInfo>& devices) {
-    std::vector<std::string> out;
-    for (const auto& d : devices) out.push_back(d.serial);
-    return out;
-}
-
 std::size_t count_lines(const Log& log, std::string_view fragment) {
     auto lines = log.lines();
     return std::ranges::count_if(lines, [&](const std::string& l) {
@@ -229,10 +223,8 @@ TEST_F(Tick, ReconnectTimingSkipsListedAndDisconnectedAddresses) {
     EXPECT_EQ(count_lines(view->log, "Reconnected 10.0.0.1:5555 over Wi-Fi."), 1u);
     EXPECT_FALSE(view->last_refresh.has_value());
     auto calls = tools.adb_calls();
-    EXPECT_EQ(std::ranges::count_if(calls, [](const std::string& c) {
-                  return c.find("\"connect\"") != std::string::npos;
-              }),
-              1);
+    EXPECT_EQ(std::ranges::count(calls, std::vector<std::string>{"connect", "10.0.0.1:5555"}), 1);
+    EXPECT_EQ(std::ranges::count_if(calls, [](const auto& c) { return c.at(0) == "connect"; }), 1);
 
     auto last = *view->last_reconnect;
     clock = last + 29s;
