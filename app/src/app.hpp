@@ -22,10 +22,12 @@
 #include "session_manager.hpp"
 #include "tasks.hpp"
 #include "tick.hpp"
+#include "view.hpp"
 
 namespace kit {
 class App;
 class TextInput;
+class Window;
 }  // namespace kit
 
 // The page shown: the session page of each mode (the mode's value), then Wi-Fi, Doctor, Settings.
@@ -77,7 +79,7 @@ QrModules qr_modules(std::string_view text);
 using SerialMode = std::pair<std::string, Mode>;
 using SharedSessions = std::shared_ptr<SessionLock>;
 
-class Pocketglass : public std::enable_shared_from_this<Pocketglass> {
+class Pocketglass : public kit::View, public std::enable_shared_from_this<Pocketglass> {
 public:
     using Clock = std::chrono::steady_clock;
     using Instant = Clock::time_point;
@@ -106,10 +108,11 @@ public:
     // One pass of the poll loop; always true.
     bool tick(kit::App& app);
 
-    // Asks the window to draw the view again; nothing happens without a window.
+    // The window's content: the pages draw the state.
+    kit::Element render(kit::Window& window, kit::App& app) override;
+    // Asks the window to draw the view again (nothing without a window) and counts the request.
     void notify();
-    // How the view reaches its window (set by the window that hosts it).
-    std::function<void()> on_notify;
+    std::uint64_t render_requests = 0;
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
 

@@ -70,7 +70,8 @@ std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
 }
 
 void Pocketglass::notify() {
-    if (on_notify) on_notify();
+    ++render_requests;
+    kit::View::notify();
 }
 
 namespace {

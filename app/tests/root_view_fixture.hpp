@@ -20,9 +20,6 @@ protected:
     kit::App app;
     Instant clock = Instant{} + std::chrono::hours(1);
     std::shared_ptr<Pocketglass> view = std::make_shared<Pocketglass>([this] { return clock; });
-    int notified = 0;
-
-    RootViewTest() { view->on_notify = [this] { ++notified; }; }
 
     void advance(std::chrono::milliseconds by) { clock += by; }
     void tick() { view->tick(app); }
