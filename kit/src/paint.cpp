@@ -28,6 +28,40 @@ QPainterPath rounded(const QRectF& r, float radius) {
     return path;
 }
 
+// An even border inside `r`: a pen stroke along the middle of the border.
+void stroke_rounded(QPainter& p, const QRectF& r, float radius, float width, const QColor& color) {
+    float half = width / 2;
+    QRectF mid = r.adjusted(half, half, -half, -half);
+    p.save();
+    p.setPen(QPen(color, width));
+    p.setBrush(Qt::NoBrush);
+    float rr = std::max(0.0f, radius - half);
+    if (rr > 0) p.drawRoundedRect(mid, rr, rr);
+    else p.drawRect(mid);
+    p.restore();
+}
+
+void fill_rounded(QPainter& p, const QRectF& r, float radius, const QBrush& brush) {
+    if (radius <= 0) {
+        p.fillRect(r, brush);
+        return;
+    }
+    p.save();
+    p.setPen(Qt::NoPen);
+    p.setBrush(brush);
+    p.drawRoundedRect(r, radius, radius);
+    p.restore();
+}
+
+std::string background_key(const std::optional<Background>& bg) {
+    if (!bg) return "";
+    if (const auto* c = std::get_if<Hsla>(&*bg)) return c->to_hex();
+    const auto& g = std::get<LinearGradient>(*bg);
+    std::string key = fmt::format("{}", g.angle);
+    for (const auto& st : g.stops) key += fmt::format(":{}@{}", st.color.to_hex(), st.position);
+    return key;
+}
+
 QString qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
@@ -52,7 +86,10 @@ void Painter::paint(QPainter& p, const LayoutNode& root, const Theme& theme, flo
     theme_ = &theme;
     state_ = &state;
     rem_ = rem;
-    p.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+    // Shapes are antialiased where they are cached (blit_cached); the frame itself only copies.
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     node(p, root, p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window()));
 }
 
@@ -62,8 +99,7 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     const StyleProps& s = n.style;
     float radius = 0;
     if (s.radius) radius = std::min(s.radius->resolve(rem_, std::nullopt).value_or(0), std::min(n.box.w, n.box.h) / 2);
-    if (s.background) background(p, n, r, radius);
-    borders(p, n, r, radius);
+    chrome(p, n, r, radius);
     std::visit(
         [&](const auto& c) {
             using T = std::decay_t<decltype(c)>;
@@ -86,6 +122,52 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     scrollbar(p, n);
 }
 
+// Draws `draw` into a cached image of the size of `r` (at whole pixels) and blits it. Rasterising
+// antialiased shapes and large translucent areas is the costly part of a frame, and pages show
+// the same boxes frame after frame; a blit without antialiasing or smoothing is a plain copy.
+void Painter::blit_cached(QPainter& p, const QRectF& r, const std::string& key,
+                          const std::function<void(QPainter&, const QRectF&)>& draw) {
+    QRect target(QPoint(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y()))),
+                 QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
+    if (target.isEmpty()) return;
+    qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
+    std::string full = fmt::format("{}x{}@{}|{}", target.width(), target.height(), dpr, key);
+    auto it = boxes_.find(full);
+    if (it == boxes_.end()) {
+        if (boxes_.size() > 512) boxes_.clear();
+        QImage image(target.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        {
+            QPainter ip(&image);
+            ip.setRenderHint(QPainter::Antialiasing);
+            draw(ip, QRectF(0, 0, target.width(), target.height()));
+        }
+        it = boxes_.emplace(std::move(full), std::move(image)).first;
+    }
+    p.drawImage(target.topLeft(), it->second);
+}
+
+// A box's background and border; plain small rectangles are filled directly, the rest cached.
+void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
+    const auto& b = n.borders;
+    bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
+                  !n.style.border_color->is_transparent();
+    if (!n.style.background && !border) return;
+    bool plain = radius <= 0 && !std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
+    if (plain && n.box.h < 64) {
+        if (n.style.background) background(p, n, r, radius);
+        if (border) borders(p, n, r, radius);
+        return;
+    }
+    std::string key = fmt::format("box|{}|{}|{},{},{},{}|{}", radius, background_key(n.style.background), b.top,
+                                  b.right, b.bottom, b.left, border ? n.style.border_color->to_hex() : "");
+    blit_cached(p, r, key, [&](QPainter& ip, const QRectF& local) {
+        if (n.style.background) background(ip, n, local, radius);
+        if (border) borders(ip, n, local, radius);
+    });
+}
+
 void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
     QBrush brush;
     if (const auto* c = std::get_if<Hsla>(&*n.style.background)) {
@@ -103,37 +185,67 @@ void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, floa
         for (const auto& st : g.stops) lg.setColorAt(std::clamp(st.position, 0.0f, 1.0f), qcolor(st.color));
         brush = QBrush(lg);
     }
-    p.fillPath(rounded(r, radius), brush);
+    fill_rounded(p, r, radius, brush);
 }
 
 void Painter::borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
     const auto& b = n.borders;
     if (b.top <= 0 && b.right <= 0 && b.bottom <= 0 && b.left <= 0) return;
     if (!n.style.border_color || n.style.border_color->is_transparent()) return;
-    QRectF inner = r.adjusted(b.left, b.top, -b.right, -b.bottom);
-    float widest = std::max({b.top, b.right, b.bottom, b.left});
-    QPainterPath ring = rounded(r, radius).subtracted(rounded(inner, std::max(0.0f, radius - widest)));
-    p.fillPath(ring, qcolor(*n.style.border_color));
+    QColor color = qcolor(*n.style.border_color);
+    if (b.top == b.right && b.top == b.bottom && b.top == b.left) {
+        stroke_rounded(p, r, radius, b.top, color);
+    } else if (radius <= 0) {
+        p.fillRect(QRectF(r.left(), r.top(), r.width(), b.top), color);
+        p.fillRect(QRectF(r.left(), r.bottom() - b.bottom, r.width(), b.bottom), color);
+        p.fillRect(QRectF(r.left(), r.top() + b.top, b.left, r.height() - b.top - b.bottom), color);
+        p.fillRect(QRectF(r.right() - b.right, r.top() + b.top, b.right, r.height() - b.top - b.bottom), color);
+    } else {
+        QRectF inner = r.adjusted(b.left, b.top, -b.right, -b.bottom);
+        float widest = std::max({b.top, b.right, b.bottom, b.left});
+        p.fillPath(rounded(r, radius).subtracted(rounded(inner, std::max(0.0f, radius - widest))), color);
+    }
+}
+
+// Lines of text as prepared glyph runs, cached per text, style and width: shaping is the costly
+// part of drawing text, and most frames draw the same texts again.
+const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t, float width) {
+    bool fixed = t.nowrap && !t.ellipsis;  // the width cannot change what is drawn
+    std::string key = fmt::format("{}|{}|{}|{}|{}|{:.1f}|{}", t.size, t.weight, t.line_height, t.nowrap,
+                                  t.ellipsis, fixed ? -1.0f : width, s);
+    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    const QFontMetricsF& fm = text_.metrics(t);
+    const QFont& font = text_.font(t);
+    TextBlock block;
+    block.line_height = text_.line_height(t);
+    block.top = (block.line_height - static_cast<float>(fm.ascent() + fm.descent())) / 2;
+    auto add = [&](const QString& line) {
+        QStaticText st(line);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), font);
+        block.lines.push_back(std::move(st));
+    };
+    if (t.nowrap) {
+        QString line = qstring(s);
+        if (t.ellipsis && fm.horizontalAdvance(line) > width + 0.5) line = fm.elidedText(line, Qt::ElideRight, width);
+        add(line);
+    } else {
+        for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
+    }
+    if (texts_.size() > 4000) texts_.clear();
+    return texts_.emplace(std::move(key), std::move(block)).first->second;
 }
 
 void Painter::text(QPainter& p, const LayoutNode& n) {
     const std::string& s = std::get<TextContent>(n.element->element_content()).text;
-    const TextStyle& t = n.text;
-    const QFontMetricsF& fm = text_.metrics(t);
-    float lh = text_.line_height(t);
-    float offset = (lh - static_cast<float>(fm.ascent() + fm.descent())) / 2 + static_cast<float>(fm.ascent());
-    p.setFont(text_.font(t));
-    p.setPen(qcolor(t.color));
-    if (t.nowrap) {
-        QString line = qstring(s);
-        if (t.ellipsis && fm.horizontalAdvance(line) > n.box.w + 0.5) line = fm.elidedText(line, Qt::ElideRight, n.box.w);
-        p.drawText(QPointF(n.box.x, n.box.y + offset), line);
-        return;
-    }
-    float y = n.box.y + offset;
-    for (auto line : text_.lines(s, t, n.box.w + 0.5f)) {
-        p.drawText(QPointF(n.box.x, y), qstring(line));
-        y += lh;
+    const TextBlock& block = text_block(s, n.text, n.box.w);
+    p.setFont(text_.font(n.text));
+    p.setPen(qcolor(n.text.color));
+    float y = n.box.y + block.top;
+    for (const auto& line : block.lines) {
+        p.drawStaticText(QPointF(n.box.x, y), line);
+        y += block.line_height;
     }
 }
 
@@ -177,28 +289,33 @@ void Painter::icon(QPainter& p, const LayoutNode& n, const std::string& name) {
     if (!image) return;
     p.save();
     p.setOpacity(p.opacity() * c.alphaF());
-    p.drawImage(QPointF(n.box.x + (n.box.w - size) / 2, n.box.y + (n.box.h - size) / 2), *image);
+    p.drawImage(QPoint(static_cast<int>(std::lround(n.box.x + (n.box.w - static_cast<float>(size)) / 2)),
+                       static_cast<int>(std::lround(n.box.y + (n.box.h - static_cast<float>(size)) / 2))),
+                *image);
     p.restore();
 }
 
 void Painter::switch_control(QPainter& p, const LayoutNode& n, bool on) {
-    QRectF r = qrect(n.box);
     const ThemeTokens& t = theme_->tokens;
-    p.fillPath(rounded(r, static_cast<float>(r.height() / 2)), qcolor(on ? t.switch_on : t.switch_off));
-    double d = r.height() - 4;
-    QRectF thumb(on ? r.right() - 2 - d : r.left() + 2, r.top() + 2, d, d);
-    QPainterPath dot;
-    dot.addEllipse(thumb);
-    p.fillPath(dot, qcolor(t.switch_thumb));
+    QColor track = qcolor(on ? t.switch_on : t.switch_off), thumb = qcolor(t.switch_thumb);
+    std::string key = fmt::format("switch|{}|{:08x}|{:08x}", on, track.rgba(), thumb.rgba());
+    blit_cached(p, qrect(n.box), key, [&](QPainter& ip, const QRectF& r) {
+        fill_rounded(ip, r, static_cast<float>(r.height() / 2), track);
+        double d = r.height() - 4;
+        QRectF knob(on ? r.right() - 2 - d : r.left() + 2, r.top() + 2, d, d);
+        fill_rounded(ip, knob, static_cast<float>(d / 2), thumb);
+    });
 }
 
 void Painter::input_frame(QPainter& p, const LayoutNode& n, bool focused) {
-    QRectF r = qrect(n.box);
     const ThemeTokens& t = theme_->tokens;
     float radius = std::min(theme_->radius, n.box.h / 2);
-    p.fillPath(rounded(r, radius), qcolor(t.input_background));
-    QPainterPath ring = rounded(r, radius).subtracted(rounded(r.adjusted(1, 1, -1, -1), std::max(0.0f, radius - 1)));
-    p.fillPath(ring, qcolor(focused ? t.input_border_focused : t.input_border));
+    QColor fill = qcolor(t.input_background), edge = qcolor(focused ? t.input_border_focused : t.input_border);
+    std::string key = fmt::format("input|{}|{:08x}|{:08x}", radius, fill.rgba(), edge.rgba());
+    blit_cached(p, qrect(n.box), key, [&](QPainter& ip, const QRectF& r) {
+        fill_rounded(ip, r, radius, fill);
+        stroke_rounded(ip, r, radius, 1, edge);
+    });
 }
 
 void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
@@ -209,8 +326,9 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
     if (!shown) return;
     const ThemeTokens& t = theme_->tokens;
     if (!t.scrollbar_track.is_transparent()) p.fillRect(qrect(g->track), qcolor(t.scrollbar_track));
-    QRectF thumb = qrect(g->thumb);
-    p.fillPath(rounded(thumb, 3), qcolor(active ? t.scrollbar_thumb_hover : t.scrollbar_thumb));
+    QColor color = qcolor(active ? t.scrollbar_thumb_hover : t.scrollbar_thumb);
+    blit_cached(p, qrect(g->thumb), fmt::format("thumb|{:08x}", color.rgba()),
+                [&](QPainter& ip, const QRectF& r) { fill_rounded(ip, r, 3, color); });
 }
 
 }  // namespace kit

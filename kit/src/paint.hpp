@@ -4,6 +4,9 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QStaticText>
+#include <vector>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -39,6 +42,9 @@ public:
 
 private:
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
+    void blit_cached(QPainter& p, const QRectF& r, const std::string& key,
+                     const std::function<void(QPainter&, const QRectF&)>& draw);
+    void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void text(QPainter& p, const LayoutNode& n);
@@ -47,6 +53,11 @@ private:
     void input_frame(QPainter& p, const LayoutNode& n, bool focused);
     void scrollbar(QPainter& p, const LayoutNode& n);
     const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
+    struct TextBlock {
+        std::vector<QStaticText> lines;
+        float line_height = 0, top = 0;
+    };
+    const TextBlock& text_block(const std::string& s, const TextStyle& t, float width);
 
     QtTextMeasurer& text_;
     const Theme* theme_ = nullptr;
@@ -55,6 +66,8 @@ private:
     std::unordered_map<std::string, QByteArray> svgs_;
     std::unordered_set<std::string> missing_;
     std::unordered_map<std::string, QImage> icons_;
+    std::unordered_map<std::string, TextBlock> texts_;
+    std::unordered_map<std::string, QImage> boxes_;
     std::size_t icon_renders_ = 0;
 };
 
