@@ -197,4 +197,37 @@ TEST(Window, SecondFrameBuildsNoIconAgain) {
     EXPECT_EQ(w->icon_renders(), first);
 }
 
+TEST(Window, RootViewSetsTheRemSizeAndAttachesTheInnerView) {
+    kit::App app;
+    kit::theme(app).font_size = 14;
+    auto inner = std::make_shared<FnView>([](kit::Window&, kit::App&) {
+        return kit::div().child(kit::div().id("box").w(kit::rem(2)).h(kit::rem(1)));
+    });
+    auto root = std::make_shared<kit::Root>(inner);
+    auto w = open(app, root);
+    EXPECT_EQ(w->rem_size(), 14);
+    EXPECT_EQ(inner->window(), w.get());
+    const kit::LayoutNode* box = kit::layout::find(*w->laid_out(), "box");
+    EXPECT_EQ(box->box.w, 28);
+    EXPECT_EQ(box->box.h, 14);
+    EXPECT_FALSE(kit::Root::dialog_layer(*w, app).has_value());
+    EXPECT_FALSE(kit::Root::notification_layer(*w, app).has_value());
+}
+
+TEST(Window, TitleBarTakesNoClickFromWhatLiesUnderIt) {
+    kit::App app;
+    int clicks = 0;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        return kit::div().size_full().relative()
+            .child(kit::div().id("under").h(kit::px(100)).on_click([&](kit::App&) { ++clicks; }))
+            .child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(kit::title_bar()));
+    });
+    auto w = open(app, view);
+    w->pointer_press(10, 20);  // on the title bar: a window move, not a click
+    w->pointer_release(10, 20);
+    w->pointer_press(10, 60);
+    w->pointer_release(10, 60);
+    EXPECT_EQ(clicks, 1);
+}
+
 }  // namespace
