@@ -58,6 +58,17 @@ struct Line {
     float cross = 0, cross_pos = 0;
 };
 
+// One flex container's axes and space (§9.2); a block box is a column that does not wrap.
+struct Flex {
+    bool block = true, row = false, wrap = false;
+    Insets pb;
+    Opt inner_w, inner_h, inner_main, inner_cross;
+    float avail_main = 0, avail_cross = 0, gap_main = 0, gap_cross = 0;
+
+    float main_margin(const Item& it) const { return row ? it.margin.x() : it.margin.y(); }
+    float cross_margin(const Item& it) const { return row ? it.margin.y() : it.margin.x(); }
+};
+
 float clampf(float v, float lo, float hi) { return std::max(lo, std::min(v, hi)); }
 
 Opt text_of_length(const std::optional<Length>& l, float rem, Opt base) {
@@ -87,11 +98,14 @@ private:
     Size measure_text(LayoutNode& n, Opt kw, Opt kh, float aw);
     Size flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange);
     Size measure_item(Item& it, Opt kw, Opt kh, float aw, float ah);
-    void base_size(Item& it, bool row, Opt inner_main, Opt inner_cross, float avail_main,
-                   float avail_cross);
-    float auto_min_main(Item& it, bool row, Opt inner_cross, float avail_cross);
-    void resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, float gap,
-                          bool row, Opt inner_cross, float avail_cross);
+    Flex flex_context(const LayoutNode& n, Opt kw, Opt kh, float aw, float ah) const;
+    std::vector<Item> collect_items(LayoutNode& n, const Flex& f);
+    void base_size(Item& it, const Flex& f);
+    Opt column_item_width(const Item& it, const Flex& f) const;
+    float auto_min_main(Item& it, const Flex& f);
+    float container_main_size(std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f);
+    void resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, const Flex& f);
+    float cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, const Flex& f);
     void place_absolute(LayoutNode& n, LayoutNode& child, Size own);
     Insets edges(const Edges<std::optional<Length>>& e, Opt base) const;
     Insets padding_border(const LayoutNode& n) const;
@@ -199,37 +213,39 @@ Size Engine::measure_item(Item& it, Opt kw, Opt kh, float aw, float ah) {
 }
 
 // §9.2.3: the flex base size and the hypothetical main size of one item.
-void Engine::base_size(Item& it, bool row, Opt inner_main, Opt inner_cross, float avail_main,
-                       float avail_cross) {
+void Engine::base_size(Item& it, const Flex& f) {
     const StyleProps& s = it.node->style;
-    float mm = row ? it.margin.x() : it.margin.y();
-    Opt basis = s.basis ? s.basis->resolve(in_.rem, inner_main) : std::nullopt;
-    Opt spec_main = row ? it.sz.w : it.sz.h;
+    Opt basis = s.basis ? s.basis->resolve(in_.rem, f.inner_main) : std::nullopt;
+    Opt spec_main = f.row ? it.sz.w : it.sz.h;
     if (basis) {
         it.base = *basis;                                   // A: a definite flex-basis
     } else if (spec_main) {
         it.base = *spec_main;                               // auto basis: the main size property
-    } else if (row) {                                       // E: the content size, fit-content
-        it.base = measure_item(it, std::nullopt, it.sz.h, avail_main - mm, inf).w;
+    } else if (f.row) {                                     // E: the content size, fit-content
+        it.base = measure_item(it, std::nullopt, it.sz.h, f.avail_main - f.main_margin(it), inf).w;
     } else {
-        float cm = it.margin.x();
-        Opt width = it.sz.w;
-        if (!width && it.stretch && inner_cross) width = stretched_width(it, *inner_cross);
-        it.base = measure_item(it, width, std::nullopt, width ? *width : avail_cross - cm, inf).h;
+        Opt width = column_item_width(it, f);
+        it.base = measure_item(it, width, std::nullopt, width ? *width : f.avail_cross - it.margin.x(), inf).h;
     }
-    it.max_main = row ? it.sz.max_w : it.sz.max_h;
-    bool auto_min = row ? it.sz.auto_min_w : it.sz.auto_min_h;
-    it.min_main = row ? it.sz.min_w : it.sz.min_h;
+    it.max_main = f.row ? it.sz.max_w : it.sz.max_h;
+    bool auto_min = f.row ? it.sz.auto_min_w : it.sz.auto_min_h;
+    it.min_main = f.row ? it.sz.min_w : it.sz.min_h;
     it.min_known = !auto_min;
     // The automatic minimum only matters when the base could be below the content size.
-    if (auto_min && (basis || spec_main))
-        it.min_main = std::max(it.min_main, auto_min_main(it, row, inner_cross, avail_cross));
+    if (auto_min && (basis || spec_main)) it.min_main = std::max(it.min_main, auto_min_main(it, f));
     it.hyp = clampf(it.base, it.min_main, std::max(it.min_main, it.max_main));
+}
+
+// The width a column measures an item's height at: its own, or the stretched one.
+Opt Engine::column_item_width(const Item& it, const Flex& f) const {
+    if (it.sz.w) return it.sz.w;
+    if (it.stretch && f.inner_cross) return stretched_width(it, *f.inner_cross);
+    return std::nullopt;
 }
 
 // §4.5: the automatic minimum size of an item: its min-content size, capped by its specified
 // size; zero for a scroll container.
-float Engine::auto_min_main(Item& it, bool row, Opt inner_cross, float avail_cross) {
+float Engine::auto_min_main(Item& it, const Flex& f) {
     if (it.min_known) return it.min_main;
     it.min_known = true;
     const StyleProps& s = it.node->style;
@@ -238,26 +254,109 @@ float Engine::auto_min_main(Item& it, bool row, Opt inner_cross, float avail_cro
     float content = 0;
     if (visible) {
         // The content size ignores the item's own main size, which caps it below.
-        if (row) {
+        if (f.row) {
             content = run(*it.node, std::nullopt, it.sz.h, 0, inf, false).w;
         } else {
-            Opt width = it.sz.w;
-            if (!width && it.stretch && inner_cross) width = stretched_width(it, *inner_cross);
-            content = run(*it.node, width, std::nullopt, width ? *width : avail_cross, inf, false).h;
+            Opt width = column_item_width(it, f);
+            content = run(*it.node, width, std::nullopt, width ? *width : f.avail_cross, inf, false).h;
         }
-        if (Opt spec = row ? it.sz.w : it.sz.h) content = std::min(content, *spec);
+        if (Opt spec = f.row ? it.sz.w : it.sz.h) content = std::min(content, *spec);
     }
     it.min_main = std::max(it.min_main, std::min(content, it.max_main));
     return it.min_main;
 }
 
+// §9.2: the container's axes, available space and gaps.
+Flex Engine::flex_context(const LayoutNode& n, Opt kw, Opt kh, float aw, float ah) const {
+    const StyleProps& s = n.style;
+    Flex f;
+    f.block = s.display.value_or(Display::Block) == Display::Block;
+    f.row = !f.block && s.direction.value_or(Direction::Row) == Direction::Row;
+    f.wrap = !f.block && s.wrap.value_or(false);
+    f.pb = padding_border(n);
+    f.inner_w = kw ? Opt(std::max(0.0f, *kw - f.pb.x())) : std::nullopt;
+    f.inner_h = kh ? Opt(std::max(0.0f, *kh - f.pb.y())) : std::nullopt;
+    float avail_w = f.inner_w ? *f.inner_w : std::max(0.0f, aw - f.pb.x());
+    float avail_h = f.inner_h ? *f.inner_h : std::max(0.0f, ah - f.pb.y());
+    f.inner_main = f.row ? f.inner_w : f.inner_h;
+    f.inner_cross = f.row ? f.inner_h : f.inner_w;
+    f.avail_main = f.row ? avail_w : avail_h;
+    f.avail_cross = f.row ? avail_h : avail_w;
+    float gap_x = text_of_length(s.gap_x, in_.rem, f.inner_w).value_or(0);
+    float gap_y = text_of_length(s.gap_y, in_.rem, f.inner_h).value_or(0);
+    f.gap_main = f.row ? gap_x : gap_y;
+    f.gap_cross = f.row ? gap_y : gap_x;
+    return f;
+}
+
+// The in-flow children as flex items, with their sizes, margins and alignment.
+std::vector<Item> Engine::collect_items(LayoutNode& n, const Flex& f) {
+    Align align_items = n.style.align_items.value_or(Align::Stretch);
+    std::vector<Item> items;
+    items.reserve(n.children.size());
+    for (auto& c : n.children) {
+        if (c.style.position == Position::Absolute) continue;
+        Item it;
+        it.node = &c;
+        it.sz = sizes(c, f.inner_w, f.inner_h);
+        const auto& m = c.style.margin;
+        const std::optional<Length>* sides[4] = {&m.top, &m.right, &m.bottom, &m.left};
+        for (int i = 0; i < 4; ++i) it.auto_margin[i] = *sides[i] && (*sides[i])->is_auto();
+        it.margin = edges(m, f.inner_w);
+        it.align = c.style.align_self.value_or(align_items);
+        bool cross_auto = f.row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
+        it.stretch = it.align == Align::Stretch && !(f.row ? it.sz.h : it.sz.w) && !cross_auto;
+        if (f.block) {  // block boxes neither grow nor shrink
+            c.style.grow = 0;
+            c.style.shrink = 0;
+        }
+        items.push_back(it);
+    }
+    return items;
+}
+
+// §9.3: collect the items into flex lines, breaking where the next one would not fit.
+std::vector<Line> collect_lines(const std::vector<Item>& items, const Flex& f) {
+    std::vector<Line> lines;
+    float limit = f.inner_main ? *f.inner_main : f.avail_main;
+    for (std::size_t i = 0; i < items.size();) {
+        Line line{i, i};
+        float used = 0;
+        while (line.end < items.size()) {
+            const Item& next = items[line.end];
+            float add = f.main_margin(next) + next.hyp + (line.end > line.begin ? f.gap_main : 0);
+            if (f.wrap && line.end > line.begin && used + add > limit) break;
+            used += add;
+            ++line.end;
+        }
+        lines.push_back(line);
+        i = line.end;
+    }
+    return lines;
+}
+
+// The container's inner main size: given, else its content's, at most the space offered (but
+// never below what its items can shrink to).
+float Engine::container_main_size(std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f) {
+    if (f.inner_main) return *f.inner_main;
+    float size = 0;
+    for (const auto& line : lines) {
+        float used = f.gap_main * static_cast<float>(line.end - line.begin - 1), mins = used;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            Item& it = items[i];
+            used += f.main_margin(it) + it.hyp;
+            mins += f.main_margin(it) + (it.node->style.shrink.value_or(1) > 0 ? auto_min_main(it, f) : it.hyp);
+        }
+        size = std::max(size, (f.row && used > f.avail_main) ? std::max(f.avail_main, mins) : used);
+    }
+    return size;
+}
+
 // §9.7: resolve the flexible lengths of one line.
-void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float main_size,
-                              float gap, bool row, Opt inner_cross, float avail_cross) {
-    auto outer = [row](const Item& it, float v) { return v + (row ? it.margin.x() : it.margin.y()); };
-    float gaps = gap * static_cast<float>(line.end - line.begin - 1);
+void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, const Flex& f) {
+    float gaps = f.gap_main * static_cast<float>(line.end - line.begin - 1);
     float used = gaps;
-    for (std::size_t i = line.begin; i < line.end; ++i) used += outer(items[i], items[i].hyp);
+    for (std::size_t i = line.begin; i < line.end; ++i) used += f.main_margin(items[i]) + items[i].hyp;
     bool growing = used < main_size;
     if (used == main_size) {
         for (std::size_t i = line.begin; i < line.end; ++i) items[i].target = items[i].hyp;
@@ -265,20 +364,20 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
     }
     // Shrinking may hit the automatic minimum sizes, which are only computed when needed.
     if (!growing)
-        for (std::size_t i = line.begin; i < line.end; ++i)
-            auto_min_main(items[i], row, inner_cross, avail_cross);
+        for (std::size_t i = line.begin; i < line.end; ++i) auto_min_main(items[i], f);
+    auto factor = [growing](const Item& it) {
+        return growing ? it.node->style.grow.value_or(0) : it.node->style.shrink.value_or(1);
+    };
     // Step 2: freeze the inflexible items at their hypothetical size.
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& it = items[i];
-        const StyleProps& s = it.node->style;
-        float factor = growing ? s.grow.value_or(0) : s.shrink.value_or(1);
         it.target = it.hyp;
-        it.frozen = factor == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
+        it.frozen = factor(it) == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
     }
     auto free_space = [&] {
         float sum = gaps;
         for (std::size_t i = line.begin; i < line.end; ++i)
-            sum += outer(items[i], items[i].frozen ? items[i].target : items[i].base);
+            sum += f.main_margin(items[i]) + (items[i].frozen ? items[i].target : items[i].base);
         return main_size - sum;
     };
     float initial_free = free_space();
@@ -287,248 +386,164 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
         float sum_factors = 0, sum_scaled = 0;
         bool any = false;
         for (std::size_t i = line.begin; i < line.end; ++i) {
-            const Item& it = items[i];
-            if (it.frozen) continue;
+            if (items[i].frozen) continue;
             any = true;
-            sum_factors += growing ? it.node->style.grow.value_or(0) : it.node->style.shrink.value_or(1);
-            sum_scaled += it.node->style.shrink.value_or(1) * it.base;
+            sum_factors += factor(items[i]);
+            sum_scaled += items[i].node->style.shrink.value_or(1) * items[i].base;
         }
         if (!any) break;
+        // c: the remaining free space, limited by the sum of factors when it is below one.
         float remaining = free_space();
         if (sum_factors < 1 && std::abs(initial_free * sum_factors) < std::abs(remaining))
             remaining = initial_free * sum_factors;
-        // Distribute the free space in proportion to the flex factors.
+        // d, e: distribute it in proportion to the flex factors and clamp (min/max violations).
         float total_violation = 0;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
             if (it.frozen) continue;
-            const StyleProps& s = it.node->style;
             float t = it.base;
-            if (growing && sum_factors > 0) t += remaining * s.grow.value_or(0) / sum_factors;
-            if (!growing && sum_scaled > 0) t -= std::abs(remaining) * s.shrink.value_or(1) * it.base / sum_scaled;
-            float clamped = clampf(t, it.min_main, std::max(it.min_main, it.max_main));
-            it.violation = clamped - t;
-            it.target = clamped;
+            if (growing && sum_factors > 0) t += remaining * factor(it) / sum_factors;
+            if (!growing && sum_scaled > 0) t -= std::abs(remaining) * factor(it) * it.base / sum_scaled;
+            it.target = clampf(t, it.min_main, std::max(it.min_main, it.max_main));
+            it.violation = it.target - t;
             total_violation += it.violation;
         }
-        // Freeze over-flexed items.
+        // f: freeze the over-flexed items.
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
-            if (it.frozen) continue;
-            if (total_violation == 0 || (total_violation > 0 && it.violation > 0) ||
-                (total_violation < 0 && it.violation < 0))
+            if (!it.frozen && (total_violation == 0 || (total_violation > 0 && it.violation > 0) ||
+                               (total_violation < 0 && it.violation < 0)))
                 it.frozen = true;
         }
     }
 }
 
-Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
-    const StyleProps& s = n.style;
-    bool block = s.display.value_or(Display::Block) == Display::Block;
-    bool row = !block && s.direction.value_or(Direction::Row) == Direction::Row;
-    bool wrap = !block && s.wrap.value_or(false);
-    Insets pb = padding_border(n);
-    // §9.2: available space.
-    Opt inner_w = kw ? Opt(std::max(0.0f, *kw - pb.x())) : std::nullopt;
-    Opt inner_h = kh ? Opt(std::max(0.0f, *kh - pb.y())) : std::nullopt;
-    float avail_w = inner_w ? *inner_w : std::max(0.0f, aw - pb.x());
-    float avail_h = inner_h ? *inner_h : std::max(0.0f, ah - pb.y());
-    Opt inner_main = row ? inner_w : inner_h, inner_cross = row ? inner_h : inner_w;
-    float avail_main = row ? avail_w : avail_h, avail_cross = row ? avail_h : avail_w;
-    float gap_x = text_of_length(s.gap_x, in_.rem, inner_w).value_or(0);
-    float gap_y = text_of_length(s.gap_y, in_.rem, inner_h).value_or(0);
-    float gap_main = row ? gap_x : gap_y, gap_cross = row ? gap_y : gap_x;
-    Align align_items = s.align_items.value_or(Align::Stretch);
-
-    auto cross_auto = [row](const Item& it) {
-        return row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
-    };
-    auto stretches = [&](const Item& it) {
-        return it.align == Align::Stretch && !(row ? it.sz.h : it.sz.w) && !cross_auto(it);
-    };
-    std::vector<Item> items;
-    items.reserve(n.children.size());
-    for (auto& c : n.children) {
-        if (c.style.position == Position::Absolute) continue;
-        Item it;
-        it.node = &c;
-        it.sz = sizes(c, inner_w, inner_h);
-        const auto& m = c.style.margin;
-        const std::optional<Length>* sides[4] = {&m.top, &m.right, &m.bottom, &m.left};
-        for (int i = 0; i < 4; ++i) it.auto_margin[i] = *sides[i] && (*sides[i])->is_auto();
-        it.margin = edges(m, inner_w);
-        it.align = c.style.align_self.value_or(align_items);
-        it.stretch = stretches(it);
-        if (block) {  // block boxes neither grow nor shrink
-            c.style.grow = 0;
-            c.style.shrink = 0;
-        }
-        items.push_back(it);
-    }
-    auto main_margin = [row](const Item& it) { return row ? it.margin.x() : it.margin.y(); };
-    auto cross_margin = [row](const Item& it) { return row ? it.margin.y() : it.margin.x(); };
-
-    // §9.2.3: flex base sizes and hypothetical main sizes.
-    for (auto& it : items)
-        base_size(it, row, inner_main, inner_cross, avail_main, avail_cross);
-
-    // §9.3: collect the items into flex lines.
-    std::vector<Line> lines;
-    float limit = inner_main ? *inner_main : avail_main;
-    for (std::size_t i = 0; i < items.size();) {
-        Line line{i, i};
-        float used = 0;
-        while (line.end < items.size()) {
-            float add = main_margin(items[line.end]) + items[line.end].hyp +
-                        (line.end > line.begin ? gap_main : 0);
-            if (wrap && line.end > line.begin && used + add > limit) break;
-            used += add;
-            ++line.end;
-        }
-        lines.push_back(line);
-        i = line.end;
-    }
-
-    // The container's inner main size: given, else the content's, at most the space offered.
-    float main_size = 0;
-    if (inner_main) {
-        main_size = *inner_main;
-    } else {
-        for (const auto& line : lines) {
-            float used = gap_main * static_cast<float>(line.end - line.begin - 1), mins = used;
-            for (std::size_t i = line.begin; i < line.end; ++i) {
-                used += main_margin(items[i]) + items[i].hyp;
-                mins += main_margin(items[i]) +
-                        (items[i].node->style.shrink.value_or(1) > 0
-                             ? auto_min_main(items[i], row, inner_cross, avail_cross)
-                             : items[i].hyp);
-            }
-            float line_main = (row && used > avail_main) ? std::max(avail_main, mins) : used;
-            main_size = std::max(main_size, line_main);
-        }
-    }
-
-    // §9.7: resolve flexible lengths, line by line.
-    for (const auto& line : lines)
-        resolve_flexible(items, line, main_size, gap_main, row, inner_cross, avail_cross);
-
-    // §9.4: hypothetical cross sizes and line cross sizes.
+// §9.4: the items' hypothetical cross sizes, the lines' cross sizes (stretched over free cross
+// space, as align-content: normal does), and align-self: stretch. Returns the container's
+// inner cross size.
+float Engine::cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, const Flex& f) {
     for (auto& it : items) {
-        Opt spec_cross = row ? it.sz.h : it.sz.w;
-        if (spec_cross) {
-            it.cross = *spec_cross;
-        } else {
-            Size r = row ? measure_item(it, it.target, std::nullopt, it.target, inf)
-                         : measure_item(it, std::nullopt, it.target, avail_cross - cross_margin(it), it.target);
-            it.cross = row ? r.h : r.w;
+        if (Opt spec = f.row ? it.sz.h : it.sz.w) {
+            it.cross = *spec;
+            continue;
         }
+        Size r = f.row ? measure_item(it, it.target, std::nullopt, it.target, inf)
+                       : measure_item(it, std::nullopt, it.target, f.avail_cross - f.cross_margin(it), it.target);
+        it.cross = f.row ? r.h : r.w;
     }
-    float lines_cross = gap_cross * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
+    float total = f.gap_cross * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
     for (auto& line : lines) {
         for (std::size_t i = line.begin; i < line.end; ++i)
-            line.cross = std::max(line.cross, items[i].cross + cross_margin(items[i]));
-        lines_cross += line.cross;
+            line.cross = std::max(line.cross, items[i].cross + f.cross_margin(items[i]));
+        total += line.cross;
     }
-    if (lines.size() == 1 && inner_cross) {
-        lines_cross = lines[0].cross = *inner_cross;
-    } else if (inner_cross && !lines.empty() && *inner_cross > lines_cross) {
-        // align-content: normal stretches the lines over the free cross space.
-        float extra = (*inner_cross - lines_cross) / static_cast<float>(lines.size());
+    if (lines.size() == 1 && f.inner_cross) {
+        total = lines[0].cross = *f.inner_cross;
+    } else if (f.inner_cross && !lines.empty() && *f.inner_cross > total) {
+        float extra = (*f.inner_cross - total) / static_cast<float>(lines.size());
         for (auto& line : lines) line.cross += extra;
-        lines_cross = *inner_cross;
+        total = *f.inner_cross;
     }
-    float cross_size = inner_cross ? *inner_cross : lines_cross;
-
-    // align-self: stretch fills the line's cross size.
-    for (auto& line : lines)
+    for (const auto& line : lines)
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
             if (!it.stretch) continue;
-            Sizes& z = it.sz;
-            float lo = row ? z.min_h : z.min_w, hi = row ? z.max_h : z.max_w;
-            it.cross = clampf(line.cross - cross_margin(it), lo, std::max(lo, hi));
+            float lo = f.row ? it.sz.min_h : it.sz.min_w, hi = f.row ? it.sz.max_h : it.sz.max_w;
+            it.cross = clampf(line.cross - f.cross_margin(it), lo, std::max(lo, hi));
         }
+    return f.inner_cross ? *f.inner_cross : total;
+}
 
-    Size own{row ? main_size : cross_size, row ? cross_size : main_size};
-    own.w += pb.x();
-    own.h += pb.y();
-    if (kw) own.w = *kw;
-    if (kh) own.h = *kh;
+// §9.5: main-axis positions in one line: auto margins take the free space first, then
+// justify-content spreads it.
+void place_main(std::vector<Item>& items, const Line& line, float main_size, Justify justify, const Flex& f) {
+    std::size_t count = line.end - line.begin;
+    float used = f.gap_main * static_cast<float>(count - 1);
+    int autos = 0;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        const Item& it = items[i];
+        used += it.target + f.main_margin(it);
+        autos += f.row ? it.auto_margin[1] + it.auto_margin[3] : it.auto_margin[0] + it.auto_margin[2];
+    }
+    float free = main_size - used;
+    float lead = 0, between = f.gap_main, auto_share = 0;
+    if (autos > 0 && free > 0) {
+        auto_share = free / static_cast<float>(autos);
+    } else if (free > 0) {
+        switch (justify) {
+        case Justify::Start: break;
+        case Justify::Center: lead = free / 2; break;
+        case Justify::End: lead = free; break;
+        case Justify::SpaceBetween:
+            if (count > 1) between += free / static_cast<float>(count - 1);
+            break;
+        case Justify::SpaceAround:
+            lead = free / static_cast<float>(count) / 2;
+            between += free / static_cast<float>(count);
+            break;
+        case Justify::SpaceEvenly:
+            lead = free / static_cast<float>(count + 1);
+            between += lead;
+            break;
+        }
+    }
+    float pos = lead;
+    for (std::size_t i = line.begin; i < line.end; ++i) {
+        Item& it = items[i];
+        bool a_start = f.row ? it.auto_margin[3] : it.auto_margin[0];
+        bool a_end = f.row ? it.auto_margin[1] : it.auto_margin[2];
+        pos += (f.row ? it.margin.left : it.margin.top) + (a_start ? auto_share : 0);
+        it.main_pos = pos;
+        pos += it.target + (f.row ? it.margin.right : it.margin.bottom) + (a_end ? auto_share : 0) + between;
+    }
+}
+
+// §9.6: the cross-axis position of an item in its line: auto margins, then align-self.
+void place_cross(Item& it, const Line& line, const Flex& f) {
+    bool c_start = f.row ? it.auto_margin[0] : it.auto_margin[3];
+    bool c_end = f.row ? it.auto_margin[2] : it.auto_margin[1];
+    float free = line.cross - it.cross - f.cross_margin(it);
+    float off = 0;
+    if ((c_start || c_end) && free > 0) off = c_start && c_end ? free / 2 : (c_start ? free : 0);
+    else if (it.align == Align::Center) off = free / 2;
+    else if (it.align == Align::End) off = free;
+    it.cross_pos = line.cross_pos + (f.row ? it.margin.top : it.margin.left) + off;
+}
+
+Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
+    Flex f = flex_context(n, kw, kh, aw, ah);
+    std::vector<Item> items = collect_items(n, f);
+    for (auto& it : items) base_size(it, f);
+    std::vector<Line> lines = collect_lines(items, f);
+    float main_size = container_main_size(items, lines, f);
+    for (const auto& line : lines) resolve_flexible(items, line, main_size, f);
+    float cross_size = cross_sizes(items, lines, f);
+
+    Size own{f.row ? main_size : cross_size, f.row ? cross_size : main_size};
+    own.w = kw ? *kw : own.w + f.pb.x();
+    own.h = kh ? *kh : own.h + f.pb.y();
     if (!arrange) return own;
 
-    // §9.5 and §9.6: alignment, then place and arrange each item.
-    Insets pad = pb;
-    float content_bottom = 0;
     float line_pos = 0;
     for (auto& line : lines) {
-        std::size_t count = line.end - line.begin;
-        float used = gap_main * static_cast<float>(count - 1);
-        int autos = 0;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            used += items[i].target + main_margin(items[i]);
-            autos += row ? items[i].auto_margin[1] + items[i].auto_margin[3]
-                         : items[i].auto_margin[0] + items[i].auto_margin[2];
-        }
-        float free = main_size - used;
-        float lead = 0, between = gap_main, auto_share = 0;
-        if (autos > 0 && free > 0) {
-            auto_share = free / static_cast<float>(autos);
-        } else if (free > 0) {
-            switch (s.justify.value_or(Justify::Start)) {
-            case Justify::Start: break;
-            case Justify::Center: lead = free / 2; break;
-            case Justify::End: lead = free; break;
-            case Justify::SpaceBetween:
-                if (count > 1) between += free / static_cast<float>(count - 1);
-                break;
-            case Justify::SpaceAround:
-                lead = free / static_cast<float>(count) / 2;
-                between += free / static_cast<float>(count);
-                break;
-            case Justify::SpaceEvenly:
-                lead = free / static_cast<float>(count + 1);
-                between += lead;
-                break;
-            }
-        }
-        float pos = lead;
-        for (std::size_t i = line.begin; i < line.end; ++i) {
-            Item& it = items[i];
-            bool a_start = row ? it.auto_margin[3] : it.auto_margin[0];
-            bool a_end = row ? it.auto_margin[1] : it.auto_margin[2];
-            pos += (row ? it.margin.left : it.margin.top) + (a_start ? auto_share : 0);
-            it.main_pos = pos;
-            pos += it.target + (row ? it.margin.right : it.margin.bottom) + (a_end ? auto_share : 0) + between;
-            // Cross axis: auto margins first, then align-self.
-            bool c_start = row ? it.auto_margin[0] : it.auto_margin[3];
-            bool c_end = row ? it.auto_margin[2] : it.auto_margin[1];
-            float m_start = row ? it.margin.top : it.margin.left;
-            float c_free = line.cross - it.cross - cross_margin(it);
-            float off = 0;
-            if ((c_start || c_end) && c_free > 0) {
-                off = c_start && c_end ? c_free / 2 : (c_start ? c_free : 0);
-            } else if (it.align == Align::Center) {
-                off = c_free / 2;
-            } else if (it.align == Align::End) {
-                off = c_free;
-            }
-            it.cross_pos = line_pos + m_start + off;
-        }
-        line_pos += line.cross + gap_cross;
+        line.cross_pos = line_pos;
+        place_main(items, line, main_size, n.style.justify.value_or(Justify::Start), f);
+        for (std::size_t i = line.begin; i < line.end; ++i) place_cross(items[i], line, f);
+        line_pos += line.cross + f.gap_cross;
     }
+    float content_bottom = 0;
     for (auto& it : items) {
-        float w = row ? it.target : it.cross, h = row ? it.cross : it.target;
+        float w = f.row ? it.target : it.cross, h = f.row ? it.cross : it.target;
         LayoutNode& c = *it.node;
-        c.box = {pad.left + (row ? it.main_pos : it.cross_pos), pad.top + (row ? it.cross_pos : it.main_pos), w, h};
+        c.box = {f.pb.left + (f.row ? it.main_pos : it.cross_pos), f.pb.top + (f.row ? it.cross_pos : it.main_pos), w, h};
         run(c, w, h, w, h, true);
         content_bottom = std::max(content_bottom, c.box.y + h + it.margin.bottom);
     }
     for (auto& c : n.children)
         if (c.style.position == Position::Absolute) place_absolute(n, c, own);
     if (n.scrolls) {
-        Insets border = edges(s.border_widths, std::nullopt);
-        float content = content_bottom + (pb.bottom - border.bottom);
-        n.scroll_max = std::max(0.0f, content - (own.h - border.bottom));
+        float content = content_bottom + (f.pb.bottom - n.borders.bottom);
+        n.scroll_max = std::max(0.0f, content - (own.h - n.borders.bottom));
     }
     return own;
 }
