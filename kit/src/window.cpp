@@ -82,6 +82,7 @@ struct Window::Impl {
     Surface* surface = nullptr;  // owned by Qt; null once closed
     bool open = false;
     std::vector<std::function<void()>> closed_callbacks;
+    Subscription refresh;  // App::refresh_windows reaches this window through it
 
     Element tree;
     LayoutNode laid;
@@ -321,6 +322,7 @@ void Window::Impl::closed() {
     if (!open) return;
     open = false;
     surface = nullptr;
+    refresh.reset();
     if (view) view->attach(nullptr);
     for (auto& cb : closed_callbacks) cb();
     // The App lets go of the window now, but the window itself lives until the next turn of the
@@ -354,6 +356,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             impl.surface->move(area.center() - impl.surface->rect().center());
         }
     }
+    impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->notify(); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
     app.try_global<OpenWindows>()->windows.push_back(w);
     if (options.show) {
@@ -511,10 +514,5 @@ void Window::wheel(float x, float y, float dy) {
 Cursor Window::cursor() const { return impl_->cursor; }
 
 const IdSet& Window::hovered() const { return impl_->hovered; }
-
-void refresh_windows(App& app) {
-    if (auto* list = app.try_global<OpenWindows>())
-        for (auto& w : list->windows) w->notify();
-}
 
 }  // namespace kit

@@ -66,12 +66,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// The open windows of an App (an application-wide value).
+// The open windows of an App (an application-wide value). App::refresh_windows asks each for a
+// new frame.
 struct OpenWindows {
     std::vector<std::shared_ptr<Window>> windows;
 };
-
-// Asks every open window for a new frame.
-void refresh_windows(App& app);
 
 }  // namespace kit

@@ -173,7 +173,7 @@ TEST(Window, NotifyCoalescesAndIsHarmlessWithoutAWindow) {
     int before = renders;
     view->notify();
     view->notify();
-    kit::refresh_windows(app);
+    app.refresh_windows();
     QCoreApplication::processEvents();
     EXPECT_EQ(renders, before + 1);
     w->close();
