@@ -108,8 +108,26 @@ public:
     // One pass of the poll loop; always true.
     bool tick(kit::App& app);
 
-    // The window's content: the pages draw the state.
+    // The window: the frame around the page shown (pages/frame.cpp, pages/sidebar.cpp).
     kit::Element render(kit::Window& window, kit::App& app) override;
+    kit::Element sidebar(kit::App& cx);
+    kit::Element nav_item(Page entry, kit::App& cx);
+    kit::Element device_row(const DeviceInfo& device);
+    std::optional<kit::Element> banner_strip(kit::App& cx);
+
+    // The pages shown in the content column (pages/).
+    kit::Element session_page(Mode mode, kit::Window& window, kit::App& cx);
+    kit::Element wireless_page(kit::Window& window, kit::App& cx);
+    kit::Element doctor_page(kit::Window& window, kit::App& cx);
+    kit::Element settings_page(kit::Window& window, kit::App& cx);
+
+    // Pieces the pages share: the status message row (nothing without a message), and the kit's
+    // switch bound to one boolean of the LaunchConfig of (selected phone, `mode`).
+    std::optional<kit::Element> status_line() const;
+    kit::Element switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
+                         kit::App& cx);
+    // A click handler that runs `handler` on this view for as long as the view lives.
+    kit::ClickHandler listener(std::function<void(Pocketglass&, kit::App&)> handler);
     // Asks the window to draw the view again (nothing without a window) and counts the request.
     void notify();
     std::uint64_t render_requests = 0;

@@ -1,0 +1,35 @@
+// The page header, the status line of the mode and Wi-Fi pages, and the view's click listener.
+#include "app.hpp"
+#include "pages.hpp"
+#include "ui.hpp"
+
+namespace app {
+
+kit::Element page_header(std::string_view title, std::string_view subtitle) {
+    return kit::div().flex_col().gap(kit::rem(0.25))
+        .child(kit::div().text_size(kit::rem(1.5)).font_weight(700).text_color(ui::colors::main_text())
+                   .child(kit::text(std::string(title))))
+        .child(ui::secondary(subtitle));
+}
+
+std::string h_flex_label(std::string_view label) { return std::string(label); }
+
+}  // namespace app
+
+std::optional<kit::Element> Pocketglass::status_line() const {
+    if (!status) return std::nullopt;
+    const auto& [ok, message] = *status;
+    kit::Hsla color = ok ? kit::rgb(0x4ade80) : kit::rgb(0xf87171);
+    return kit::div().flex_row().w_full().items_center().gap(kit::rem(0.5))
+        .py(kit::rem(0.75)).px(kit::rem(1)).rounded(kit::px(12)).border_1()
+        .bg(color.opacity(0.1f)).border_color(color.opacity(0.25f))
+        .child(kit::icon(ok ? "circle-check" : "triangle-alert").size(kit::px(15)).text_color(color))
+        .child(kit::div().flex_1().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
+                   .child(kit::text(message)));
+}
+
+kit::ClickHandler Pocketglass::listener(std::function<void(Pocketglass&, kit::App&)> handler) {
+    return [weak = weak_from_this(), handler = std::move(handler)](kit::App& cx) {
+        if (auto view = weak.lock()) handler(*view, cx);
+    };
+}

@@ -1,0 +1,216 @@
+// The window frame: sidebar phone list and navigation with live dots, the banner strip, and the
+// sizes of the sidebar and the content column.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "page_fixture.hpp"
+#include "prefs.hpp"
+#include "ui.hpp"
+
+namespace {
+
+namespace kt = kit::testing;
+
+using Frame = PageTest;
+
+const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
+    const kit::Element* found = kt::find(root, id);
+    if (!found) throw std::runtime_error("no element " + id.to_string());
+    return *found;
+}
+
+bool has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+kit::Hsla background(const kit::StyleProps& s) {
+    return s.background ? std::get<kit::Hsla>(*s.background) : kit::transparent_black();
+}
+
+TEST_F(Frame, EmptyPhoneListSaysWhy) {
+    struct Case {
+        std::optional<std::string> error;
+        const char* title;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {std::nullopt, "No phone yet", "Plug in with USB, or connect on the Wi-Fi page."},
+        {"adb was not found.", "Tools missing", "adb was not found."},
+    };
+    for (const auto& c : cases) {
+        view->device_error = c.error;
+        auto texts = kt::texts(element(frame(), "phones"));
+        EXPECT_EQ(texts, (std::vector<std::string>{c.title, c.detail}));
+    }
+}
+
+TEST_F(Frame, PhoneRowsShowTheirChipAndSelection) {
+    struct Case {
+        std::string serial, state;
+        bool wireless, running;
+        std::string chip;
+        kit::Hsla color;
+    };
+    const Case cases[] = {
+        {"R5CT1", "device", false, false, "USB", kit::rgb(0x8b8cf8)},
+        {"10.0.0.2:5555", "device", true, false, "Wi-Fi", kit::rgb(0x8b8cf8)},
+        {"R5CT2", "unauthorized", false, false, "unauthorized", kit::rgb(0xfbbf24)},
+        {"R5CT3", "offline", false, false, "offline", kit::rgb(0xfbbf24)},
+        {"R5CT4", "offline", false, true, "Live", kit::rgb(0x4ade80)},
+    };
+    for (const auto& c : cases) {
+        add_phone(c.serial, c.state, "Pixel_8", c.wireless);
+        if (c.running) view->running.push_back(c.serial);
+    }
+    view->selected = "gone";  // a serial that is not listed highlights no row
+    auto root = frame();
+    for (const auto& c : cases) {
+        const auto& row = element(root, "dev-" + c.serial);
+        EXPECT_EQ(kt::texts(row), (std::vector<std::string>{"Pixel 8", c.chip})) << c.serial;
+        EXPECT_EQ(kt::icons(row).front(), c.wireless ? "wifi" : "usb") << c.serial;
+        EXPECT_EQ(row.child_elements().back().style().text_color, c.color) << c.serial;
+        EXPECT_EQ(row.style().border_color, kit::transparent_black()) << c.serial;
+        EXPECT_EQ(background(*kt::style_of(root, "dev-" + c.serial, true)), ui::colors::white_at(0.04f));
+    }
+
+    // A click selects the row and clears the status, also when the row was selected already.
+    for (int click = 0; click < 2; ++click) {
+        view->status = {false, "Could not start."};
+        ASSERT_TRUE(kt::click(frame(), "dev-R5CT2", app));
+        EXPECT_EQ(view->selected, "R5CT2");
+        EXPECT_FALSE(view->status);
+    }
+    auto selected = *kt::style_of(frame(), "dev-R5CT2", true);
+    EXPECT_EQ(background(selected), ui::colors::white_at(0.07f));
+    EXPECT_EQ(selected.border_color, ui::colors::white_at(0.08f));
+}
+
+TEST_F(Frame, NavigationShowsTheCurrentPageAndChangesIt) {
+    const std::pair<const char*, Page> entries[] = {
+        {"nav-mirror", Page::Mirror}, {"nav-creator", Page::Creator}, {"nav-camera", Page::Camera},
+        {"nav-desktop", Page::Desktop}, {"nav-game", Page::Game}, {"nav-wifi", Page::Wifi},
+        {"nav-doctor", Page::Doctor}, {"nav-settings", Page::Settings},
+    };
+    for (const auto& [id, page] : entries) {
+        view->page = page == Page::Mirror ? Page::Settings : Page::Mirror;
+        auto before = frame();
+        EXPECT_EQ(kt::style_of(before, id)->text_color, ui::colors::secondary_text()) << id;
+        EXPECT_EQ(kt::style_of(before, id, true)->text_color, ui::colors::main_text()) << id;
+        ASSERT_TRUE(kt::click(before, id, app)) << id;
+        EXPECT_EQ(view->page, page) << id;
+        auto after = frame();
+        const auto& entry = element(after, id);
+        EXPECT_EQ(background(entry.style()), kit::hsla(237.6f / 360, 0.85f, 0.66f, 0.16f)) << id;
+        EXPECT_FALSE(entry.hover_style()) << id;
+        EXPECT_EQ(entry.child_elements()[0].style().text_color, ui::colors::accent()) << id;
+        EXPECT_EQ(entry.child_elements()[1].style().font_weight, 600) << id;
+    }
+}
+
+TEST_F(Frame, LiveDotsFollowTheModesOfRunningSessions) {
+    start_session("A", Mode::Mirror);
+    start_session("B", Mode::Camera);
+    start_session("C", Mode::Game);
+    auto lit = [&] {
+        std::vector<std::string> ids;
+        auto root = frame();
+        for (const char* id : {"nav-mirror", "nav-creator", "nav-camera", "nav-desktop", "nav-game",
+                               "nav-wifi", "nav-doctor", "nav-settings"})
+            if (element(root, id).child_elements().size() == 3) ids.push_back(id);
+        return ids;
+    };
+    struct Case {
+        std::vector<std::string> running;
+        std::vector<std::string> lit;
+    };
+    const Case cases[] = {
+        {{"A", "B"}, {"nav-mirror", "nav-camera"}},
+        {{"C"}, {"nav-game"}},
+        {{"A", "B", "C"}, {"nav-mirror", "nav-camera", "nav-game"}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        view->running = c.running;
+        EXPECT_EQ(lit(), c.lit);
+    }
+
+    view->running = {"A", "B", "C"};
+    {
+        auto held = view->sessions->lock();  // as a launch task holds it while an engine starts
+        ASSERT_TRUE(held);
+        EXPECT_TRUE(lit().empty());
+    }
+    EXPECT_EQ(lit().size(), 3u) << "the dots come back once the lock is free";
+    try {
+        auto held = view->sessions->lock();
+        throw std::runtime_error("a task failed while holding the sessions");
+    } catch (const std::runtime_error&) {
+    }
+    ASSERT_TRUE(view->sessions->poisoned());
+    EXPECT_TRUE(lit().empty());
+}
+
+TEST_F(Frame, RefreshForcesAListing) {
+    view->last_refresh = clock;
+    ASSERT_TRUE(kt::click(frame(), "refresh", app));
+    EXPECT_FALSE(view->last_refresh);
+}
+
+TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
+    const std::string text = "Pocketglass 2.2 is out.";
+    struct Case {
+        std::optional<Banner> banner;
+        std::optional<std::string> dismissed;
+        bool strip, link;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, false, false},
+        {Banner{text, std::nullopt}, std::nullopt, true, false},
+        {Banner{text, "https://example.com/news"}, std::nullopt, true, true},
+        {Banner{text, "https://example.com/news"}, text, false, false},
+        {Banner{text, std::nullopt}, "An older announcement.", true, false},
+    };
+    for (const auto& c : cases) {
+        app.set_global(Live{RemoteConfig{.version = 1, .banner = c.banner}});
+        view->dismissed_banner = c.dismissed;
+        auto root = frame();
+        EXPECT_EQ(kt::find(root, "banner-close") != nullptr, c.strip);
+        EXPECT_EQ(kt::find(root, "banner-link") != nullptr, c.link);
+        if (c.strip) EXPECT_TRUE(has(kt::texts(root), text));
+    }
+
+    app.set_global(Live{RemoteConfig{.version = 1, .banner = Banner{text, std::nullopt}}});
+    view->dismissed_banner.reset();
+    ASSERT_TRUE(kt::click(frame(), "banner-close", app));
+    EXPECT_EQ(view->dismissed_banner, text);
+    EXPECT_FALSE(kt::find(frame(), "banner-close"));
+    app.set_global(Live{RemoteConfig{.version = 2, .banner = Banner{"Something new.", std::nullopt}}});
+    EXPECT_TRUE(kt::find(frame(), "banner-close"));
+}
+
+TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
+    select_phone("R5CT1");
+    struct Case {
+        float width, column_x, column_w;
+    };
+    const Case cases[] = {
+        {860, 236, 624},                           // narrower than the column's maximum
+        {1120, 236 + (884 - 860) / 2.0f, 860},     // the usual window
+        {1600, 236 + (1364 - 860) / 2.0f, 860},    // wide: centred
+    };
+    for (const auto& c : cases) {
+        auto root = frame();
+        auto laid = kt::lay_out(root, c.width, 780);
+        const auto* content = kit::layout::find(laid, "content");
+        ASSERT_TRUE(content);
+        EXPECT_FLOAT_EQ(content->box.x, 236) << c.width;
+        EXPECT_FLOAT_EQ(content->box.h, 780) << c.width;
+        const auto& column = content->children[0].box;
+        EXPECT_FLOAT_EQ(column.x, c.column_x) << c.width;
+        EXPECT_FLOAT_EQ(column.w, c.column_w) << c.width;
+        EXPECT_FLOAT_EQ(laid.children[0].children[0].box.w, 236) << c.width;
+    }
+}
+
+}  // namespace
