@@ -184,6 +184,19 @@ public:
     explicit Pocketglass(Now now);
 
 private:
+    // The cards of the Wi-Fi page, in page order; drawing may create its text inputs and a QR
+    // pairing.
+    kit::Element pair_card();
+    kit::Element qr_body();
+    kit::Element code_body();
+    kit::Element discovered_card();
+    kit::Element address_card();
+    kit::Element usb_card();
+    kit::Element wifi_phones_card();
+    kit::Element remembered_card(kit::App& cx);
+    // Keeps a Wi-Fi job started by the page (dropping an older handle) and re-renders.
+    void start_wifi(TaskHandle<WifiOutcome> task);
+
     // The steps of `tick`, in their order; each returns whether the view changed.
     bool start_listing();
     bool take_listing();

@@ -1,0 +1,421 @@
+// The Wi-Fi page: its cards for each state of the root view, the "Connected" rules, what typed
+// input does, the jobs its buttons start (against the fake adb), the QR pairing it keeps open,
+// and pictures.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "page_fixture.hpp"
+#include "page_support.hpp"
+#include "paths.hpp"
+#include "prefs.hpp"
+#include "text_input.hpp"
+
+namespace {
+
+namespace kt = kit::testing;
+using page_support::shows;
+
+const DeviceInfo usb_phone{.serial = "R58M", .state = "device", .model = "Galaxy_S23"};
+const DeviceInfo usb_unauthorized{.serial = "UNAUTH1", .state = "unauthorized"};
+const DeviceInfo wifi_offline{.serial = "192.168.1.50:5555", .state = "offline", .wireless = true};
+const DeviceInfo wifi_paired{.serial = "adb-ABC123-xyz._adb-tls-connect._tcp", .state = "device",
+                             .model = "Pixel_8", .wireless = true};
+
+class WifiPage : public PageTest {
+protected:
+    // Most tests draw the pairing-code body: the QR body would open a pairing job.
+    void SetUp() override {
+        PageTest::SetUp();
+        view->pair_method = PairMethod::Code;
+    }
+
+    kit::Element page() { return view->wireless_page(*window, app); }
+    bool click(const kit::ElementId& id) { return kt::click(page(), id, app); }
+
+    // Holds the Wi-Fi slot with a job that has not answered yet.
+    void occupy_wifi_slot() {
+        auto channel = std::make_shared<tasks::Channel<WifiOutcome>>();
+        pending_sender.emplace(channel);
+        view->wifi_task.emplace(channel);
+    }
+    // Waits for the page's Wi-Fi job and empties the slot, as tick would.
+    TaskPoll<WifiOutcome> finish_wifi_job() {
+        TaskPoll<WifiOutcome> result{typename TaskPoll<WifiOutcome>::Pending{}};
+        EXPECT_TRUE(poll_until([&] {
+            result = view->wifi_task->poll();
+            return !result.pending();
+        }));
+        view->wifi_task.reset();
+        return result;
+    }
+    bool adb_was_run_with(const std::vector<std::string>& args) {
+        auto calls = tools.adb_calls();
+        return std::ranges::find(calls, args) != calls.end();
+    }
+
+    std::optional<tasks::Sender<WifiOutcome>> pending_sender;
+};
+
+TEST_F(WifiPage, WithNothingListedFoundOrRememberedEveryCardSaysSo) {
+    view->pair_method = PairMethod::Qr;
+    auto drawn = page();
+    for (const char* text : {"Wi-Fi", "Mirror without a cable on the same network.",
+                             "Pair a phone (Android 11 and newer)", "Found on your network",
+                             "Looking for phones with Wireless debugging turned on…",
+                             "Connect with IP address and port",
+                             "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.",
+                             "No phones on Wi-Fi yet.", "Phones you connect over Wi-Fi are remembered here.",
+                             "Reconnect automatically", "Waiting for your phone to scan the code…"})
+        EXPECT_TRUE(shows(drawn, text)) << text;
+    EXPECT_FALSE(shows(drawn, "Connected"));
+    EXPECT_EQ(kt::switch_state(drawn, "sw-autoconnect"), true) << "no preferences yet: on";
+    EXPECT_TRUE(view->qr) << "drawing the QR body opens a pairing";
+    EXPECT_TRUE(view->connect_input);
+    EXPECT_FALSE(view->pair_address_input) << "the code inputs come with the code body";
+    EXPECT_FALSE(view->status_line());
+}
+
+TEST_F(WifiPage, PhonesGoToTheCardOfTheirConnection) {
+    view->devices = {usb_phone, usb_unauthorized, wifi_offline, wifi_paired};
+    auto drawn = page();
+    struct Case {
+        std::string id;
+        bool present;
+    };
+    const Case cases[] = {
+        {"tcp-R58M", true},
+        {"tcp-UNAUTH1", false},  // not ready: in neither card
+        {"disc-UNAUTH1", false},
+        {"disc-192.168.1.50:5555", true},  // offline on Wi-Fi still listed
+        {"tcp-192.168.1.50:5555", false},
+        {"disc-adb-ABC123-xyz._adb-tls-connect._tcp", true},
+        {"disc-R58M", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(kt::find(drawn, c.id) != nullptr, c.present) << c.id;
+    EXPECT_TRUE(shows(drawn, "Galaxy S23"));
+    EXPECT_TRUE(shows(drawn, "Same Wi-Fi network as this computer."));
+    EXPECT_TRUE(shows(drawn, "adb-ABC123-xyz._adb-tls-connect._tcp")) << "a Wi-Fi phone's help line is its serial";
+
+    view->devices = {DeviceInfo{.serial = "UNAUTH1", .state = "device"}};
+    EXPECT_TRUE(kt::find(page(), "tcp-UNAUTH1")) << "allowed now";
+}
+
+TEST_F(WifiPage, ConnectedChipsFollowTheListedSerials) {
+    view->discovered = {{"adb-ABC123-xyz", "192.168.1.60:37000", true},
+                        {"other-name", "192.168.1.61:40000", true},
+                        {"adb-NEW999-abc", "192.168.1.62:41000", true}};
+    view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
+    view->remembered.remember_wifi("192.168.1.42:5555", std::nullopt);
+    struct Case {
+        const char* name;
+        std::vector<DeviceInfo> devices;
+        std::vector<std::string> buttons;  // Connect buttons shown; the others show "Connected"
+    };
+    const std::vector<std::string> all{"mdns-192.168.1.60:37000", "mdns-192.168.1.61:40000",
+                                       "mdns-192.168.1.62:41000", "rc-192.168.1.42:5555",
+                                       "rc-192.168.1.43:5555"};
+    const Case cases[] = {
+        {"nothing listed", {}, all},
+        {"serial begins with the instance name, address listed, remembered address listed",
+         {wifi_paired,
+          {.serial = "192.168.1.61:40000", .state = "device", .wireless = true},
+          {.serial = "192.168.1.42:5555", .state = "offline", .wireless = true}},
+         {"mdns-192.168.1.62:41000", "rc-192.168.1.43:5555"}},
+        {"remembered address only almost listed", {{.serial = "192.168.1.42:55550", .state = "device"}}, all},
+    };
+    for (const auto& c : cases) {
+        view->devices = c.devices;
+        auto drawn = page();
+        std::size_t chips = 0;
+        for (const auto& id : all) {
+            bool button = std::ranges::find(c.buttons, id) != c.buttons.end();
+            EXPECT_EQ(kt::find(drawn, id) != nullptr, button) << c.name << ": " << id;
+            chips += !button;
+        }
+        EXPECT_EQ(std::ranges::count(kt::texts(drawn), "Connected"), std::ptrdiff_t(chips)) << c.name;
+        for (const char* forget : {"rf-192.168.1.42:5555", "rf-192.168.1.43:5555"})
+            EXPECT_TRUE(kt::find(drawn, forget)) << c.name << ": forget stays";
+    }
+    auto drawn = page();
+    EXPECT_TRUE(shows(drawn, "Android phone at 192.168.1.60"));
+    EXPECT_TRUE(shows(drawn, "Tablet"));
+}
+
+TEST_F(WifiPage, TypedAddressIsTrimmedOrRefused) {
+    struct Case {
+        const char* typed;
+        std::optional<std::vector<std::string>> adb_call;  // none: refused, no job
+    };
+    const Case cases[] = {
+        {"  192.168.1.42  ", std::vector<std::string>{"connect", "192.168.1.42:5555"}},
+        {"", std::nullopt},
+        {"192.168.1.42:0", std::nullopt},
+        {"192.168.1.42:70000", std::nullopt},
+    };
+    page();  // creates the input
+    for (const auto& c : cases) {
+        view->status.reset();
+        view->connect_input->set_text(c.typed);
+        ASSERT_TRUE(click("connect")) << c.typed;
+        EXPECT_EQ(view->connect_input->text(), c.typed) << "the input keeps its text";
+        if (!c.adb_call) {
+            EXPECT_FALSE(view->wifi_task) << c.typed;
+            EXPECT_EQ(view->status, std::make_pair(false, std::string("Enter an address like 192.168.1.42:37123.")));
+            auto line = page();
+            EXPECT_TRUE(shows(line, "Enter an address like 192.168.1.42:37123."));
+            EXPECT_TRUE(kt::icons(line).at(0) == "triangle-alert") << "the red status row comes first";
+            continue;
+        }
+        ASSERT_TRUE(view->wifi_task) << c.typed;
+        EXPECT_FALSE(view->status);
+        finish_wifi_job();
+        EXPECT_TRUE(adb_was_run_with(*c.adb_call)) << c.typed;
+    }
+}
+
+TEST_F(WifiPage, PairingCodeChecksTheAddressFirst) {
+    const std::string bad_address = "Enter the IP address and port from the pairing dialog, like 192.168.1.42:41234.";
+    const std::string bad_code = "Enter the six-digit Wi-Fi pairing code shown on the phone.";
+    struct Case {
+        const char* address;
+        const char* code;
+        std::optional<std::string> error;  // none: the job starts
+    };
+    const Case cases[] = {
+        {"192.168.1.42", "123456", bad_address},
+        {"192.168.1.42:41234", "12345", bad_code},
+        {"192.168.1.42", "12345", bad_address},
+        {" 192.168.1.42:41234 ", "123 456", std::nullopt},
+    };
+    page();
+    for (const auto& c : cases) {
+        view->pair_address_input->set_text(c.address);
+        view->pair_code_input->set_text(c.code);
+        ASSERT_TRUE(click("pair-code"));
+        if (c.error) {
+            EXPECT_EQ(view->status, std::make_pair(false, *c.error)) << c.address << " " << c.code;
+            EXPECT_FALSE(view->wifi_task);
+            continue;
+        }
+        EXPECT_EQ(view->status, std::make_pair(true, std::string("Pairing… keep the dialog open on the phone.")));
+        ASSERT_TRUE(view->wifi_task);
+        auto busy = page();
+        EXPECT_TRUE(shows(busy, "Pairing…"));
+        EXPECT_FALSE(kt::click(busy, "pair-code", app)) << "disabled while pairing";
+        finish_wifi_job();
+        EXPECT_TRUE(adb_was_run_with({"pair", "192.168.1.42:41234", "123456"}));
+    }
+}
+
+TEST_F(WifiPage, WhileAWifiJobRunsOnlyNewCodeAndForgetWork) {
+    view->devices = {usb_phone, wifi_offline};
+    view->discovered = {{"adb-NEW999-abc", "192.168.1.62:41000", true}};
+    occupy_wifi_slot();
+    for (PairMethod method : {PairMethod::Code, PairMethod::Qr}) {
+        view->remembered.remember_wifi("192.168.1.43:5555", std::nullopt);
+        view->pair_method = method;
+        auto drawn = page();
+        struct Case {
+            std::string id;
+            bool works;
+        };
+        std::vector<Case> cases = {{"connect", false},
+                                   {"mdns-192.168.1.62:41000", false},
+                                   {"tcp-R58M", false},
+                                   {"disc-192.168.1.50:5555", false},
+                                   {"rc-192.168.1.43:5555", false},
+                                   {"rf-192.168.1.43:5555", true}};
+        if (method == PairMethod::Code) cases.push_back({"pair-code", false});
+        else cases.push_back({"qr-new", true});
+        EXPECT_TRUE(shows(drawn, "Connecting…"));
+        EXPECT_EQ(shows(drawn, "Pairing…"), method == PairMethod::Code);
+        for (const auto& c : cases) {
+            ASSERT_TRUE(kt::find(drawn, c.id)) << c.id;
+            EXPECT_EQ(kt::click(drawn, c.id, app), c.works) << c.id;
+        }
+        EXPECT_TRUE(view->remembered.wifi.empty()) << "forgotten";
+    }
+}
+
+TEST_F(WifiPage, EachJobButtonStartsItsJob) {
+    view->devices = {usb_phone, {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
+    view->discovered = {{"adb-NEW999-abc", "192.168.1.62:41000", true}};
+    view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
+    struct Case {
+        std::string id;
+        std::vector<std::string> adb_call;
+    };
+    const Case cases[] = {
+        {"tcp-R58M", {"-s", "R58M", "shell", "ip", "route"}},
+        {"mdns-192.168.1.62:41000", {"connect", "192.168.1.62:41000"}},
+        {"rc-192.168.1.43:5555", {"connect", "192.168.1.43:5555"}},
+        {"disc-192.168.1.50:5555", {"disconnect", "192.168.1.50:5555"}},
+    };
+    for (const auto& c : cases) {
+        auto requests = view->render_requests;
+        ASSERT_TRUE(click(c.id)) << c.id;
+        ASSERT_TRUE(view->wifi_task) << c.id;
+        EXPECT_GT(view->render_requests, requests) << c.id;
+        finish_wifi_job();
+        EXPECT_TRUE(adb_was_run_with(c.adb_call)) << c.id;
+    }
+    EXPECT_TRUE(view->disconnected.contains("192.168.1.50:5555"));
+}
+
+TEST_F(WifiPage, DisconnectIsRememberedEvenWhenItFails) {
+    view->devices = {wifi_offline};  // the fake adb does not know it: the disconnect fails
+    ASSERT_TRUE(click("disc-192.168.1.50:5555"));
+    EXPECT_TRUE(view->disconnected.contains("192.168.1.50:5555"));
+    EXPECT_TRUE(finish_wifi_job().failed());
+    EXPECT_TRUE(view->disconnected.contains("192.168.1.50:5555"));
+}
+
+TEST_F(WifiPage, ForgetDropsTheRowAndSavesButKeepsThePhoneConnected) {
+    view->devices = {{.serial = "192.168.1.42:5555", .state = "device", .wireless = true}};
+    view->remembered.remember_wifi("192.168.1.42:5555", std::nullopt);
+    view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
+    view->save_remembered();
+    ASSERT_TRUE(click("rf-192.168.1.42:5555"));
+    auto drawn = page();
+    EXPECT_FALSE(kt::find(drawn, "rf-192.168.1.42:5555"));
+    EXPECT_TRUE(kt::find(drawn, "disc-192.168.1.42:5555")) << "still on Wi-Fi";
+    EXPECT_FALSE(view->wifi_task) << "no job";
+    EXPECT_TRUE(view->disconnected.empty());
+    auto store = RememberedStore::standard();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->load(), view->remembered);
+    EXPECT_EQ(view->remembered.wifi.size(), 1u);
+}
+
+TEST_F(WifiPage, AutoConnectSwitchSavesAndReconnectsWhenTurnedOn) {
+    view->remembered.remember_wifi("192.168.1.43:5555", std::nullopt);
+    struct Case {
+        bool on;
+        std::set<std::string> disconnected;
+        bool reconnects;
+        const char* file;
+    };
+    const Case cases[] = {
+        {false, {}, false, R"({"menu_bar":true,"auto_connect":false})"},
+        {true, {"192.168.1.43:5555"}, false, R"({"menu_bar":true,"auto_connect":true})"},
+        {true, {}, true, R"({"menu_bar":true,"auto_connect":true})"},
+    };
+    for (const auto& c : cases) {
+        app.set_global(Prefs{.menu_bar = true, .auto_connect = !c.on});
+        view->disconnected = c.disconnected;
+        view->reconnect_task.reset();
+        ASSERT_TRUE(kt::toggle(page(), "sw-autoconnect", app));
+        EXPECT_EQ(prefs::current(app).auto_connect, c.on);
+        EXPECT_EQ(kt::switch_state(page(), "sw-autoconnect"), c.on);
+        EXPECT_EQ(test_support::read_file(*paths::data_dir() / "prefs.json"), c.file);
+        EXPECT_EQ(view->reconnect_task.has_value(), c.reconnects);
+    }
+    tick_until([&] { return !view->reconnect_task; });
+}
+
+TEST_F(WifiPage, PairingMethodChoiceOpensAndEndsTheQrPairing) {
+    view->pair_method = PairMethod::Qr;
+    page();
+    ASSERT_TRUE(view->qr);
+    auto first = view->qr->cancel;
+
+    ASSERT_TRUE(kt::choose(page(), "pair-method", 1, app));
+    EXPECT_EQ(view->pair_method, PairMethod::Code);
+    EXPECT_FALSE(view->qr);
+    EXPECT_TRUE(*first) << "its job is cancelled";
+    auto drawn = page();
+    EXPECT_TRUE(view->pair_address_input && view->pair_code_input);
+    EXPECT_TRUE(kt::find(drawn, "pair-code"));
+    EXPECT_FALSE(kt::find(drawn, "qr-new"));
+
+    ASSERT_TRUE(kt::choose(page(), "pair-method", 0, app));
+    ASSERT_TRUE(view->qr);
+    auto second = view->qr->cancel;
+    EXPECT_NE(second, first) << "a new code";
+    ASSERT_TRUE(kt::choose(page(), "pair-method", 0, app));
+    EXPECT_EQ(view->qr->cancel, second) << "choosing QR again keeps the open pairing";
+    EXPECT_FALSE(*second);
+}
+
+TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {
+    view->pair_method = PairMethod::Qr;
+    page();
+    auto failed = view->qr->cancel;
+    const std::string expired = "The QR code expired before it was scanned. Make a new one and scan it within 3 minutes.";
+    view->qr->error = expired;
+    view->status = {false, "Something else went wrong."};
+    auto drawn = page();
+    EXPECT_TRUE(shows(drawn, expired));
+    EXPECT_FALSE(shows(drawn, "Waiting for your phone to scan the code…"));
+    EXPECT_FALSE(kt::lay_out(drawn, 860, 2000).children.empty());
+
+    ASSERT_TRUE(kt::click(drawn, "qr-new", app));
+    EXPECT_TRUE(*failed);
+    EXPECT_FALSE(view->qr->error);
+    EXPECT_FALSE(view->status);
+    drawn = page();
+    EXPECT_TRUE(shows(drawn, "Waiting for your phone to scan the code…"));
+    EXPECT_FALSE(shows(drawn, expired));
+}
+
+TEST_F(WifiPage, TypedTextSurvivesMethodAndPageChanges) {
+    page();
+    view->pair_address_input->set_text("192.168.1.42:41234");
+    view->pair_code_input->set_text("123456");
+    view->connect_input->set_text("192.168.1.42:37123");
+    auto inputs = std::vector{view->connect_input, view->pair_address_input, view->pair_code_input};
+    ASSERT_TRUE(kt::choose(page(), "pair-method", 0, app));
+    view->set_page(Page::Settings);
+    view->set_page(Page::Wifi);
+    ASSERT_TRUE(kt::choose(page(), "pair-method", 1, app));
+    page();
+    EXPECT_EQ(std::vector({view->connect_input, view->pair_address_input, view->pair_code_input}), inputs);
+    EXPECT_EQ(view->connect_input->text(), "192.168.1.42:37123");
+    EXPECT_EQ(view->pair_address_input->text(), "192.168.1.42:41234");
+    EXPECT_EQ(view->pair_code_input->text(), "123456");
+}
+
+// The first laid-out box painted white: the QR panel.
+const kit::LayoutNode* white_panel(const kit::LayoutNode& node) {
+    if (node.style.background == kit::Background(kit::white())) return &node;
+    for (const auto& child : node.children)
+        if (const auto* found = white_panel(child)) return found;
+    return nullptr;
+}
+
+TEST_F(WifiPage, QrPanelIsFivePixelsPerModule) {
+    view->pair_method = PairMethod::Qr;
+    page();
+    ASSERT_FALSE(view->qr->modules.empty());
+    struct Case {
+        std::size_t modules;
+        float panel;
+    };
+    for (Case c : {Case{25, 165}, Case{view->qr->modules.size(), (view->qr->modules.size() + 8) * 5.0f}}) {
+        view->qr->modules.assign(c.modules, std::vector<bool>(c.modules, true));
+        auto drawn = page();
+        auto laid = kt::lay_out(drawn, 804, 3000);
+        const auto* panel = white_panel(laid);
+        ASSERT_TRUE(panel);
+        EXPECT_EQ(panel->box.w, c.panel);
+        EXPECT_EQ(panel->box.h, c.panel);
+    }
+}
+
+TEST_F(WifiPage, Pictures) {
+    app.set_global(Prefs{});
+    view->devices = {usb_phone, wifi_paired, wifi_offline};
+    view->discovered = {{"adb-ABC123-xyz", "192.168.1.60:37000", true},
+                        {"adb-NEW999-abc", "192.168.1.62:41000", true}};
+    view->remembered.remember_wifi("192.168.1.50:5555", "Living-room tablet");
+    view->remembered.remember_wifi("192.168.1.77:5555", std::nullopt);
+    view->status = {true, "Connected over Wi-Fi at 192.168.1.77:5555. You can unplug the cable."};
+    for (PairMethod method : {PairMethod::Qr, PairMethod::Code}) {
+        view->pair_method = method;
+        auto name = method == PairMethod::Qr ? "wifi-page" : "wifi-page-code";
+        EXPECT_TRUE(page_support::shoot(view, app, Page::Wifi, name, 1350));
+    }
+}
+
+}  // namespace
