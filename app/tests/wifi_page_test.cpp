@@ -336,6 +336,13 @@ TEST_F(WifiPage, PairingMethodChoiceOpensAndEndsTheQrPairing) {
     ASSERT_TRUE(kt::choose(page(), "pair-method", 0, app));
     EXPECT_EQ(view->qr->cancel, second) << "choosing QR again keeps the open pairing";
     EXPECT_FALSE(*second);
+
+    view->set_page(Page::Doctor);
+    EXPECT_TRUE(*second) << "leaving the page ends the pairing";
+    view->set_page(Page::Wifi);
+    ASSERT_TRUE(view->qr);
+    EXPECT_NE(view->qr->cancel, second) << "coming back shows a new code";
+    EXPECT_TRUE(kt::find(page(), "qr-new"));
 }
 
 TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {
