@@ -3,11 +3,16 @@
 // (the remembered phones) and the Session log (the shared log).
 #pragma once
 
-#include <functional>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 #include "app.hpp"
 #include "element.hpp"
+#include "ui.hpp"
 
 namespace mode_cards {
 
@@ -32,14 +37,27 @@ kit::Element input(const CardContext& c);
 kit::Element auto_connect(const CardContext& c);
 kit::Element session_log(Pocketglass& view);
 
-// The on-select callback of a segmented control: `write` stores the chosen value into the
-// LaunchConfig of (selected phone, `mode`), if that configuration exists.
 template <class T>
-std::function<void(T, kit::App&)> edit_choice(Pocketglass& view, Mode mode,
-                                              std::function<void(LaunchConfig&, T)> write) {
-    return [weak = view.weak_from_this(), mode, write = std::move(write)](T value, kit::App&) {
+using Options = std::vector<std::pair<T, std::string>>;
+// How a control stores its value; not deduced, so that a plain lambda converts to it.
+template <class T>
+using Write = std::type_identity_t<void (*)(LaunchConfig&, T)>;
+
+// A setting row with a segmented control: a choice goes through Pocketglass::edit for `mode`,
+// so it lands in the configuration of the phone selected at the click, if that one exists.
+template <class T>
+kit::Element choice_row(const CardContext& c, Mode mode, std::string_view label, std::string_view help,
+                        std::string_view id, const Options<T>& options, const T& selected, Write<T> write) {
+    auto on_select = [weak = c.view.weak_from_this(), mode, write](T value, kit::App&) {
         if (auto root = weak.lock()) root->edit(mode, [&](LaunchConfig& config) { write(config, value); });
     };
+    return ui::setting_row(label, help, ui::segmented<T>(id, options, selected, on_select));
+}
+
+// A setting row with a switch bound to one boolean of the configuration.
+inline kit::Element switch_row(const CardContext& c, Mode mode, std::string_view label, std::string_view help,
+                               const char* id, bool LaunchConfig::*field) {
+    return ui::setting_row(label, help, c.view.switch_(id, mode, c.config.*field, field, c.cx));
 }
 
 }  // namespace mode_cards

@@ -177,7 +177,7 @@ TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
         auto root = frame();
         EXPECT_EQ(kt::find(root, "banner-close") != nullptr, c.strip);
         EXPECT_EQ(kt::find(root, "banner-link") != nullptr, c.link);
-        if (c.strip) EXPECT_TRUE(has(kt::texts(root), text));
+        EXPECT_EQ(has(kt::texts(root), text), c.strip);
     }
 
     app.set_global(Live{RemoteConfig{.version = 1, .banner = Banner{text, std::nullopt}}});
@@ -211,6 +211,9 @@ TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
         EXPECT_FLOAT_EQ(column.w, c.column_w) << c.width;
         EXPECT_FLOAT_EQ(laid.children[0].children[0].box.w, 236) << c.width;
     }
+    auto sidebar = kt::texts(frame().child_elements()[0].child_elements()[0]);
+    for (const char* text : {"Pocketglass", "Version 2.1.0", "SESSIONS", "CONNECT", "PHONES"})
+        EXPECT_TRUE(has(sidebar, text)) << text;
 }
 
 }  // namespace

@@ -7,12 +7,166 @@
 
 #include "page_fixture.hpp"
 #include "prefs.hpp"
+#include "strings.hpp"
 
 namespace {
 
 namespace kt = kit::testing;
 
 using SessionPage = PageTest;
+
+const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
+    const kit::Element* found = kt::find(root, id);
+    if (!found) throw std::runtime_error("no element " + id.to_string());
+    return *found;
+}
+
+bool has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::ranges::find(texts, text) != texts.end();
+}
+
+bool enabled(const kit::Element& button) { return static_cast<bool>(button.click_handler()); }
+
+TEST_F(SessionPage, WithoutAListedSelectionOnlyTheEmptyStateShows) {
+    view->status = {false, "An old message."};
+    for (std::optional<std::string> selected : {std::optional<std::string>(), std::optional<std::string>("gone")}) {
+        view->selected = selected;
+        auto tree = page(Mode::Mirror);
+        ASSERT_EQ(tree.child_elements().size(), 2u);
+        EXPECT_EQ(tree.style().gap_y, kit::rem(1.25));
+        auto texts = kt::texts(tree);
+        for (const char* text : {"Mirror", "Connect your Android phone", "Turn on USB debugging", "Plug in the cable",
+                                 "Tap Allow on the phone", "Open Doctor", "1", "2", "3"})
+            EXPECT_TRUE(has(texts, text)) << text;
+        EXPECT_FALSE(has(texts, "An old message.")) << "no status line";
+        EXPECT_FALSE(kt::find(tree, "start"));
+        EXPECT_FALSE(kt::find(tree, "log-toggle"));
+    }
+    ASSERT_TRUE(kt::click(page(Mode::Mirror), "open-doctor", app));
+    EXPECT_EQ(view->page, Page::Doctor);
+}
+
+TEST_F(SessionPage, PhoneCardFollowsWhatIsKnownOfThePhone) {
+    struct Case {
+        const char* name;
+        std::string state;
+        std::optional<DeviceProfile> profile;
+        Mode mode;
+        std::string title, subtitle;
+        std::vector<std::string> chips;
+        std::string label;
+        bool start_enabled;
+    };
+    const DeviceProfile samsung{.model = "Galaxy S23", .brand = "samsung", .release = "14", .width = 1080, .height = 2340};
+    const Case cases[] = {
+        {"inspecting", "device", std::nullopt, Mode::Mirror, "Pixel 8", "Reading phone details…", {"USB"}, "Start", false},
+        {"not allowed yet", "unauthorized", std::nullopt, Mode::Mirror, "Pixel 8",
+         strings::adb_error(AdbError::BadState{"unauthorized"}), {"USB"}, "Start", false},
+        {"inspected", "device", samsung, Mode::Mirror, "Galaxy S23", "Samsung · Android 14 · 1080×2340",
+         {"USB", "Fast USB profile"}, "Start", true},
+        {"camera", "device", samsung, Mode::Camera, "Galaxy S23", "Samsung · Android 14 · 1080×2340",
+         {"USB", "Stable camera profile"}, "Open camera", true},
+        {"no brand, width only", "device", DeviceProfile{.model = "X", .release = "13", .width = 1080}, Mode::Game,
+         "X", "Android 13", {"USB", "Game-ready profile"}, "Start", true},
+        {"brand whose capital is two letters", "device", DeviceProfile{.model = "X", .brand = "ßeta", .release = "12"},
+         Mode::Mirror, "X", "SSeta · Android 12", {"USB", "Fast USB profile"}, "Start", true},
+    };
+    for (const auto& c : cases) {
+        view->devices.clear();
+        view->profiles.clear();
+        view->configs.clear();
+        view->recommendations.clear();
+        add_phone("R5CT1", c.state);
+        if (c.profile) add_profile("R5CT1", *c.profile);
+        view->selected = "R5CT1";
+        auto tree = page(c.mode);
+        const auto& card = tree.child_elements()[1];
+        const auto& details = card.child_elements()[0].child_elements()[1];
+        EXPECT_EQ(kt::texts(details.child_elements()[0]), std::vector<std::string>{c.title}) << c.name;
+        EXPECT_EQ(kt::texts(details.child_elements()[1]), std::vector<std::string>{c.subtitle}) << c.name;
+        EXPECT_EQ(kt::texts(details.child_elements()[2]), c.chips) << c.name;
+        const auto& start = element(tree, "start");
+        EXPECT_TRUE(has(kt::texts(start), c.label)) << c.name;
+        EXPECT_EQ(enabled(start), c.start_enabled) << c.name;
+        EXPECT_EQ(kt::find(tree, "sw-rec") != nullptr, c.profile.has_value()) << c.name << ": cards need a configuration";
+        EXPECT_TRUE(kt::find(tree, "log-toggle")) << c.name;
+    }
+}
+
+TEST_F(SessionPage, LearnedProfilesAreNamedAsTested) {
+    select_phone("R5CT1");
+    view->config_for("R5CT1", Mode::Mirror);
+    view->recommendations.at({"R5CT1", Mode::Mirror}).kind = ProfileKind::Learned;
+    EXPECT_TRUE(has(kt::texts(page(Mode::Mirror)), "Tested on this phone"));
+}
+
+TEST_F(SessionPage, AnyLaunchInFlightDisablesEveryStart) {
+    select_phone("R5CT1");
+    select_phone("R5CT2");
+    view->launching.emplace(Mode::Camera, tasks::spawn([] { return tasks::Outcome<LaunchResult>(std::unexpected("no")); }));
+    for (Mode mode : all_modes) {
+        const auto& start = element(page(mode), "start");
+        EXPECT_TRUE(has(kt::texts(start), "Starting…"));
+        EXPECT_FALSE(enabled(start));
+    }
+}
+
+TEST_F(SessionPage, ALivePhoneShowsStopOnEveryModePage) {
+    select_phone("R5CT1");
+    view->running = {"R5CT1"};
+    for (Mode mode : all_modes) {
+        auto tree = page(mode);
+        EXPECT_FALSE(kt::find(tree, "start"));
+        const auto& stop = element(tree, "stop");
+        EXPECT_EQ(stop.style().background, kit::Background(kit::rgb(0xf87171)));
+        EXPECT_TRUE(has(kt::texts(tree.child_elements()[1]), "Live"));
+    }
+    ASSERT_TRUE(kt::click(page(Mode::Desktop), "stop", app));
+    EXPECT_TRUE(view->stop_task);
+}
+
+TEST_F(SessionPage, StartUsesThePhoneSelectedAtTheClick) {
+    select_phone("R5CT1");
+    auto drawn = page(Mode::Game);
+    view->selected.reset();
+    ASSERT_TRUE(kt::click(drawn, "start", app));
+    EXPECT_FALSE(view->launching);
+    EXPECT_TRUE(view->start_queue.empty());
+
+    view->selected = "R5CT1";
+    ASSERT_TRUE(kt::click(drawn, "start", app));
+    ASSERT_TRUE(view->launching);
+    EXPECT_EQ(view->launching->first, Mode::Game);
+}
+
+TEST_F(SessionPage, StatusLineShowsItsStateOrNothing) {
+    select_phone("R5CT1");
+    struct Case {
+        std::optional<std::pair<bool, std::string>> status;
+        std::optional<std::string> icon;
+        kit::Hsla color;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, {}},
+        {std::pair{true, std::string("Session started.")}, "circle-check", kit::rgb(0x4ade80)},
+        {std::pair{false, std::string("No phone answered.")}, "triangle-alert", kit::rgb(0xf87171)},
+    };
+    for (const auto& c : cases) {
+        view->status = c.status;
+        auto line = view->status_line();
+        ASSERT_EQ(line.has_value(), c.icon.has_value());
+        auto tree = page(Mode::Mirror);
+        if (!c.icon) {
+            EXPECT_EQ(kt::texts(tree.child_elements()[2]).front(), "Smart profile") << "the cards follow the phone card";
+            continue;
+        }
+        EXPECT_EQ(kt::icons(*line), std::vector<std::string>{*c.icon});
+        EXPECT_EQ(kt::texts(*line), std::vector<std::string>{c.status->second});
+        EXPECT_EQ(line->style().background, kit::Background(c.color.opacity(0.1f)));
+        EXPECT_EQ(line->style().border_color, c.color.opacity(0.25f));
+        EXPECT_EQ(kt::texts(tree.child_elements()[2]), std::vector<std::string>{c.status->second});
+    }
+}
 
 // Two phones on USB and Wi-Fi, the Wi-Fi one live in Camera and remembered, a phone waiting for
 // its user's permission, a banner, a status message and a filled session log.

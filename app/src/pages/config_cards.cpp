@@ -2,18 +2,13 @@
 // and Desktop (on their own pages only), Quality and Options.
 #include <string>
 #include <tuple>
-#include <utility>
-#include <vector>
 
 #include "mode_cards.hpp"
-#include "ui.hpp"
 
 namespace mode_cards {
 
 namespace {
 
-template <class T>
-using Options = std::vector<std::pair<T, std::string>>;
 using DisplaySize = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;  // width, height, dpi
 
 const char* rationale_text(Rationale rationale) {
@@ -44,24 +39,16 @@ const DeviceProfile* profile_of(const CardContext& c) {
     return found == c.view.profiles.end() ? nullptr : &found->second;
 }
 
-// A switch row bound to one boolean of the configuration.
-kit::Element switch_row(const CardContext& c, const char* id, const char* label, const char* help,
-                        bool LaunchConfig::*field) {
-    return ui::setting_row(label, help, c.view.switch_(id, c.mode, c.config.*field, field, c.cx));
-}
-
 }  // namespace
 
 std::optional<kit::Element> smart_profile(const CardContext& c) {
     auto found = c.view.recommendations.find({c.phone.serial, c.mode});
     if (found == c.view.recommendations.end()) return std::nullopt;
-    auto card = ui::card().child(
-        kit::div().flex_row().items_center().justify_between()
-            .child(ui::card_title("sparkles", "Smart profile"))
-            .child(ui::ghost_button("reset-smart", kit::Icon("rotate-cw"), "Reset", true,
-                                    c.view.listener([mode = c.mode](Pocketglass& root, kit::App&) {
-                                        root.reset_smart(mode);
-                                    }))));
+    auto reset = c.view.listener([mode = c.mode](Pocketglass& root, kit::App&) { root.reset_smart(mode); });
+    auto card = ui::card().child(kit::div().flex_row().items_center().justify_between()
+                                     .child(ui::card_title("sparkles", "Smart profile"))
+                                     .child(ui::ghost_button("reset-smart", kit::Icon("rotate-cw"), "Reset", true,
+                                                             std::move(reset))));
     const auto& rationale = found->second.rationale;
     if (rationale.empty()) return card;
     auto reasons = kit::div().flex_col().gap(kit::rem(0.25));
@@ -78,15 +65,11 @@ kit::Element camera(const CardContext& c) {
         {CameraFacing::Back, "Back"}, {CameraFacing::Front, "Front"}, {CameraFacing::External, "External"}};
     return ui::card()
         .child(ui::card_title("switch-camera", "Camera"))
-        .child(ui::setting_row("Lens", "Which camera to stream.",
-                               ui::segmented<CameraFacing>(
-                                   "facing", lenses, c.config.camera_facing.value_or(CameraFacing::Back),
-                                   edit_choice<CameraFacing>(c.view, Mode::Camera, [](LaunchConfig& config, CameraFacing v) {
-                                       config.camera_facing = v;
-                                   }))))
-        .child(ui::setting_row("Torch", "Turn on the flash light while streaming.",
-                               c.view.switch_("sw-torch", Mode::Camera, c.config.camera_torch,
-                                              &LaunchConfig::camera_torch, c.cx)));
+        .child(choice_row<CameraFacing>(c, Mode::Camera, "Lens", "Which camera to stream.", "facing", lenses,
+                                        c.config.camera_facing.value_or(CameraFacing::Back),
+                                        [](LaunchConfig& config, CameraFacing v) { config.camera_facing = v; }))
+        .child(switch_row(c, Mode::Camera, "Torch", "Turn on the flash light while streaming.", "sw-torch",
+                          &LaunchConfig::camera_torch));
 }
 
 kit::Element desktop(const CardContext& c) {
@@ -97,22 +80,22 @@ kit::Element desktop(const CardContext& c) {
                       c.config.display_dpi.value_or(240)};
     return ui::card()
         .child(ui::card_title("monitor", "Desktop"))
-        .child(ui::setting_row("Display size", "Size of the new Android desktop.",
-                               ui::segmented<DisplaySize>(
-                                   "dsize", sizes, shown,
-                                   edit_choice<DisplaySize>(c.view, Mode::Desktop, [](LaunchConfig& config, DisplaySize v) {
-                                       std::tie(config.display_width, config.display_height, config.display_dpi) =
-                                           std::tuple(std::get<0>(v), std::get<1>(v), std::get<2>(v));
-                                   }))))
-        .child(ui::setting_row("Resizable window", "Let the desktop follow the window size.",
-                               c.view.switch_("sw-flex", Mode::Desktop, c.config.flex_display,
-                                              &LaunchConfig::flex_display, c.cx)))
-        .child(ui::muted("Needs Android 10 or newer. Some phones need Developer options → \"Force desktop mode\" first."));
+        .child(choice_row<DisplaySize>(c, Mode::Desktop, "Display size", "Size of the new Android desktop.", "dsize",
+                                       sizes, shown, [](LaunchConfig& config, DisplaySize v) {
+                                           config.display_width = std::get<0>(v);
+                                           config.display_height = std::get<1>(v);
+                                           config.display_dpi = std::get<2>(v);
+                                       }))
+        .child(switch_row(c, Mode::Desktop, "Resizable window", "Let the desktop follow the window size.",
+                          "sw-flex", &LaunchConfig::flex_display))
+        .child(ui::muted("Needs Android 10 or newer. Some phones need Developer options → "
+                         "\"Force desktop mode\" first."));
 }
 
 kit::Element quality(const CardContext& c) {
-    static const Options<std::uint32_t> sizes{{720, "720p"}, {1280, "1280"}, {1600, "1600"}, {1920, "1080p"}, {0, "Full"}};
-    static const Options<std::uint32_t> rates = numbered({30, 60, 90, 120}, " fps");
+    static const Options<std::uint32_t> sizes{
+        {720, "720p"}, {1280, "1280"}, {1600, "1600"}, {1920, "1080p"}, {0, "Full"}};
+    static const Options<std::uint32_t> frame_rates = numbered({30, 60, 90, 120}, " fps");
     static const Options<std::uint32_t> bit_rates = numbered({4, 8, 16, 24, 40}, " Mbps");
     const DeviceProfile* profile = profile_of(c);
     Options<Codec> codecs{{Codec::H264, "H.264"}};
@@ -121,29 +104,20 @@ kit::Element quality(const CardContext& c) {
 
     auto card = ui::card().child(ui::card_title("activity", "Quality"));
     if (c.mode != Mode::Desktop) {
-        card.child(ui::setting_row(c.mode == Mode::Camera ? "Camera size" : "Resolution",
-                                   "Longest side. Lower is smoother on Wi-Fi.",
-                                   ui::segmented<std::uint32_t>("size", sizes, c.config.max_size,
-                                                                edit_choice<std::uint32_t>(c.view, c.mode, [](LaunchConfig& config, std::uint32_t v) {
-                                                                    config.max_size = v;
-                                                                }))));
+        card.child(choice_row<std::uint32_t>(c, c.mode, c.mode == Mode::Camera ? "Camera size" : "Resolution",
+                                             "Longest side. Lower is smoother on Wi-Fi.", "size", sizes,
+                                             c.config.max_size,
+                                             [](LaunchConfig& config, std::uint32_t v) { config.max_size = v; }));
     }
     return std::move(card)
-        .child(ui::setting_row("Frame rate", "Higher feels smoother if the phone keeps up.",
-                               ui::segmented<std::uint32_t>("fps", rates, c.config.max_fps,
-                                                            edit_choice<std::uint32_t>(c.view, c.mode, [](LaunchConfig& config, std::uint32_t v) {
-                                                                config.max_fps = v;
-                                                            }))))
-        .child(ui::setting_row("Video codec", "Only codecs this phone can encode are shown.",
-                               ui::segmented<Codec>("codec", codecs, c.config.codec,
-                                                    edit_choice<Codec>(c.view, c.mode, [](LaunchConfig& config, Codec v) {
-                                                        config.codec = v;
-                                                    }))))
-        .child(ui::setting_row("Bit rate", "More detail, more bandwidth.",
-                               ui::segmented<std::uint32_t>("rate", bit_rates, c.config.video_bit_rate_mbps,
-                                                            edit_choice<std::uint32_t>(c.view, c.mode, [](LaunchConfig& config, std::uint32_t v) {
-                                                                config.video_bit_rate_mbps = v;
-                                                            }))));
+        .child(choice_row<std::uint32_t>(c, c.mode, "Frame rate", "Higher feels smoother if the phone keeps up.",
+                                         "fps", frame_rates, c.config.max_fps,
+                                         [](LaunchConfig& config, std::uint32_t v) { config.max_fps = v; }))
+        .child(choice_row<Codec>(c, c.mode, "Video codec", "Only codecs this phone can encode are shown.", "codec",
+                                 codecs, c.config.codec, [](LaunchConfig& config, Codec v) { config.codec = v; }))
+        .child(choice_row<std::uint32_t>(c, c.mode, "Bit rate", "More detail, more bandwidth.", "rate", bit_rates,
+                                         c.config.video_bit_rate_mbps,
+                                         [](LaunchConfig& config, std::uint32_t v) { config.video_bit_rate_mbps = v; }));
 }
 
 kit::Element options(const CardContext& c) {
@@ -155,32 +129,33 @@ kit::Element options(const CardContext& c) {
         bool shown;
     };
     const DeviceProfile* profile = profile_of(c);
-    bool phone_screen = c.mode != Mode::Camera;
+    // The camera streams no phone screen, so the screen's own options do not apply there.
+    bool screen = c.mode != Mode::Camera;
     const Row rows[] = {
         {"sw-audio", "Sound", "Play the phone's audio on this computer.", &LaunchConfig::audio,
          !profile || profile->audio_supported},
-        {"sw-awake", "Keep the phone awake", "The screen will not lock while connected.",
-         &LaunchConfig::stay_awake, phone_screen},
+        {"sw-awake", "Keep the phone awake", "The screen will not lock while connected.", &LaunchConfig::stay_awake,
+         screen},
         {"sw-off", "Turn the phone's screen off", "Save battery; you still see it here.",
-         &LaunchConfig::turn_screen_off, phone_screen},
-        {"sw-touch", "Show touches", "Draw a dot where you tap.", &LaunchConfig::show_touches, phone_screen},
+         &LaunchConfig::turn_screen_off, screen},
+        {"sw-touch", "Show touches", "Draw a dot where you tap.", &LaunchConfig::show_touches, screen},
         {"sw-clip", "Clipboard sync", "Copy on one side, paste on the other.", &LaunchConfig::clipboard_sync,
-         phone_screen},
-        {"sw-rec", "Record to a video file", "Saved in your Videos folder under Pocketglass.",
-         &LaunchConfig::record, true},
+         screen},
+        {"sw-rec", "Record to a video file", "Saved in your Videos folder under Pocketglass.", &LaunchConfig::record,
+         true},
         {"sw-full", "Full screen", "Open the window full screen.", &LaunchConfig::fullscreen, true},
     };
     auto card = ui::card().child(ui::card_title("settings", "Options"));
     for (const Row& row : rows)
-        if (row.shown) card.child(switch_row(c, row.id, row.label, row.help, row.field));
+        if (row.shown) card.child(switch_row(c, c.mode, row.label, row.help, row.id, row.field));
     return card;
 }
 
 }  // namespace mode_cards
 
-kit::Element Pocketglass::switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
-                                  kit::App&) {
-    return kit::switch_control(std::move(id), on, [weak = weak_from_this(), mode, field](bool value, kit::App&) {
+kit::Element Pocketglass::switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field, kit::App&) {
+    auto on_change = [weak = weak_from_this(), mode, field](bool value, kit::App&) {
         if (auto view = weak.lock()) view->edit(mode, [&](LaunchConfig& config) { config.*field = value; });
-    });
+    };
+    return kit::switch_control(std::move(id), on, std::move(on_change));
 }

@@ -2,11 +2,8 @@
 // auto-start choice in the remembered phones) and the session log, opened and closed by a click.
 #include <algorithm>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "mode_cards.hpp"
-#include "ui.hpp"
 
 namespace mode_cards {
 
@@ -15,13 +12,17 @@ namespace {
 // The session log card shows the newest lines only: enough to follow a start, cheap to draw.
 constexpr std::size_t log_lines_shown = 80;
 
-template <class T>
-using Options = std::vector<std::pair<T, std::string>>;
-
 Options<std::uint32_t> time_limits() {
     Options<std::uint32_t> options{{0, "Off"}};
     for (std::uint32_t minutes : {5, 15, 30, 60}) options.emplace_back(minutes, std::to_string(minutes) + " min");
     return options;
+}
+
+std::string auto_start_help(const DeviceInfo& phone, Mode mode, std::optional<Mode> current) {
+    if (current && *current != mode)
+        return "Now set to start " + std::string(mode_label(*current)) + " for this phone; turning this on replaces it.";
+    return "When " + phone.display_name() + " connects by USB or Wi-Fi, " + std::string(mode_label(mode)) +
+           " starts by itself.";
 }
 
 }  // namespace
@@ -33,39 +34,39 @@ kit::Element recording(const CardContext& c) {
     if (c.config.otg) card.child(ui::muted("Recording is off while \"Keyboard & mouse only\" is on."));
     else if (!c.config.record) card.child(ui::muted("These apply when \"Record to a video file\" is on in Options."));
     return std::move(card)
-        .child(ui::setting_row("Format", "MKV keeps the video playable even if the cable is pulled mid-recording.",
-                               ui::segmented<RecordFormat>("rec-format", formats, c.config.record_format,
-                                                           edit_choice<RecordFormat>(c.view, c.mode, [](LaunchConfig& config, RecordFormat v) {
-                                                               config.record_format = v;
-                                                           }))))
-        .child(ui::setting_row("Stop after", "The session ends on its own, so you can walk away.",
-                               ui::segmented<std::uint32_t>("rec-limit", limits, c.config.time_limit_minutes.value_or(0),
-                                                            edit_choice<std::uint32_t>(c.view, c.mode, [](LaunchConfig& config, std::uint32_t v) {
-                                                                config.time_limit_minutes = v == 0 ? std::nullopt : std::optional(v);
-                                                            }))))
-        .child(ui::setting_row("Record without a window", "Only the file is made; stop it here or let the timer end it.",
-                               c.view.switch_("sw-rec-only", c.mode, c.config.record_without_window,
-                                              &LaunchConfig::record_without_window, c.cx)));
+        .child(choice_row<RecordFormat>(c, c.mode, "Format",
+                                        "MKV keeps the video playable even if the cable is pulled mid-recording.",
+                                        "rec-format", formats, c.config.record_format,
+                                        [](LaunchConfig& config, RecordFormat v) { config.record_format = v; }))
+        .child(choice_row<std::uint32_t>(c, c.mode, "Stop after", "The session ends on its own, so you can walk away.",
+                                         "rec-limit", limits, c.config.time_limit_minutes.value_or(0),
+                                         [](LaunchConfig& config, std::uint32_t minutes) {
+                                             config.time_limit_minutes = minutes ? std::optional(minutes) : std::nullopt;
+                                         }))
+        .child(switch_row(c, c.mode, "Record without a window",
+                          "Only the file is made; stop it here or let the timer end it.", "sw-rec-only",
+                          &LaunchConfig::record_without_window));
 }
 
 kit::Element input(const CardContext& c) {
     static const Options<InputMode> modes{{InputMode::Standard, "Standard"}, {InputMode::Physical, "Physical"}};
     auto card = ui::card()
                     .child(ui::card_title("keyboard", "Keyboard, mouse & games"))
-                    .child(ui::setting_row("Keyboard and mouse",
-                                           "Physical acts like a real keyboard and mouse: every key works and games see a real mouse.",
-                                           ui::segmented<InputMode>("input", modes, c.config.input_mode,
-                                                                    edit_choice<InputMode>(c.view, c.mode, [](LaunchConfig& config, InputMode v) {
-                                                                        config.input_mode = v;
-                                                                    }))))
-                    .child(ui::setting_row("Game controllers", "Controllers plugged into this computer work on the phone.",
-                                           c.view.switch_("sw-gamepad", c.mode, c.config.gamepad, &LaunchConfig::gamepad, c.cx)));
+                    .child(choice_row<InputMode>(c, c.mode, "Keyboard and mouse",
+                                                 "Physical acts like a real keyboard and mouse: every key works and "
+                                                 "games see a real mouse.",
+                                                 "input", modes, c.config.input_mode,
+                                                 [](LaunchConfig& config, InputMode v) { config.input_mode = v; }))
+                    .child(switch_row(c, c.mode, "Game controllers",
+                                      "Controllers plugged into this computer work on the phone.", "sw-gamepad",
+                                      &LaunchConfig::gamepad));
     if (c.mode == Mode::Mirror || c.mode == Mode::Creator) {
-        // Starting it over Wi-Fi is refused by start_for; the switch itself stays usable.
-        card.child(ui::setting_row("Keyboard & mouse only",
-                                   c.phone.wireless ? "Needs a USB cable."
-                                                    : "Type and click on the phone with no mirror window, like a plugged-in keyboard.",
-                                   c.view.switch_("sw-otg", c.mode, c.config.otg, &LaunchConfig::otg, c.cx)));
+        // It stays usable on Wi-Fi: start_for refuses such a start with its own message.
+        card.child(switch_row(c, c.mode, "Keyboard & mouse only",
+                              c.phone.wireless ? "Needs a USB cable."
+                                               : "Type and click on the phone with no mirror window, like a "
+                                                 "plugged-in keyboard.",
+                              "sw-otg", &LaunchConfig::otg));
     }
     if (c.config.input_mode == InputMode::Physical || c.config.otg) {
         card.child(ui::muted("First time only: pick your keyboard layout on the phone in Settings → System → "
@@ -76,10 +77,6 @@ kit::Element input(const CardContext& c) {
 
 kit::Element auto_connect(const CardContext& c) {
     std::optional<Mode> current = c.view.remembered.auto_start_for(c.phone.serial);
-    std::string name(mode_label(c.mode));
-    std::string help = current && *current != c.mode
-                           ? "Now set to start " + std::string(mode_label(*current)) + " for this phone; turning this on replaces it."
-                           : "When " + c.phone.display_name() + " connects by USB or Wi-Fi, " + name + " starts by itself.";
     auto on_change = [weak = c.view.weak_from_this(), serial = c.phone.serial, mode = c.mode](bool on, kit::App&) {
         auto view = weak.lock();
         if (!view) return;
@@ -89,30 +86,31 @@ kit::Element auto_connect(const CardContext& c) {
     };
     return ui::card()
         .child(ui::card_title("zap", "Auto-connect"))
-        .child(ui::setting_row("Start " + name + " when this phone connects", help,
+        .child(ui::setting_row("Start " + std::string(mode_label(c.mode)) + " when this phone connects",
+                               auto_start_help(c.phone, c.mode, current),
                                kit::switch_control("sw-autostart", current == c.mode, std::move(on_change))));
 }
 
 kit::Element session_log(Pocketglass& view) {
     std::vector<std::string> lines = view.log.lines();
+    auto toggle = view.listener([](Pocketglass& root, kit::App&) {
+        root.log_expanded = !root.log_expanded;
+        root.notify();
+    });
     auto header = kit::div().id("log-toggle").flex_row().items_center().justify_between().cursor_pointer()
-                      .on_click(view.listener([](Pocketglass& root, kit::App&) {
-                          root.log_expanded = !root.log_expanded;
-                          root.notify();
-                      }))
+                      .on_click(std::move(toggle))
                       .child(ui::card_title("terminal", "Session log (" + std::to_string(lines.size()) + ")"))
                       .child(kit::icon(view.log_expanded ? "chevron-up" : "chevron-down").size(kit::px(14))
                                  .text_color(ui::colors::muted_text()));
     auto card = ui::card().child(std::move(header));
     if (!view.log_expanded) return card;
     auto shown = kit::div().flex_col().gap(kit::px(2));
-    std::size_t first = lines.size() - std::min(lines.size(), log_lines_shown);
-    for (std::size_t i = first; i < lines.size(); ++i) {
+    for (std::size_t i = lines.size() - std::min(lines.size(), log_lines_shown); i < lines.size(); ++i) {
         shown.child(kit::div().text_size(kit::rem(0.75)).text_color(ui::colors::secondary_text())
                         .child(kit::text(std::move(lines[i]))));
     }
-    return std::move(card).child(kit::div().id("log-scroll").max_h(kit::px(260)).overflow_y_scroll()
-                                     .child(std::move(shown)));
+    return std::move(card).child(
+        kit::div().id("log-scroll").max_h(kit::px(260)).overflow_y_scroll().child(std::move(shown)));
 }
 
 }  // namespace mode_cards

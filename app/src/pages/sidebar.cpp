@@ -41,6 +41,13 @@ bool mode_is_live(const std::vector<std::string>& running, SessionLock& sessions
     return false;
 }
 
+// The chip of a phone row: the first rule that holds.
+std::pair<std::string, kit::Hsla> row_chip(const DeviceInfo& device, bool live) {
+    if (live) return {"Live", kit::rgb(0x4ade80)};
+    if (device.ready()) return {device.wireless ? "Wi-Fi" : "USB", ui::colors::accent()};
+    return {device.state, kit::rgb(0xfbbf24)};
+}
+
 kit::Element nav_group(const char* title, std::vector<kit::Element> entries) {
     return kit::div().flex_col().gap(kit::px(2))
         .child(kit::div().px(kit::rem(0.75)).pb(kit::rem(0.25)).child(ui::muted(title)))
@@ -53,23 +60,23 @@ kit::Element brand() {
         .child(kit::div().flex_col()
                    .child(kit::div().text_size(kit::rem(1)).font_weight(700)
                               .text_color(ui::colors::main_text()).child(kit::text("Pocketglass")))
-                   .child(ui::muted("Version 2.1.0")));
+                   .child(ui::muted("Version " POCKETGLASS_VERSION)));
 }
 
 }  // namespace
 
 kit::Element Pocketglass::nav_item(Page entry_page, kit::App&) {
     const NavEntry& entry = entry_of(entry_page);
-    bool selected = page == entry_page;
+    bool current = page == entry_page;
     auto item = kit::div().id(entry.id).flex_row().w_full().items_center().gap(kit::px(10))
                     .py(kit::px(7)).px(kit::rem(0.75)).rounded(kit::px(9)).cursor_pointer()
                     .text_size(kit::rem(0.875))
                     .on_click(listener([entry_page](Pocketglass& view, kit::App&) { view.set_page(entry_page); }));
-    if (selected) item.bg(kit::hsla(237.6f / 360, 0.85f, 0.66f, 0.16f)).text_color(ui::colors::main_text());
+    if (current) item.bg(kit::hsla(237.6f / 360, 0.85f, 0.66f, 0.16f)).text_color(ui::colors::main_text());
     else item.text_color(ui::colors::secondary_text()).hover(ui::nav_item_hover());
     item.child(kit::icon(entry.icon).size(kit::px(16))
-                   .text_color(selected ? ui::colors::accent() : ui::colors::muted_text()))
-        .child(kit::div().flex_1().font_weight(selected ? 600 : 400).child(kit::text(entry.label)));
+                   .text_color(current ? ui::colors::accent() : ui::colors::muted_text()))
+        .child(kit::div().flex_1().font_weight(current ? 600 : 400).child(kit::text(entry.label)));
     auto mode = page_mode(entry_page);
     if (mode && mode_is_live(running, *sessions, *mode)) {
         item.child(kit::div().w(kit::px(7)).h(kit::px(7)).flex_shrink_0().rounded_full()
@@ -92,10 +99,7 @@ kit::Element Pocketglass::device_row(const DeviceInfo& device) {
     if (is_selected) row.bg(ui::colors::white_at(0.07f)).border_color(ui::colors::white_at(0.08f));
     else row.border_color(kit::transparent_black()).hover(ui::phone_row_hover());
 
-    auto [chip_label, chip_color] =
-        live             ? std::pair<std::string, kit::Hsla>{"Live", kit::rgb(0x4ade80)}
-        : device.ready() ? std::pair<std::string, kit::Hsla>{device.wireless ? "Wi-Fi" : "USB", ui::colors::accent()}
-                         : std::pair<std::string, kit::Hsla>{device.state, kit::rgb(0xfbbf24)};
+    auto [chip_label, chip_color] = row_chip(device, live);
     return std::move(row)
         .child(kit::icon(device.wireless ? "wifi" : "usb").size(kit::px(14)).text_color(ui::colors::muted_text()))
         .child(kit::div().flex_1().min_w(kit::px(0)).truncate().text_size(kit::rem(0.875))
