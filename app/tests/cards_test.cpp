@@ -16,16 +16,6 @@ using Cards = PageTest;
 
 const std::string phone = "R5CT1";
 
-bool has(const std::vector<std::string>& texts, const std::string& text) {
-    return std::ranges::find(texts, text) != texts.end();
-}
-
-const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
-    const kit::Element* found = kt::find(root, id);
-    if (!found) throw std::runtime_error("no element " + id.to_string());
-    return *found;
-}
-
 // The labels of a segmented control and which of them shows selected.
 std::vector<std::string> selected_options(const kit::Element& root, const std::string& control) {
     std::vector<std::string> chosen;

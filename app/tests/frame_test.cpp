@@ -14,16 +14,6 @@ namespace kt = kit::testing;
 
 using Frame = PageTest;
 
-const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
-    const kit::Element* found = kt::find(root, id);
-    if (!found) throw std::runtime_error("no element " + id.to_string());
-    return *found;
-}
-
-bool has(const std::vector<std::string>& texts, const std::string& text) {
-    return std::ranges::find(texts, text) != texts.end();
-}
-
 kit::Hsla background(const kit::StyleProps& s) {
     return s.background ? std::get<kit::Hsla>(*s.background) : kit::transparent_black();
 }

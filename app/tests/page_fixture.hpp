@@ -3,14 +3,28 @@
 // rendered afresh for each look.
 #pragma once
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "components.hpp"
 #include "root_view_fixture.hpp"
 #include "testing.hpp"
 #include "theme.hpp"
 #include "window.hpp"
+
+// The element `id` under `root`; a test that looks for a missing one fails with its id.
+inline const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
+    const kit::Element* found = kit::testing::find(root, id);
+    if (!found) throw std::runtime_error("no element " + id.to_string());
+    return *found;
+}
+
+inline bool has(const std::vector<std::string>& texts, const std::string& text) {
+    return std::ranges::find(texts, text) != texts.end();
+}
 
 class PageTest : public RootViewTest {
 protected:

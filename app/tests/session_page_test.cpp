@@ -15,16 +15,6 @@ namespace kt = kit::testing;
 
 using SessionPage = PageTest;
 
-const kit::Element& element(const kit::Element& root, const kit::ElementId& id) {
-    const kit::Element* found = kt::find(root, id);
-    if (!found) throw std::runtime_error("no element " + id.to_string());
-    return *found;
-}
-
-bool has(const std::vector<std::string>& texts, const std::string& text) {
-    return std::ranges::find(texts, text) != texts.end();
-}
-
 bool enabled(const kit::Element& button) { return static_cast<bool>(button.click_handler()); }
 
 TEST_F(SessionPage, WithoutAListedSelectionOnlyTheEmptyStateShows) {
