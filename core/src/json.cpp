@@ -122,6 +122,9 @@ const Value* Value::find(std::string_view key) const {
 Result<Value> parse(std::string_view text) {
     // nlohmann skips a byte-order mark; JSON text has none.
     if (text.starts_with(byte_order_mark)) return std::unexpected(Invalid{"byte-order mark"});
+    // nlohmann also takes a NUL byte for the end of the input and would ignore what follows;
+    // valid JSON holds none anywhere.
+    if (text.contains('\0')) return std::unexpected(Invalid{"NUL byte"});
     Builder builder;
     try {
         if (Nlohmann::sax_parse(text, &builder, nlohmann::detail::input_format_t::json, true,

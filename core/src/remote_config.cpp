@@ -80,8 +80,9 @@ std::optional<std::string> vet_link(const std::string& link) {
 }
 
 // Best effort: without a data folder or a writable file the configuration is simply not kept.
+// Written through a temporary file, so that a full disk cannot destroy the cached copy.
 void store_cache(std::string_view body) {
-    if (auto path = store_file::data_file(cache_name)) (void)store_file::overwrite(*path, body);
+    if (auto path = store_file::data_file(cache_name)) (void)store_file::replace(*path, body);
 }
 
 }  // namespace

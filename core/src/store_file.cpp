@@ -2,6 +2,7 @@
 #include "store_file.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,8 +49,15 @@ std::optional<std::filesystem::path> data_file(std::string_view name) {
 }
 
 std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Only a regular file counts: without O_NONBLOCK a named pipe would block the open, and a
+    // device such as /dev/zero would never end.
+    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     std::string bytes;
     char buffer[8192];
     for (;;) {
@@ -74,12 +82,6 @@ std::expected<void, std::error_code> replace(const std::filesystem::path& path,
     std::filesystem::rename(temporary, path, error);
     if (error) return std::unexpected(error);
     return {};
-}
-
-std::expected<void, std::error_code> overwrite(const std::filesystem::path& path,
-                                               std::string_view bytes) {
-    (void)create_parent(path);
-    return write_file(path, bytes);
 }
 
 }  // namespace store_file

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "disk_limits.hpp"
 #include "remote_config.hpp"
 #include "test_support.hpp"
 
@@ -210,6 +211,21 @@ TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
         else EXPECT_NE(failed.error(), "the config from " + domain + " wasn't valid");
         EXPECT_EQ(read_file(cache), body) << c.name;
     }
+}
+
+TEST(RemoteConfig, FetchOnAFullDiskKeepsTheCachedCopy) {
+    IsolatedHome home;
+    WebServer server;
+    const auto cache = home / ".local/share/Pocketglass/remote-config.json";
+    const std::string cached = R"({"version": 1, "banner": {"text": "Old news"}})";
+    write_file(cache, cached);
+    server.put("new.json", R"({"version": 2, "banner": {"text": "A longer piece of new news"}})");
+    {
+        ScopedFileSizeLimit full_disk(cached.size());
+        EXPECT_EQ(remote_config::fetch(server.url("new.json")),
+                  (RemoteConfig{.version = 2, .banner = Banner{"A longer piece of new news", {}}}));
+    }
+    EXPECT_EQ(read_file(cache), cached);
 }
 
 TEST(RemoteConfig, CacheIsOptional) {

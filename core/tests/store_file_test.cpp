@@ -1,0 +1,185 @@
+// The files of the data folder on bad days: hostile or broken store files read as empty without
+// a crash or a hang, and saves on a full or read-only disk fail without losing the old file.
+#include "store_file.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <functional>
+
+#include "disk_limits.hpp"
+#include "profile_store.hpp"
+#include "remembered.hpp"
+#include "remote_config.hpp"
+#include "test_support.hpp"
+
+using namespace test_support;
+namespace fs = std::filesystem;
+
+namespace {
+
+const Remembered old_phones{.wifi = {{"192.168.1.42:37123", "Pixel 7"}},
+                            .auto_start = {{"192.168.1.42:37123", Mode::Game}}};
+
+// Every reader of the data folder, each on its own file there.
+struct Readers {
+    IsolatedHome home;
+    fs::path folder = home / ".local/share/Pocketglass";
+    RememberedStore remembered{folder / "remembered-phones.json"};
+    ProfileStore profiles{folder / "learned-profiles.json"};
+    fs::path remote = folder / "remote-config.json";
+
+    // Puts the same thing at all three paths.
+    void arrange(const std::function<void(const fs::path&)>& make) {
+        fs::create_directories(folder);
+        for (const fs::path& path : {remembered.path, profiles.path, remote}) make(path);
+    }
+    void expect_empty(const std::string& name) {
+        EXPECT_EQ(remembered.load(), Remembered{}) << name;
+        EXPECT_EQ(profiles.read(), StoreFile{}) << name;
+        EXPECT_EQ(remote_config::load_cached(), std::nullopt) << name;
+    }
+};
+
+std::string repeat(std::string_view piece, std::size_t times) {
+    std::string out;
+    out.reserve(piece.size() * times);
+    for (std::size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+}  // namespace
+
+TEST(StoreFile, HostileContentReadsAsEmpty) {
+    using namespace std::string_literals;
+    // One document that each reader takes as not empty, so that reading as empty means refused.
+    const std::string good =
+        R"({"wifi":[{"address":"a:1"}],"banner":{"text":"Hi"},)"
+        R"("profiles":{"A\u001fmirror":{"maxSize":0,"maxFps":0,"codec":"h264","audio":false}}})";
+    {
+        Readers readers;
+        readers.arrange([&](const fs::path& path) { write_file(path, good); });
+        EXPECT_EQ(readers.remembered.load().wifi.size(), 1u);
+        EXPECT_EQ(readers.profiles.read().profiles.size(), 1u);
+        EXPECT_TRUE(remote_config::load_cached());
+    }
+    struct Case { std::string name, bytes; };
+    const Case cases[] = {
+        {"empty", ""},
+        {"byte-order mark", "\xEF\xBB\xBF" + good},
+        {"NUL after the document", good + "\0"s},
+        {"NUL and text after the document", good + "\0garbage"s},
+        {"NUL inside a text", "{\"wifi\":[{\"address\":\"a\0b\"}]}"s},
+        {"invalid UTF-8 in a text",
+         "{\"wifi\":[{\"address\":\"\xC3\x28\"}],\"banner\":{\"text\":\"\xFF\"},\"profiles\":{\"\xFE\":1}}"},
+        {"lone surrogate escape", R"({"wifi":[{"address":"\ud800"}],"banner":{"text":"\udc00"}})"},
+        {"nested a million deep", "{\"wifi\":" + repeat("[", 1'000'000) + repeat("]", 1'000'000) + "}"},
+        {"4 MiB that never closes", "{\"wifi\":[" + repeat("{\"address\":\"a:1\"},", 1 << 18)},
+        {"binary noise", repeat("\x89PNG\r\n\x1a\n\0\xff"s, 4096)},
+        {"two documents", good + good},
+        {"cut short", good.substr(0, good.size() - 1)},
+    };
+    for (const auto& c : cases) {
+        Readers readers;
+        readers.arrange([&](const fs::path& path) { write_file(path, c.bytes); });
+        readers.expect_empty(c.name);
+    }
+}
+
+TEST(StoreFile, EveryTruncationOfAStoreReadsAsEmpty) {
+    TempDir folder;
+    const RememberedStore whole{folder / "whole.json"};
+    ASSERT_TRUE(whole.save(old_phones));
+    const std::string bytes = read_file(whole.path);
+    const RememberedStore cut{folder / "cut.json"};
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        write_file(cut.path, bytes.substr(0, size));
+        EXPECT_EQ(cut.load(), Remembered{}) << size << " bytes";
+    }
+    EXPECT_EQ(whole.load(), old_phones);
+}
+
+// What sits at a store's path need not be a file: none of these may block or run away.
+TEST(StoreFile, SpecialFilesReadAsEmpty) {
+    struct Case { std::string name; std::function<void(const fs::path&)> make; };
+    const Case cases[] = {
+        {"a folder", [](const fs::path& p) { fs::create_directories(p / "x"); }},
+        {"a named pipe without a writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to nowhere", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); }},
+    };
+    for (const auto& c : cases) {
+        Readers readers;
+        readers.arrange(c.make);
+        readers.expect_empty(c.name);
+    }
+}
+
+TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
+    const std::string old_bytes = "{\"old\": true}";
+    const std::string new_bytes = "{\"new\": \"" + std::string(4096, 'n') + "\"}";
+    struct Case { std::string name; std::function<std::function<void()>(const TempDir&)> refuse; };
+    // Each case refuses writes in its own way while the new bytes go down, then lifts that.
+    const Case cases[] = {
+        {"the disk fills up",
+         [](const TempDir&) {
+             auto limit = std::make_shared<ScopedFileSizeLimit>(100);
+             return [limit]() mutable { limit.reset(); };
+         }},
+        {"the device is full",
+         [](const TempDir& t) {
+             fs::create_symlink("/dev/full", t / "data/store.json.tmp");
+             return [&t] { fs::remove(t / "data/store.json.tmp"); };
+         }},
+        {"the folder is read-only",
+         [](const TempDir& t) {
+             auto read_only = std::make_shared<ScopedReadOnlyFolder>(t / "data", t.path());
+             return [read_only]() mutable { read_only.reset(); };
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        const fs::path path = folder / "data/store.json";
+        ASSERT_TRUE(store_file::replace(path, old_bytes)) << c.name;
+        auto lift = c.refuse(folder);
+        auto saved = store_file::replace(path, new_bytes);
+        EXPECT_FALSE(saved) << c.name;
+        EXPECT_EQ(store_file::read_bytes(path), old_bytes) << c.name;
+        lift();
+        EXPECT_TRUE(store_file::replace(path, new_bytes)) << c.name;
+        EXPECT_EQ(store_file::read_bytes(path), new_bytes) << c.name;
+    }
+}
+
+TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
+    struct Case { std::string name; std::function<bool(const fs::path&)> save_new; };
+    const Case cases[] = {
+        {"remembered phones",
+         [](const fs::path& p) {
+             return RememberedStore{p}
+                 .save({.wifi = {{"10.0.0.9:5555", std::string(2000, 'n')}}})
+                 .has_value();
+         }},
+        {"learned profiles",
+         [](const fs::path& p) {
+             return ProfileStore{p}.remember({.serial = std::string(2000, 's')}).has_value();
+         }},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        const fs::path path = folder / "data/store.json";
+        ASSERT_TRUE(RememberedStore{path}.save(old_phones));
+        const std::string old_bytes = read_file(path);
+        {
+            ScopedFileSizeLimit full_disk(old_bytes.size() + 10);
+            EXPECT_FALSE(c.save_new(path)) << c.name;
+        }
+        EXPECT_EQ(read_file(path), old_bytes) << c.name;
+        {
+            ScopedReadOnlyFolder read_only(folder / "data", folder.path());
+            EXPECT_FALSE(c.save_new(path)) << c.name;
+        }
+        EXPECT_EQ(read_file(path), old_bytes) << c.name;
+        EXPECT_EQ(RememberedStore{path}.load(), old_phones) << c.name;
+    }
+}
