@@ -1,28 +1,16 @@
 // Preferences in "prefs.json" and the remote-configuration loop that keeps `Live` fresh.
 #include "prefs.hpp"
 
-#include <fstream>
-#include <sstream>
-#include <system_error>
-
 #include "application.hpp"
 #include "json.hpp"
 #include "paths.hpp"
+#include "store_file.hpp"
 
 namespace prefs {
 
 namespace {
 
 constexpr const char* file_name = "prefs.json";
-
-std::optional<std::string> read_file(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return std::move(bytes).str();
-}
 
 // A member that is a JSON boolean gives its value; anything else the default.
 bool member_or(const json::Value& document, std::string_view key, bool fallback) {
@@ -35,7 +23,7 @@ bool member_or(const json::Value& document, std::string_view key, bool fallback)
 
 Prefs read(const std::filesystem::path& file) {
     Prefs prefs;
-    auto text = read_file(file);
+    auto text = store_file::read_bytes(file);
     if (!text) return prefs;
     auto document = json::parse(*text);
     if (!document) return prefs;
@@ -101,8 +89,6 @@ bool install_fetched(kit::App& app, RemoteConfig fetched) {
 void Prefs::save() const {
     auto dir = paths::data_dir();
     if (!dir) return;
-    std::error_code ignored;
-    std::filesystem::create_directories(*dir, ignored);
-    std::ofstream out(*dir / prefs::file_name, std::ios::binary | std::ios::trunc);
-    out << prefs::compact(*this);
+    // Through a temporary file: writing in place on a full disk would destroy the saved choices.
+    (void)store_file::replace(*dir / prefs::file_name, prefs::compact(*this));
 }

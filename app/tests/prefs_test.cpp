@@ -6,6 +6,7 @@
 
 #include "../../core/tests/test_support.hpp"
 #include "../../kit/tests/app_test_support.hpp"
+#include "../../testing/disk_limits.hpp"
 #include "application.hpp"
 #include "timers.hpp"
 
@@ -42,6 +43,17 @@ TEST(Prefs, SaveWritesTheCompactFormIntoTheDataFolder) {
     auto file = home / ".local/share/Pocketglass/prefs.json";
     EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
     EXPECT_EQ(prefs::read(file), (Prefs{false, true}));
+}
+
+TEST(Prefs, SaveOnAFullDiskKeepsTheSavedChoices) {
+    test_support::IsolatedHome home;
+    auto file = home / ".local/share/Pocketglass/prefs.json";
+    Prefs{.menu_bar = false, .auto_connect = false}.save();
+    {
+        ScopedFileSizeLimit full_disk(10);
+        Prefs{}.save();
+    }
+    EXPECT_EQ(prefs::read(file), (Prefs{false, false}));
 }
 
 TEST(Prefs, FetchedConfigReplacesTheLiveOneOnlyWhenItDiffers) {
