@@ -1,0 +1,124 @@
+// The start-up steps and the main window's life. The window's content is a small view that
+// hosts the one root view `Pocketglass`, which `MainApp` keeps across closed windows.
+#include "shell.hpp"
+
+#include <fmt/format.h>
+
+#include <cstdio>
+
+#include "app.hpp"
+#include "application.hpp"
+#include "kit_theme.hpp"
+#include "menubar.hpp"
+#include "prefs.hpp"
+#include "view.hpp"
+
+KIT_REGISTER_ACTION(CloseWindow);
+KIT_REGISTER_ACTION(Quit);
+
+PoisonMutex<std::weak_ptr<kit::Window>> shell::MAIN_WINDOW;
+
+namespace {
+
+// What a main window shows: the root view, handed in once the window has opened.
+class MainView : public kit::View, public std::enable_shared_from_this<MainView> {
+public:
+    void show(std::shared_ptr<Pocketglass> root) {
+        root_ = std::move(root);
+        root_->on_notify = [weak = weak_from_this()] {
+            if (auto view = weak.lock()) view->notify();
+        };
+        notify();
+    }
+    kit::Element render(kit::Window&, kit::App&) override { return kit::div().size_full(); }
+
+private:
+    std::shared_ptr<Pocketglass> root_;
+};
+
+void remember_window(const std::shared_ptr<kit::Window>& window) {
+    if (auto guard = shell::MAIN_WINDOW.lock()) **guard = window;
+}
+
+// Opens a main window with a fresh set of options; the failure is reported here.
+std::shared_ptr<kit::Window> open_main_window(kit::App& app) {
+    auto content = std::make_shared<MainView>();
+    auto window = kit::Window::open(app, shell::window_options(), std::make_shared<kit::Root>(content));
+    if (!window) {
+        fmt::print(stderr, "pocketglass: failed to open window: {}\n", window.error());
+        return nullptr;
+    }
+    content->show(shell::build_root_view(app));
+    remember_window(*window);
+    return *window;
+}
+
+}  // namespace
+
+void shell::start_up(kit::App& app) {
+    kit::init_components(app);
+    prefs::init(app);
+    menubar::imp::init(app);
+    (void)app.bind_keys({
+        kit::KeyBinding::make("cmd-w", CloseWindow{}),
+        kit::KeyBinding::make("secondary-w", CloseWindow{}),
+        kit::KeyBinding::make("cmd-q", Quit{}),
+    });
+    app.on_action<CloseWindow>(close_active_window);
+    app.on_action<Quit>([](const Quit&, kit::App& app) { app.quit(); });
+    app.set_menus({
+        {"Pocketglass", {kit::MenuItem::action_item("Quit Pocketglass", Quit{})}},
+        {"Window", {kit::MenuItem::action_item("Close Window", CloseWindow{})}},
+    });
+    app.post([](kit::App& app) {
+        if (open_main_window(app)) app.activate();
+    });
+}
+
+kit::WindowOptions shell::window_options() {
+    // The desktop's own frame carries the window buttons; its title names the program in the
+    // window list.
+    return {.width = 1120, .height = 780, .min_width = 860, .min_height = 560, .centered = true,
+            .title = "Pocketglass"};
+}
+
+std::shared_ptr<Pocketglass> shell::build_root_view(kit::App& app) {
+    if (auto* main = app.try_global<MainApp>()) {
+        main->view->attach_window();
+        return main->view;
+    }
+    auto view = Pocketglass::create(app);
+    view->menu_bar_item_exists = [&app] { return menubar::item_exists(app); };
+    app.set_global(MainApp{view});
+    return view;
+}
+
+void shell::ensure_main_window(kit::App& app) {
+    app.activate();
+    if (auto window = tracked_window().lock(); window && window->is_open()) {
+        window->activate();
+        return;
+    }
+    // X11 activates windows, not applications: the new window is brought forward itself.
+    if (open_main_window(app)) app.activate();
+}
+
+void shell::close_active_window(const CloseWindow&, kit::App& app) {
+    std::weak_ptr<kit::Window> target;
+    if (auto* open = app.try_global<kit::OpenWindows>()) {
+        for (const auto& window : open->windows)
+            if (window->is_active()) target = window;
+    }
+    if (target.expired()) target = tracked_window();
+    if (target.expired()) return;
+    // Not inside the key or menu handler that asked: the window goes at the next turn.
+    app.post([target](kit::App&) {
+        if (auto window = target.lock()) window->close();
+    });
+}
+
+std::weak_ptr<kit::Window> shell::tracked_window() {
+    auto guard = MAIN_WINDOW.lock();
+    if (!guard) return {};
+    return **guard;
+}
