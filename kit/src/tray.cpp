@@ -2,6 +2,7 @@
 // QMenu built by native_menu, clicks queued for the owner's loop.
 #include "tray.hpp"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QIcon>
@@ -145,6 +146,24 @@ std::optional<MenuItemId> TrayIcon::next_click() {
     auto id = clicks_->front();
     clicks_->pop_front();
     return id;
+}
+
+bool TrayIcon::choose(const std::vector<std::string>& path) {
+    QMenu* menu = native_->menu;
+    for (std::size_t i = 0; menu && i < path.size(); ++i) {
+        QAction* found = nullptr;
+        for (auto* action : menu->actions()) {
+            if (action->text() == QString::fromStdString(path[i]) && action->isEnabled()) found = action;
+        }
+        if (!found) return false;
+        if (i + 1 == path.size()) {
+            if (found->menu()) return false;
+            found->trigger();
+            return true;
+        }
+        menu = found->menu();
+    }
+    return false;
 }
 
 }  // namespace kit

@@ -85,6 +85,9 @@ public:
 
     // The next clicked item, oldest first; never waits.
     std::optional<MenuItemId> next_click();
+    // Picks an item of the attached menu as the user would: `path` holds the titles of the
+    // submenus on the way and then the item's. False when there is no such enabled item.
+    bool choose(const std::vector<std::string>& path);
 
 private:
     TrayIcon() = default;

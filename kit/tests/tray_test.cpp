@@ -157,6 +157,15 @@ TEST(Tray, MenuClicksArriveThroughTheQueue) {
         EXPECT_FALSE(tray->next_click());
     }
 
+    // Choosing by titles is the same click; disabled items, submenus and unknown titles are not.
+    EXPECT_TRUE(tray->choose({"Pixel 8 · 84% · USB · Live", "Stop"}));
+    EXPECT_EQ(tray->next_click(), stop);
+    for (const auto& path : std::vector<std::vector<std::string>>{
+             {"Tablet — tap Allow on the phone"}, {"Pixel 8 · 84% · USB · Live"}, {"Mirror"}, {}}) {
+        EXPECT_FALSE(tray->choose(path));
+    }
+    EXPECT_FALSE(tray->next_click());
+
     // A rebuilt menu has new ids; clicks wait in order until drained.
     kit::TrayMenu rebuilt;
     auto reopened = rebuilt.item("Open Pocketglass");
