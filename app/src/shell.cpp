@@ -8,9 +8,11 @@
 
 #include "app.hpp"
 #include "application.hpp"
+#include "element.hpp"
 #include "kit_theme.hpp"
 #include "menubar.hpp"
 #include "prefs.hpp"
+#include "theme.hpp"
 #include "view.hpp"
 
 KIT_REGISTER_ACTION(CloseWindow);
@@ -20,17 +22,24 @@ PoisonMutex<std::weak_ptr<kit::Window>> shell::MAIN_WINDOW;
 
 namespace {
 
-// What a main window shows: the root view, handed in once the window has opened.
-class MainView : public kit::View, public std::enable_shared_from_this<MainView> {
+// A main window's content: empty until the window has opened, then the root view. Opening the
+// window first means a window that cannot open leaves no root view (and no poll loop) behind.
+class MainView : public kit::View {
 public:
     void show(std::shared_ptr<Pocketglass> root) {
         root_ = std::move(root);
-        root_->on_notify = [weak = weak_from_this()] {
-            if (auto view = weak.lock()) view->notify();
-        };
+        root_->attach(window());
         notify();
     }
-    kit::Element render(kit::Window&, kit::App&) override { return kit::div().size_full(); }
+    kit::Element render(kit::Window& window, kit::App& app) override {
+        return root_ ? root_->render(window, app) : kit::div();
+    }
+    void attach(kit::Window* window) override {
+        kit::Window* old = this->window();
+        View::attach(window);
+        // A window that lets go does not take the root view from a newer window.
+        if (root_ && (window || root_->window() == old)) root_->attach(window);
+    }
 
 private:
     std::shared_ptr<Pocketglass> root_;
@@ -57,6 +66,7 @@ std::shared_ptr<kit::Window> open_main_window(kit::App& app) {
 
 void shell::start_up(kit::App& app) {
     kit::init_components(app);
+    theme::apply_theme(app);
     prefs::init(app);
     menubar::imp::init(app);
     (void)app.bind_keys({

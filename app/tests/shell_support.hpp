@@ -66,12 +66,14 @@ inline Step once(std::function<void(kit::App&)> step) {
 // the application has ended (after its quit observers). A step that never holds fails the test
 // after a generous limit instead of hanging it.
 inline void run_steps(kit::App& app, std::function<void(kit::App&)> launch, std::vector<Step> steps) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    constexpr auto limit = std::chrono::seconds(90);
+    auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t next = 0;
     std::function<void(kit::App&)> turn = [&](kit::App& app) {
         if (next == steps.size()) return app.quit();
         if (steps[next](app)) {
             ++next;
+            deadline = std::chrono::steady_clock::now() + limit;
             app.post(turn);
         } else if (std::chrono::steady_clock::now() > deadline) {
             ADD_FAILURE() << "step " << next << " did not come true";

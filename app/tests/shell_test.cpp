@@ -42,11 +42,7 @@ void give(kit::App& app, std::string_view name) {
     EXPECT_TRUE(app.dispatch(*action)) << name;
 }
 
-std::pair<float, float> window_size(kit::Window& window) {
-    window.render_now();
-    const auto* laid = window.laid_out();
-    return laid ? std::pair{laid->box.w, laid->box.h} : std::pair{0.0f, 0.0f};
-}
+std::pair<float, float> window_size(const kit::Window& window) { return {window.width(), window.height()}; }
 
 std::vector<std::string> menu_lines(kit::App& app) {
     std::vector<std::string> lines;
@@ -73,6 +69,7 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
     shell_test::run_steps(qt.app, [&](kit::App& app) {
         shell::start_up(app);
         // Everything but the window exists once the start-up steps have returned.
+        EXPECT_EQ(kit::theme(app).mode, kit::ThemeMode::Dark);
         EXPECT_TRUE(app.has_global<Prefs>());
         EXPECT_TRUE(app.has_global<Live>());
         EXPECT_EQ(menu_lines(app), (std::vector<std::string>{
@@ -184,14 +181,15 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
             view->start_for("A1", Mode::Mirror);
             view->start_for("B2", Mode::Game);  // waits for its profile and the first launch
         }),
-        [&](kit::App&) { return view->running == std::vector<std::string>{"A1", "B2"}; },
-        once([&](kit::App& app) {
+        [&](kit::App&) {
+            // A slow start may record itself after the session already counts as running.
+            engines.clear();
             for (const auto& call : tools.scrcpy_calls())
                 if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end())
                     engines.push_back(call.pid);
-            ASSERT_EQ(engines.size(), 2u);
-            give(app, Quit::NAME);
-        }),
+            return view->running == std::vector<std::string>{"A1", "B2"} && engines.size() == 2;
+        },
+        once([&](kit::App& app) { give(app, Quit::NAME); }),
     });
 
     auto lines = view->log.lines();

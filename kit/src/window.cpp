@@ -416,6 +416,10 @@ void Window::resize(float width, float height) {
     if (impl_->has_tree) impl_->relayout();
 }
 
+float Window::width() const { return impl_->surface ? static_cast<float>(impl_->surface->width()) : 0; }
+
+float Window::height() const { return impl_->surface ? static_cast<float>(impl_->surface->height()) : 0; }
+
 bool Window::save_png(const std::filesystem::path& path) {
     if (!impl_->surface) return false;
     render_now();

@@ -48,6 +48,9 @@ public:
     // Renders, lays out and places everything now rather than at the next frame.
     void render_now();
     void resize(float width, float height);
+    // The window's size in logical pixels; 0 × 0 once it is closed.
+    float width() const;
+    float height() const;
     bool save_png(const std::filesystem::path& path);
     const LayoutNode* laid_out() const;
     std::size_t icon_renders() const;

@@ -115,6 +115,17 @@ TEST(Window, SwitchClicksReportTheNewPosition) {
     EXPECT_EQ(changes, (std::vector<bool>{true, false}));
 }
 
+TEST(Window, SizeFollowsResizesAndIsNothingOnceClosed) {
+    kit::App app;
+    auto w = open(app, std::make_shared<FnView>([](kit::Window&, kit::App&) { return kit::div(); }));
+    using Size = std::pair<float, float>;
+    EXPECT_EQ(Size(w->width(), w->height()), Size(400, 300));
+    w->resize(640, 480);
+    EXPECT_EQ(Size(w->width(), w->height()), Size(640, 480));
+    w->close();
+    EXPECT_EQ(Size(w->width(), w->height()), Size(0, 0));
+}
+
 TEST(Window, ScrollOffsetsSurviveRerendersAndClamp) {
     kit::App app;
     auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
