@@ -5,6 +5,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <future>
+
 #include "adb.hpp"
 #include "process.hpp"
 #include "test_support.hpp"
@@ -301,4 +303,58 @@ TEST(Adb, ParsesTheEncoderListFixtures) {
         const auto text = read_file(std::filesystem::path(POCKETGLASS_TESTING_DIR) / "fixtures" / file);
         EXPECT_EQ(adb::parse_video_encoders(text), expected) << file;
     }
+}
+
+// Output that is not UTF-8, holds NUL bytes or is plain noise: what fits is read (bytes that are
+// not UTF-8 as U+FFFD), the rest is skipped or left absent.
+TEST(Adb, GarbageFromTheToolsIsReadTolerantly) {
+    using namespace std::string_literals;
+    const std::string fffd = "\uFFFD";
+    FakeTools fakes;
+    fakes.set_adb("commands/devices -l",
+                  "\xFF\xFE\0noise\nList of devices attached\n"
+                  "R58M\xFF device product:p\0q model:Pix\xC3" "el device:d\n\x01\x02\n\n"s);
+    EXPECT_EQ(adb::list_devices(),
+              (std::vector<DeviceInfo>{phone("R58M" + fffd, "device", "Pix" + fffd + "el", "p\0q"s, "d"),
+                                       phone("\x01\x02", "unknown")}));
+
+    std::filesystem::remove(fakes.adb_dir() / "commands/devices -l");
+    fakes.add_phone("R58M", "device", "model:Pixel_7");
+    auto answer = [&](const std::string& command, const std::string& bytes) {
+        fakes.set_adb("commands/-s R58M shell " + command, bytes);
+    };
+    answer("getprop ro.product.model", "\xC3\x28 phone\n");
+    answer("getprop ro.build.version.sdk", "3\xFF" "4\n");
+    answer("getprop ro.product.brand", "\0\0"s);
+    answer("getprop ro.build.version.release", "\xF0\x9F\x98\n");
+    answer("wm size", "Physical size: 1080\xFFx2400\n");
+    answer("dumpsys battery", "\xFF\xFE\n\0\n  level: 42\xFF\n");
+    fakes.set_scrcpy("list-encoders", "\x89PNG\r\n\x1a\n"
+                                      "    --video-codec=h264 --video-encoder=c2.\xFF.avc (hw)\n"
+                                      "    --video-codec=\xFFh265 --video-encoder=c2.hevc\n"s);
+    EXPECT_EQ(adb::inspect_device("R58M"),
+              (DeviceProfile{.serial = "R58M", .model = fffd + "( phone", .brand = "\0\0"s,
+                             .release = fffd, .encoders = {{"c2." + fffd + ".avc", Codec::H264}},
+                             .width = std::nullopt, .height = 2400, .sdk = 0}));
+    EXPECT_EQ(adb::battery_level("R58M"), std::nullopt);
+}
+
+// A tool that never answers: every query gives up at its limit with the runner's words, and the
+// queries that report no errors give their empty answers.
+TEST(Adb, HangingToolsGiveUpAtTheirLimits) {
+    FakeTools fakes;
+    fakes.add_phone("R58M");
+    fakes.set_adb("hang", "");
+    fakes.set_scrcpy("hang", "");
+    auto in_background = [](auto query) { return std::async(std::launch::async, query); };
+    auto listing = in_background(adb::list_devices);
+    auto model = in_background([] { return adb::getprop("R58M", "ro.product.model"); });
+    auto battery = in_background([] { return adb::battery_level("R58M"); });
+    auto encoders = in_background([] { return adb::list_video_encoders("R58M"); });
+
+    const AdbError timed_out = AdbError::Failed{"timed out after 15 s"};
+    EXPECT_EQ(listing.get(), (std::expected<std::vector<DeviceInfo>, AdbError>(std::unexpected(timed_out))));
+    EXPECT_EQ(model.get(), "");
+    EXPECT_EQ(battery.get(), std::nullopt);
+    EXPECT_EQ(encoders.get(), std::vector<VideoEncoder>{});
 }

@@ -1,11 +1,13 @@
 // Pairing and discovery: the parsers and checks, the QR offer, and the flows against the fake adb.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <set>
 #include <thread>
 
 #include "pairing.hpp"
 #include "test_support.hpp"
+#include "wireless.hpp"
 
 using namespace test_support;
 using namespace std::chrono_literals;
@@ -280,6 +282,40 @@ TEST(Pairing, PairWithQrStopsWhenCancelled) {
     raise.join();
     EXPECT_EQ(result, failed(PairError::Cancelled{}));
     EXPECT_FALSE(fakes.adb_calls().empty());
+}
+
+// Discovery output that is not UTF-8 or holds NUL bytes: lines that still fit give services
+// (bytes that are not UTF-8 as U+FFFD), the others give none.
+TEST(Pairing, NoisyDiscoveryKeepsTheLinesThatFit) {
+    using namespace std::string_literals;
+    FakeTools fakes;
+    fakes.set_adb("mdns", "\x89PNG\r\n\x1a\n"
+                          "ph\xFFone\t_adb-tls-connect._tcp\t10.0.0.2:5555\n"
+                          "\0\t_adb-tls-pairing._tcp\t10.0.0.3:41234\n"
+                          "x\t_adb-tls-connect._tcp\t10.0.0.4:55\xFF" "55\n"
+                          "\xFF_adb-tls-connect y 10.0.0.5:5\n"s);
+    EXPECT_EQ(pairing::mdns_services(),
+              (std::vector<MdnsService>{{"ph\uFFFDone", "10.0.0.2:5555", true},
+                                        {"\0"s, "10.0.0.3:41234", false}}));
+}
+
+// An adb that never answers: pairing and connecting end with the runner's time-out text.
+TEST(Pairing, HangingAdbEndsEveryFlowWithItsTimeOut) {
+    FakeTools fakes;
+    fakes.set_adb("hang", "");
+    auto in_background = [](auto flow) { return std::async(std::launch::async, flow); };
+    auto paired = in_background([] { return pairing::pair("10.0.0.2:41234", "123456"); });
+    auto by_qr = in_background([] {
+        std::atomic<bool> cancel{false};
+        return pairing::pair_with_qr(QrSession::create(), cancel, 60s, quick);
+    });
+    auto connected = in_background([] { return wireless::connect("10.0.0.2"); });
+
+    const std::string timed_out = "timed out after 15 s";
+    EXPECT_EQ(paired.get(), (std::expected<void, PairError>(std::unexpected(PairError::Refused{timed_out}))));
+    EXPECT_EQ(by_qr.get(), failed(PairError::Adb{AdbError::Failed{timed_out}}));
+    EXPECT_EQ(connected.get(),
+              (std::expected<std::string, AdbError>(std::unexpected(AdbError::Failed{timed_out}))));
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -182,6 +183,29 @@ TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
     ASSERT_TRUE(eventually([&] { return manager.running().empty(); }));
     EXPECT_TRUE(contains(log.lines(), "Session for " + serial + " closed."));
     EXPECT_FALSE(manager.config_for(serial));
+}
+
+TEST_F(Sessions, EngineThatCrashesMidSessionIsClosedByRunning) {
+    const rlimit no_core_files{0, 0};  // the engines below die the way a crash does
+    ASSERT_EQ(setrlimit(RLIMIT_CORE, &no_core_files), 0);
+    using namespace std::string_literals;
+    tools.set_scrcpy("stdout", "\xFF\xFEnoise\0with a NUL\n"s);
+    const std::string noise_logged = "\uFFFD\uFFFDnoise\0with a NUL"s;
+    SessionManager manager(log);
+    const int signals[] = {SIGSEGV, SIGABRT, SIGKILL};
+    for (std::size_t i = 0; i < std::size(signals); ++i) {
+        ASSERT_TRUE(manager.launch(plain(serial))) << signals[i];
+        ASSERT_TRUE(eventually([&] {
+            return std::ranges::count(log.lines(), noise_logged) == static_cast<long>(i + 1);
+        })) << signals[i];
+        ASSERT_EQ(kill(runs(i + 1).back().pid, signals[i]), 0);
+
+        ASSERT_TRUE(eventually([&] { return manager.running().empty(); })) << signals[i];
+        EXPECT_EQ(log.lines().back(), "Session for " + serial + " closed.") << signals[i];
+        EXPECT_FALSE(manager.config_for(serial)) << signals[i];
+        manager.stop(serial);
+        EXPECT_EQ(log.lines().back(), "Session for " + serial + " closed.") << signals[i];
+    }
 }
 
 TEST_F(Sessions, StopIgnoredIsEndedFirmly) {

@@ -105,6 +105,26 @@ TEST(Wireless, ConnectReportsAdbsOwnWords) {
     }
 }
 
+// Answers to connect that are noise: only a text that says it connected (and reports no
+// failure) succeeds; everything else comes back as adb's words, decoded.
+TEST(Wireless, NoisyConnectAnswersAreFailuresInAdbsWords) {
+    using namespace std::string_literals;
+    struct Case { std::string name, answer; Connected expected; };
+    const Case cases[] = {
+        {"not UTF-8", "\xFF\xFE\n", failed("\uFFFD\uFFFD")},
+        {"NUL bytes", "\0\0"s, failed("\0\0"s)},
+        {"nothing at all", "", failed("")},
+        {"connected, then noise", "connected to 10.0.0.2:5555\xFF\n", "10.0.0.2:5555"},
+        {"connected, then a failure in noise", "connected to 10.0.0.2:5555\n\xFF failed\n",
+         failed("connected to 10.0.0.2:5555\n\uFFFD failed")},
+    };
+    for (const auto& c : cases) {
+        FakeTools fakes;
+        fakes.set_adb("commands/connect 10.0.0.2:5555", c.answer);
+        EXPECT_EQ(wireless::connect("10.0.0.2"), c.expected) << c.name;
+    }
+}
+
 TEST(Wireless, DisconnectPassesTheAddressAsGiven) {
     FakeTools fakes;
     fakes.set_adb("connect", "10.0.0.2:5555\tok\n");
