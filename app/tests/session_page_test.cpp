@@ -95,7 +95,8 @@ TEST_F(SessionPage, AnyLaunchInFlightDisablesEveryStart) {
     select_phone("R5CT2");
     view->launching.emplace(Mode::Camera, tasks::spawn([] { return tasks::Outcome<LaunchResult>(std::unexpected("no")); }));
     for (Mode mode : all_modes) {
-        const auto& start = element(page(mode), "start");
+        const kit::Element tree = page(mode);  // `start` points into it
+        const auto& start = element(tree, "start");
         EXPECT_TRUE(has(kt::texts(start), "Starting…"));
         EXPECT_FALSE(enabled(start));
     }
