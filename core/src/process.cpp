@@ -62,7 +62,9 @@ std::expected<std::pair<UniqueFd, UniqueFd>, std::string> make_pipe() {
     return std::pair{UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-// Signal state a child starts with: nothing blocked, SIGPIPE back to its default action.
+// Signal state a child starts with: nothing blocked, and the signals we may ignore or that our
+// own starter may have ignored (a program started with `&` ignores SIGINT) back to their default
+// action, so that "kill -INT" still ends an engine and a closed pipe still ends a writer.
 struct SpawnSettings {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -76,7 +78,8 @@ struct SpawnSettings {
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
-        sigaddset(&defaults, SIGPIPE);
+        for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP, SIGCHLD})
+            sigaddset(&defaults, signal);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -1,12 +1,16 @@
 // The command runner and the session child handle, with real children started through /bin/sh.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
 
 #include "process.hpp"
 #include "test_support.hpp"
@@ -152,4 +156,52 @@ TEST(Process, BrokenPipeIsAnErrorNotASignal) {
     ASSERT_TRUE(mask);
     const auto ignored = std::stoull(mask->substr(mask->find_first_of("0123456789abcdef")), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << *mask;
+}
+
+namespace {
+
+// Ignores the given signals and blocks SIGUSR1 in this thread while it lives, as a program
+// started in the background by a shell finds itself.
+class InheritedSignalState {
+public:
+    explicit InheritedSignalState(std::initializer_list<int> ignored) {
+        for (int signal : ignored) saved_.emplace_back(signal, ::signal(signal, SIG_IGN));
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR1);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, &mask_);
+    }
+    ~InheritedSignalState() {
+        ::pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+        for (auto [signal, action] : saved_) ::signal(signal, action);
+    }
+
+private:
+    std::vector<std::pair<int, sighandler_t>> saved_;
+    sigset_t mask_;
+};
+
+std::uint64_t mask_line(const std::string& status, const std::string& name) {
+    auto at = status.find(name + ":");
+    if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + status);
+    return std::stoull(status.substr(at + name.size() + 1), nullptr, 16);
+}
+
+}  // namespace
+
+// SIGCHLD stays out of the ignored set: ignoring it here would reap our own children.
+TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
+    const auto ignored = {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP};
+    InheritedSignalState background(ignored);
+
+    auto status = process::output_text({.program = "grep", .args = {"^Sig", "/proc/self/status"}}, 10s);
+    ASSERT_TRUE(status) << status.error();
+    ASSERT_EQ(mask_line(*status, "SigBlk"), 0u) << *status;
+    for (int signal : ignored)
+        ASSERT_EQ(mask_line(*status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal << "\n" << *status;
+
+    auto engine = process::Child::spawn({.program = "sleep", .args = {"30"}});
+    ASSERT_TRUE(engine) << engine.error();
+    ASSERT_EQ(::kill(engine->pid(), SIGINT), 0);
+    EXPECT_EQ(engine->wait()->describe(), "signal: 2 (SIGINT)");
 }
