@@ -59,6 +59,13 @@ Hsla from_rgba(Rgba c) {
     return {static_cast<float>(h), static_cast<float>(s), static_cast<float>(l), c.a};
 }
 
+Hsla mix(Hsla from, Hsla to, float amount) {
+    Rgba a = from.to_rgba(), b = to.to_rgba();
+    float t = clamp01(amount);
+    auto blend = [t](float x, float y) { return x + (y - x) * t; };
+    return from_rgba({blend(a.r, b.r), blend(a.g, b.g), blend(a.b, b.b), blend(a.a, b.a)});
+}
+
 Hsla rgba(std::uint32_t v) {
     auto ch = [v](int shift) { return static_cast<float>((v >> shift) & 0xff) / 255.0f; };
     return from_rgba({ch(24), ch(16), ch(8), ch(0)});

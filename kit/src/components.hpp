@@ -13,7 +13,8 @@ class TextInput;
 // A painted on/off switch, 36 × 20 px. A click calls `on_change` with the new position.
 Element switch_control(ElementId id, bool on, ChangeHandler on_change);
 
-// The text input of `input`, full width and 32 px high unless restyled.
+// The text input of `input`, full width and 32 px high, its text 0.875 rem (the size of setting
+// rows' text) in the Inter font, unless restyled.
 Element text_input(std::shared_ptr<TextInput> input);
 
 // The window's title bar: 44 px high, full width, transparent. Dragging it moves the window;

@@ -118,11 +118,12 @@ ThemeColors light_colors() {
 
 ThemeTokens derive_tokens(const ThemeColors& c) {
     ThemeTokens t;
-    t.input_background = c.background;
+    t.input_background = c.muted;
     t.input_border = c.input;
     t.input_border_focused = c.ring;
     t.input_text = c.foreground;
-    t.input_placeholder = c.muted_foreground;
+    // A third of the way from muted text to the background: a hint, never mistaken for typing.
+    t.input_placeholder = mix(c.muted_foreground, c.background, 0.35f);
     t.input_selection = c.selection;
     t.caret = c.caret;
     t.switch_on = c.primary;

@@ -281,7 +281,6 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip, std::vec
             const Theme& t = theme(*app);
             edit->setFrame(false);
             edit->setPlaceholderText(QString::fromStdString(in.placeholder()));
-            edit->setFont(fonts::make(t.font_size, 400));
             QPalette pal = edit->palette();
             pal.setColor(QPalette::Base, Qt::transparent);
             pal.setColor(QPalette::Window, Qt::transparent);
@@ -297,6 +296,8 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip, std::vec
             in.set_editor(std::move(editor));
         }
         QLineEdit* edit = in.editor()->edit;
+        // The text of the element's own style, as painted text would be set.
+        if (QFont font = fonts::make(n.text.size, n.text.weight); edit->font() != font) edit->setFont(font);
         QRectF box(n.box.x + 10, n.box.y + 1, std::max(0.0f, n.box.w - 20), std::max(0.0f, n.box.h - 2));
         QRect geometry = box.toAlignedRect();
         QRect visible = clip.toAlignedRect().intersected(geometry);

@@ -44,4 +44,22 @@ TEST(Color, AlphaHelpers) {
     EXPECT_EQ(kit::hsla(0, 0, 0.06f, 1).to_hex(), "#0f0f0fff");
 }
 
+TEST(Color, MixMovesEachChannelTowardsTheOther) {
+    struct Case {
+        std::uint32_t from, to;
+        float amount;
+        std::uint32_t expected;
+    };
+    const Case cases[] = {
+        {0xb4b8c8ff, 0x12131fff, 0, 0xb4b8c8ff},
+        {0xb4b8c8ff, 0x12131fff, 0.35f, 0x7b7e8dff},
+        {0xb4b8c8ff, 0x12131fff, 1, 0x12131fff},
+        {0x000000ff, 0xffffff00, 0.5f, 0x80808080},
+        {0x000000ff, 0xffffffff, 2, 0xffffffff},  // the amount is kept within 0..1
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(kit::mix(kit::rgba(c.from), kit::rgba(c.to), c.amount).to_rgba32(), c.expected)
+            << std::hex << c.from << " " << c.to << " " << c.amount;
+}
+
 }  // namespace

@@ -4,11 +4,14 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 #include "application.hpp"
 #include "components.hpp"
 #include "kit_theme.hpp"
 #include "testing.hpp"
 #include "line_editor.hpp"
+#include "paint.hpp"
 #include "window.hpp"
 
 namespace {
@@ -170,6 +173,41 @@ TEST(Window, TextInputsKeepTheirTextAndEditorAcrossRenders) {
     w->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(input->text(), "typed");
+}
+
+// The editor sets its text like the painted text of its element, in the theme's input colours.
+TEST(Window, TextInputsTakeTheirElementsTextStyleAndTheThemesColours) {
+    kit::App app;
+    kit::change_theme_mode(kit::ThemeMode::Dark, app);
+    const kit::ThemeTokens& tokens = kit::theme(app).tokens;
+    struct Case {
+        const char* name;
+        std::function<kit::Element(kit::Element)> restyle;
+        float px;
+        int weight;
+    };
+    const Case cases[] = {
+        {"as the kit makes it", [](kit::Element e) { return e; }, 0.875f * 14, 400},
+        {"a size of its own", [](kit::Element e) { return e.text_size(kit::px(18)).font_weight(500); }, 18, 500},
+    };
+    for (const auto& c : cases) {
+        auto input = kit::TextInput::create("123456");
+        auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+            return kit::div().text_size(kit::px(30)).child(c.restyle(kit::text_input(input)));
+        });
+        auto w = open(app, view);  // 1 rem = 14 px
+        ASSERT_NE(input->editor(), nullptr) << c.name;
+        const QLineEdit& edit = *input->editor()->edit;
+        EXPECT_EQ(edit.font().family().toStdString(), "Inter") << c.name;
+        EXPECT_DOUBLE_EQ(edit.font().pointSizeF(), c.px * 0.75) << c.name;
+        EXPECT_EQ(edit.font().weight(), c.weight) << c.name;
+        EXPECT_EQ(edit.palette().color(QPalette::PlaceholderText), kit::qcolor(tokens.input_placeholder)) << c.name;
+        EXPECT_EQ(edit.palette().color(QPalette::Text), kit::qcolor(tokens.input_text)) << c.name;
+    }
+    // A placeholder reads dimmer than any muted text, yet stands out from the background.
+    const kit::ThemeColors& colors = kit::theme(app).colors;
+    EXPECT_LT(tokens.input_placeholder.l, colors.muted_foreground.l);
+    EXPECT_GT(tokens.input_placeholder.l, colors.background.l);
 }
 
 TEST(Window, NotifyCoalescesAndIsHarmlessWithoutAWindow) {
