@@ -177,6 +177,9 @@ bool window_manager_ready(Display* display, Window& probe) {
     return true;
 }
 
+const std::vector<std::string> tray_argv{"trayer", "--edge",        "top", "--align",
+                                         "right",  "--SetDockType", "true"};
+
 bool tray_ready(Display* display) {
     Atom selection = XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False);
     return XGetSelectionOwner(display, selection) != None;
@@ -199,18 +202,23 @@ std::expected<X11Session, std::string> X11Session::start(X11SessionOptions optio
         {options.window_manager,
          {"openbox", "--sm-disable"},
          [probe = Window(None)](Display* d) mutable { return window_manager_ready(d, probe); }},
-        {options.tray,
-         {"trayer", "--edge", "top", "--align", "right", "--SetDockType", "true"},
-         tray_ready},
+        {options.tray, tray_argv, tray_ready},
     };
     for (const auto& helper : helpers) {
         if (!helper.wanted) continue;
-        auto pid = session.spawn_helper(helper.argv);
-        if (!pid) return std::unexpected(pid.error());
-        auto ready = wait_ready(session.display_, *pid, helper.argv.front(), helper.ready);
-        if (!ready) return std::unexpected(ready.error());
+        if (auto ready = session.start_helper(helper.argv, helper.ready); !ready)
+            return std::unexpected(ready.error());
     }
     return session;
+}
+
+std::expected<void, std::string> X11Session::start_tray() { return start_helper(tray_argv, tray_ready); }
+
+std::expected<void, std::string> X11Session::start_helper(const std::vector<std::string>& argv,
+                                                          const std::function<bool(Display*)>& ready) {
+    auto pid = spawn_helper(argv);
+    if (!pid) return std::unexpected(pid.error());
+    return wait_ready(display_, *pid, argv.front(), ready);
 }
 
 std::expected<void, std::string> X11Session::start_xvfb() {

@@ -6,6 +6,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ public:
 
     // ":N"
     const std::string& display() const { return display_; }
+    // Starts the system tray now, for a session that began without one.
+    std::expected<void, std::string> start_tray();
     // The window that _NET_ACTIVE_WINDOW names on the root window; nothing without one.
     std::optional<unsigned long> active_window() const;
 
@@ -38,6 +41,9 @@ private:
     X11Session() = default;
     std::expected<void, std::string> start_xvfb();
     std::expected<pid_t, std::string> spawn_helper(const std::vector<std::string>& argv);
+    // Spawns a helper and waits until `ready` holds on the display.
+    std::expected<void, std::string> start_helper(const std::vector<std::string>& argv,
+                                                  const std::function<bool(struct _XDisplay*)>& ready);
 
     std::string display_;
     std::vector<pid_t> children_;  // in start order; ended in reverse

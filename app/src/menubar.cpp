@@ -19,7 +19,15 @@ constexpr int icon_side = 18;
 
 struct TrayCell {
     std::optional<Tray> tray;
+    // The failure last written to standard error. A desktop without a tray fails on every pass;
+    // one line per run of identical failures is enough.
+    std::optional<std::string> reported_failure;
 };
+
+TrayCell& cell(kit::App& app) {
+    if (auto* cell = app.try_global<TrayCell>()) return *cell;
+    return app.set_global(TrayCell{});
+}
 
 // The phone's title in the menu: its name, then what is known, joined by " · ".
 std::string phone_title(const PhoneSnapshot& phone) {
@@ -64,19 +72,25 @@ void pass(kit::App& app) {
 
 }  // namespace
 
-std::optional<Tray>& TRAY(kit::App& app) {
-    if (auto* cell = app.try_global<TrayCell>()) return cell->tray;
-    return app.set_global(TrayCell{}).tray;
-}
+std::optional<Tray>& TRAY(kit::App& app) { return cell(app).tray; }
 
 void init(kit::App& app) { app.spawn_loop(loop_period, pass); }
 
 void sync_tray(kit::App& app, bool wanted) {
-    auto& tray = TRAY(app);
-    if (wanted && !tray) {
-        tray = build_tray();
-    } else if (!wanted && tray) {
+    auto& [tray, reported] = cell(app);
+    if (!wanted) {
         tray.reset();
+        reported.reset();
+        return;
+    }
+    if (tray) return;
+    auto built = build_tray();
+    if (built) {
+        tray = std::move(*built);
+        reported.reset();
+    } else if (reported != built.error()) {
+        fmt::print(stderr, "pocketglass: menu bar item failed: {}\n", built.error());
+        reported = built.error();
     }
 }
 
@@ -121,12 +135,9 @@ kit::RgbaImage tray_icon() {
     return image;
 }
 
-std::optional<Tray> build_tray() {
+std::expected<Tray, std::string> build_tray() {
     auto icon = kit::TrayIcon::create({.icon = tray_icon(), .icon_is_template = true, .tooltip = "Pocketglass"});
-    if (!icon) {
-        fmt::print(stderr, "pocketglass: menu bar item failed: {}\n", icon.error());
-        return std::nullopt;
-    }
+    if (!icon) return std::unexpected(icon.error());
     return Tray{.icon = std::move(*icon)};
 }
 

@@ -3,6 +3,7 @@
 // preferences and the root view.
 #pragma once
 
+#include <expected>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,7 +71,9 @@ void init(kit::App& app);
 // The UI thread's cell of the status item: it exists exactly while this holds a `Tray`.
 std::optional<Tray>& TRAY(kit::App& app);
 
-// Creates the item when wanted and missing, drops it when present and not wanted.
+// Creates the item when wanted and missing, drops it when present and not wanted. A failure goes
+// to standard error once per run of identical failures: again after the item existed, after the
+// preference was off, or with a different text.
 void sync_tray(kit::App& app, bool wanted);
 // Rebuilds menu, action map and title when the summaries differ from the last ones.
 void refresh(kit::App& app, const std::vector<PhoneSnapshot>& snapshots, bool show_reconnect);
@@ -81,8 +84,8 @@ struct BuiltMenu {
 };
 BuiltMenu build_menu(const std::vector<PhoneSnapshot>& snapshots, bool show_reconnect);
 
-// A new item with an empty menu, or nothing (the reason goes to standard error).
-std::optional<Tray> build_tray();
+// A new item with an empty menu, or why it cannot be created.
+std::expected<Tray, std::string> build_tray();
 // The 18 × 18 template icon: a phone outline with a home dot.
 kit::RgbaImage tray_icon();
 

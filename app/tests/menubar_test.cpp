@@ -305,16 +305,34 @@ TEST(MenuBarLoop, ThePreferenceRemovesAndRestoresTheItem) {
     }
 }
 
-TEST(MenuBarLoop, WithoutASystemTrayEveryAttemptIsReported) {
+// Attempts go on every pass, so a tray that appears later is used; the failure is written once
+// per run of identical failures.
+TEST(MenuBarLoop, WithoutASystemTrayARunOfFailuresIsReportedOnce) {
     shell_test::StderrCapture err;
     Desktop d(false);
     d.show_root_view();
     d.add_device("A1", "Pixel_8");
-    for (std::size_t attempt = 1; attempt <= 3; ++attempt) {
-        d.pass();
-        EXPECT_FALSE(menubar::item_exists(d.app));
-        EXPECT_EQ(err.count("pocketglass: menu bar item failed: the desktop has no system tray"), attempt);
+    auto reports = [&] { return err.count("pocketglass: menu bar item failed: the desktop has no system tray"); };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool exists;
+        std::size_t reports;
+    };
+    const Case cases[] = {
+        {"no tray", [] {}, false, 1},
+        {"still none", [] {}, false, 1},
+        {"the preference off", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
+        {"and on again", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); }, false, 2},
+        {"a tray appears", [&] { ASSERT_TRUE(d.session.start_tray()); }, true, 2},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        for (int pass = 0; pass < 4; ++pass) d.pass();
+        EXPECT_EQ(menubar::item_exists(d.app), c.exists) << c.name;
+        EXPECT_EQ(reports(), c.reports) << c.name;
     }
+    EXPECT_TRUE(d.tray().last) << "the menu is built on the pass that creates the item";
 }
 
 }  // namespace
