@@ -1,6 +1,8 @@
 // Preferences in "prefs.json" and the remote-configuration loop that keeps `Live` fresh.
 #include "prefs.hpp"
 
+#include <cstdlib>
+
 #include "application.hpp"
 #include "json.hpp"
 #include "paths.hpp"
@@ -17,6 +19,11 @@ bool member_or(const json::Value& document, std::string_view key, bool fallback)
     const json::Value* member = document.find(key);
     auto value = member ? member->boolean() : std::nullopt;
     return value.value_or(fallback);
+}
+
+std::string config_source() {
+    const char* url = std::getenv("POCKETGLASS_CONFIG_URL");
+    return url && *url ? url : remote_config::config_url();
 }
 
 }  // namespace
@@ -55,7 +62,7 @@ void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change) {
 void start_live_config(kit::App& app) {
     using Fetched = std::expected<RemoteConfig, std::string>;
     app.background<Fetched>(
-        [url = remote_config::config_url()] { return remote_config::fetch(url); },
+        [url = config_source()] { return remote_config::fetch(url); },
         [](std::expected<Fetched, std::string> result, kit::App& app) {
             // A failed fetch keeps what is live; the next try comes all the same.
             if (result && *result && install_fetched(app, std::move(**result)))

@@ -43,7 +43,9 @@ void init(kit::App& app);
 Prefs current(kit::App& app);
 // Changes one preference: saves, installs and redraws every window.
 void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change);
-// Fetch now, then again 120 s after each fetch ends, for as long as the application runs.
+// Fetch now, then again 120 s after each fetch ends, for as long as the application runs. The
+// address is the maker's unless POCKETGLASS_CONFIG_URL names another (tests serve the document
+// from this machine).
 void start_live_config(kit::App& app);
 // Installs a fetched configuration when it differs from the live one; true when it did.
 bool install_fetched(kit::App& app, RemoteConfig fetched);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "../../core/tests/test_support.hpp"
+#include "../../core/tests/web_server.hpp"
 #include "../../kit/tests/app_test_support.hpp"
 #include "../../testing/disk_limits.hpp"
 #include "application.hpp"
@@ -102,27 +103,50 @@ TEST(Prefs, UpdateSavesInstallsAndRedrawsEveryWindow) {
 
 namespace {
 
-// The configuration host is not reachable from tests: the fetch fails, the cached banner stays
-// and the next fetch comes 120 s after.
-TEST(Prefs, FailedFetchKeepsTheCachedBannerAndRetriesLater) {
+// The loop against a local server: a fetch at start, then one 120 s after each fetch ends. A
+// failed or invalid fetch keeps what is live; a different document replaces it and redraws.
+TEST(Prefs, LiveConfigFollowsTheServedDocument) {
     test_support::IsolatedHome home;
     write_file(home / ".local/share/Pocketglass/remote-config.json",
                R"({"version":3,"banner":{"text":"Cached news"}})");
+    test_support::WebServer server;
+    test_support::ScopedEnv source("POCKETGLASS_CONFIG_URL", server.url("config.json"));
     kit_test::TestApp test;
     auto clock = std::make_shared<kit::VirtualClock>();
     test.app.use_clock(clock);
+    int redraws = 0;
+    auto watch = test.app.on_refresh_windows([&](kit::App&) { ++redraws; });
 
-    prefs::init(test.app);
-    EXPECT_EQ(prefs::current(test.app), Prefs{});
-    EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}));
-    ASSERT_TRUE(kit_test::process_until([&] { return clock->scheduled() == 1; }));
-    EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}));
-
-    clock->advance(std::chrono::seconds(119));
-    EXPECT_EQ(clock->scheduled(), 1u);
-    clock->advance(std::chrono::seconds(1));
-    EXPECT_EQ(clock->scheduled(), 0u) << "the next fetch runs";
-    ASSERT_TRUE(kit_test::process_until([&] { return clock->scheduled() == 1; }));
+    struct Case {
+        const char* name;
+        std::optional<std::string> served;  // nothing: no such file
+        std::string banner;
+        int redraws;
+    };
+    const Case cases[] = {
+        {"not found", std::nullopt, "Cached news", 0},
+        {"a new document", R"({"version":4,"banner":{"text":"Fresh news"}})", "Fresh news", 1},
+        {"the same again", R"({"version":4,"banner":{"text":"Fresh news"}})", "Fresh news", 1},
+        {"not valid", R"({"version":"five"})", "Fresh news", 1},
+    };
+    bool started = false;
+    for (const auto& c : cases) {
+        server.remove("config.json");
+        if (c.served) server.put("config.json", *c.served);
+        if (!started) {
+            prefs::init(test.app);
+            EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt})) << "before the fetch ends";
+            started = true;
+        } else {
+            clock->advance(std::chrono::seconds(119));
+            ASSERT_EQ(clock->scheduled(), 1u) << c.name;
+            clock->advance(std::chrono::seconds(1));
+            ASSERT_EQ(clock->scheduled(), 0u) << c.name << ": the next fetch runs";
+        }
+        ASSERT_TRUE(kit_test::process_until([&] { return clock->scheduled() == 1; })) << c.name;
+        EXPECT_EQ(prefs::banner(test.app), (Banner{c.banner, std::nullopt})) << c.name;
+        EXPECT_EQ(redraws, c.redraws) << c.name;
+    }
 }
 
 }  // namespace

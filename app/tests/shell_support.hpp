@@ -43,12 +43,18 @@ inline X11Session use_private_display(X11SessionOptions options) {
     return std::move(*session);
 }
 
+// For the configuration loop of a start-up: a file that does not exist, so that no test
+// reaches the network.
+inline constexpr const char* no_config_url = "file:///nonexistent/pocketglass-config.json";
+
 // A kit application that owns the Qt (widgets) application of this test.
 struct QtApp {
     int argc = 1;
     char name[16] = "pocketglass";
     char* argv[2] = {name, nullptr};
     kit::App app{argc, argv};
+
+    QtApp() { ::setenv("POCKETGLASS_CONFIG_URL", no_config_url, 1); }
 };
 
 // A step runs at a turn of the event loop; one that answers false is tried again a moment later

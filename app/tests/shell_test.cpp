@@ -98,7 +98,7 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
             clock->advance(1ms);
             EXPECT_EQ(err.count(no_tray), 1u);
             clock->advance(500ms);
-            EXPECT_EQ(err.count(no_tray), 3u) << "every failed attempt is reported";
+            EXPECT_EQ(err.count(no_tray), 1u) << "the same failure again is not repeated";
         }),
     });
 }
@@ -224,6 +224,7 @@ public:
         command.set_env("QT_QPA_PLATFORM", "xcb");
         command.set_env("XDG_RUNTIME_DIR", runtime_dir.string());
         command.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+        command.set_env("POCKETGLASS_CONFIG_URL", shell_test::no_config_url);
         auto child = process::Child::spawn(command);
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));

@@ -2,11 +2,10 @@
 // from a local HTTP server with the cache in a temporary home.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include "disk_limits.hpp"
 #include "remote_config.hpp"
 #include "test_support.hpp"
+#include "web_server.hpp"
 
 using namespace test_support;
 
@@ -31,37 +30,6 @@ std::string repeat(const std::string& piece, std::size_t times) {
     for (std::size_t i = 0; i < times; ++i) out += piece;
     return out;
 }
-
-// An HTTP server on 127.0.0.1 serving the files of a temporary folder; killed at the end.
-class WebServer {
-public:
-    WebServer() {
-        auto child = process::Child::spawn(
-            {.program = "/usr/bin/python3",
-             .args = {std::string(POCKETGLASS_TESTING_DIR) + "/http_server.py", root_.path()}});
-        if (!child) throw std::runtime_error(child.error());
-        child_.emplace(std::move(*child));
-        out_ = child_->take_stdout();
-        std::string line;
-        char c;
-        while (::read(out_.get(), &c, 1) == 1 && c != '\n') line += c;
-        port_ = line;
-    }
-    ~WebServer() {
-        (void)child_->kill();
-        (void)child_->wait();
-    }
-    void put(const std::string& name, const std::string& body) { write_file(root_ / name, body); }
-    std::string url(const std::string& name) const {
-        return "http://127.0.0.1:" + port_ + "/" + name;
-    }
-
-private:
-    TempDir root_;
-    std::optional<process::Child> child_;
-    process::UniqueFd out_;
-    std::string port_;
-};
 
 TEST(RemoteConfig, ParseReadsTheDocumentShape) {
     struct Case { std::string json; std::optional<RemoteConfig> expected; };
