@@ -74,8 +74,8 @@ TEST(RememberedStore, WritesTheExactLayout) {
         Remembered value;
         std::string file;
     };
-    const std::vector<Case> cases{
-        {"empty", {}, "{\n  \"wifi\": [],\n  \"auto_start\": {}\n}"},
+    const Case cases[] = {
+        {"empty", Remembered(), "{\n  \"wifi\": [],\n  \"auto_start\": {}\n}"},
         {"one phone without a name",
          {.wifi = {{"192.168.1.42:37123"}}, .auto_start = {{"192.168.1.42:37123", Mode::Mirror}}},
          R"({

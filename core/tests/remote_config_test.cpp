@@ -175,8 +175,11 @@ TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
     for (const auto& c : failures) {
         auto failed = remote_config::fetch(server.url(c.name));
         ASSERT_FALSE(failed) << c.name;
-        if (c.error) EXPECT_EQ(failed.error(), *c.error);
-        else EXPECT_NE(failed.error(), "the config from " + domain + " wasn't valid");
+        if (c.error) {
+            EXPECT_EQ(failed.error(), *c.error);
+        } else {
+            EXPECT_NE(failed.error(), "the config from " + domain + " wasn't valid");
+        }
         EXPECT_EQ(read_file(cache), body) << c.name;
     }
 }

@@ -28,7 +28,10 @@ std::optional<std::string> key_name(int key) {
     if (key > 0x20 && key < 0x7f) {
         return std::string(1, static_cast<char>(std::tolower(key)));
     }
-    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return "f" + std::to_string(key - Qt::Key_F1 + 1);
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) {
+        std::string name(1, 'f');
+        return name += std::to_string(key - Qt::Key_F1 + 1);
+    }
     for (const auto& entry : key_names) {
         if (entry.key == key) return std::string(entry.name);
     }
