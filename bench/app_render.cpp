@@ -4,24 +4,14 @@
 // goal: median ≤ 4 ms.
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <filesystem>
-
 #include "app.hpp"
 #include "application.hpp"
+#include "scratch_home.hpp"
 #include "testing.hpp"
 #include "theme.hpp"
 #include "window.hpp"
 
 namespace {
-
-// The view reads the data folder (remembered phones, learned profiles): keep it off the real one.
-void use_scratch_home() {
-    auto home = std::filesystem::temp_directory_path() / ("pocketglass-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(home);
-    setenv("HOME", home.c_str(), 1);
-    unsetenv("XDG_DATA_HOME");
-}
 
 std::shared_ptr<Pocketglass> mirror_page_state() {
     auto view = std::make_shared<Pocketglass>(Pocketglass::Clock::now);

@@ -1,0 +1,182 @@
+// The test probe: what the window and the tray show, written to the file that
+// POCKETGLASS_TEST_PROBE names, and the UI thread's longest pause from a heartbeat timer.
+#include "test_probe.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QTimer>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "layout.hpp"
+#include "testing.hpp"
+#include "tray.hpp"
+
+namespace kit::test_probe {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC on Linux
+constexpr std::chrono::milliseconds heartbeat{10};
+
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
+
+QJsonArray strings(const std::vector<std::string>& texts) {
+    QJsonArray out;
+    for (const auto& t : texts) out.append(QString::fromStdString(t));
+    return out;
+}
+
+void collect_elements(const LayoutNode& n, QJsonObject& out) {
+    if (const ElementId* id = n.id()) {
+        bool clickable = n.element->click_handler() ||
+                         std::holds_alternative<SwitchContent>(n.element->element_content());
+        out.insert(QString::fromStdString(id->to_string()),
+                   QJsonObject{{"box", QJsonArray{n.box.x, n.box.y, n.box.w, n.box.h}},
+                               {"clickable", clickable},
+                               {"texts", strings(testing::texts(*n.element))}});
+    }
+    for (const auto& child : n.children) collect_elements(child, out);
+}
+
+QJsonArray menu_entries(const std::vector<TrayMenu::Entry>& entries) {
+    QJsonArray out;
+    for (const auto& e : entries) {
+        if (e.kind == TrayMenu::Entry::Kind::Separator) {
+            out.append(QJsonObject{{"separator", true}});
+            continue;
+        }
+        QJsonObject item{{"title", QString::fromStdString(e.title)}, {"enabled", e.enabled}};
+        if (e.kind == TrayMenu::Entry::Kind::Submenu) item.insert("items", menu_entries(e.children));
+        out.append(item);
+    }
+    return out;
+}
+
+class Probe {
+public:
+    explicit Probe(QString file) : file_(std::move(file)) {}
+
+    void frame(unsigned long window, float width, float height, const LayoutNode& laid) {
+        if (frames_++ == 0) {
+            first_frame_ns_ = now_ns();
+            start_heartbeat();
+        }
+        QJsonObject elements;
+        collect_elements(laid, elements);
+        frame_ = QJsonObject{{"window", static_cast<qint64>(window)},
+                             {"size", QJsonArray{width, height}},
+                             {"elements", elements},
+                             {"texts", strings(testing::texts(*laid.element))}};
+        write();
+    }
+    void click() {
+        last_click_ns_ = now_ns();
+        write();
+    }
+    void tray(QJsonObject tray) {
+        tray_ = std::move(tray);
+        write();
+    }
+
+private:
+    void start_heartbeat() {
+        auto* app = QCoreApplication::instance();
+        if (!app) return;
+        schedstat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
+        auto* timer = new QTimer(app);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [this] { beat(); });
+        timer->start(heartbeat);
+    }
+    // Nanoseconds this thread has spent runnable but waiting for a processor.
+    std::int64_t runqueue_wait_ns() const {
+        char text[128] = {};
+        if (schedstat_ < 0 || ::pread(schedstat_, text, sizeof text - 1, 0) <= 0) return 0;
+        long long on_cpu = 0, waiting = 0;
+        std::sscanf(text, "%lld %lld", &on_cpu, &waiting);
+        return waiting;
+    }
+    void beat() {
+        std::int64_t now = now_ns(), waited = runqueue_wait_ns();
+        if (last_beat_ns_) {
+            auto late = (now - last_beat_ns_) - (waited - last_waited_ns_) -
+                        std::chrono::nanoseconds(heartbeat).count();
+            double ms = static_cast<double>(std::max<std::int64_t>(late, 0)) / 1e6;
+            if (ms > longest_pause_ms_) {
+                longest_pause_ms_ = ms;
+                write();
+            }
+        }
+        // Read again: writing the file is part of the next stretch, not of this one.
+        last_beat_ns_ = now_ns();
+        last_waited_ns_ = runqueue_wait_ns();
+    }
+    void write() {
+        QJsonObject doc = frame_;
+        doc.insert("pid", static_cast<qint64>(::getpid()));
+        doc.insert("frames", static_cast<qint64>(frames_));
+        doc.insert("first_frame_ns", static_cast<qint64>(first_frame_ns_));
+        doc.insert("last_click_ns", static_cast<qint64>(last_click_ns_));
+        doc.insert("longest_pause_ms", longest_pause_ms_);
+        if (!tray_.isEmpty()) doc.insert("tray", tray_);
+        QSaveFile out(file_);
+        if (!out.open(QIODevice::WriteOnly)) return;
+        out.write(QJsonDocument(doc).toJson(QJsonDocument::Compact));
+        out.commit();
+    }
+
+    QString file_;
+    QJsonObject frame_, tray_;
+    std::uint64_t frames_ = 0;
+    std::int64_t first_frame_ns_ = 0, last_click_ns_ = 0;
+    double longest_pause_ms_ = 0;
+    int schedstat_ = -1;
+    std::int64_t last_beat_ns_ = 0, last_waited_ns_ = 0;
+};
+
+// Made on first use and never destroyed: its timer belongs to the Qt application.
+Probe* probe() {
+    static Probe* instance = [] () -> Probe* {
+        const char* file = std::getenv("POCKETGLASS_TEST_PROBE");
+        if (!file || !*file) return nullptr;
+        return new Probe(QString::fromLocal8Bit(file));
+    }();
+    return instance;
+}
+
+}  // namespace
+
+bool enabled() { return probe() != nullptr; }
+
+void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid) {
+    if (auto* p = probe()) p->frame(window, width, height, laid);
+}
+
+void clicked() {
+    if (auto* p = probe()) p->click();
+}
+
+void tray_changed(const std::optional<std::string>& title, const std::string& tooltip,
+                  const TrayMenu& menu) {
+    if (auto* p = probe())
+        p->tray(QJsonObject{{"title", title ? QJsonValue(QString::fromStdString(*title)) : QJsonValue()},
+                            {"tooltip", QString::fromStdString(tooltip)},
+                            {"menu", menu_entries(menu.entries())}});
+}
+
+void tray_removed() {
+    if (auto* p = probe()) p->tray({});
+}
+
+}  // namespace kit::test_probe
