@@ -22,6 +22,7 @@
 #include "line_editor.hpp"
 #include "paint.hpp"
 #include "qt_text.hpp"
+#include "test_probe.hpp"
 
 namespace kit {
 
@@ -135,6 +136,8 @@ protected:
         QPainter p(this);
         p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
         impl_.painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem, impl_.paint_state());
+        if (test_probe::enabled())
+            test_probe::frame_painted(winId(), static_cast<float>(width()), static_cast<float>(height()), impl_.laid);
     }
     void resizeEvent(QResizeEvent*) override {
         if (impl_.has_tree) impl_.relayout();
@@ -494,6 +497,7 @@ void Window::pointer_release(float x, float y) {
     if (!pressed || m.target_at(x, y) != pressed) return;
     const LayoutNode* n = m.node_of(*pressed);
     if (!n) return;
+    test_probe::clicked();
     // Copies: the handler may cause a new render that replaces the tree holding it.
     if (const auto* sw = std::get_if<SwitchContent>(&n->element->element_content())) {
         if (ChangeHandler change = sw->on_change) change(!sw->on, *m.app);
