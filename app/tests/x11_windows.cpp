@@ -1,8 +1,9 @@
-// Xlib queries of the window manager's client list and its close request.
+// Xlib queries of the window manager's client list, its close request and a window's pixels.
 #include "x11_windows.hpp"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <stdexcept>
 
@@ -64,6 +65,18 @@ void Display::close(unsigned long window) {
     XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
                &event);
     XFlush(d);
+}
+
+std::vector<std::uint32_t> Display::pixels(unsigned long window, int x, int y, int width, int height) {
+    std::vector<std::uint32_t> colours;
+    XImage* image = XGetImage(impl_->display, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (!image) return colours;
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column)
+            colours.push_back(static_cast<std::uint32_t>(XGetPixel(image, column, row) & 0xffffff));
+    XDestroyImage(image);
+    return colours;
 }
 
 }  // namespace x11_test

@@ -15,95 +15,13 @@
 #include <fmt/format.h>
 
 #include "process.hpp"
+#include "real_adb.hpp"
 #include "test_support.hpp"
 
 using namespace std::chrono_literals;
 using namespace test_support;
 
 namespace {
-
-// Debian's own interpreter: a per-user shim on PATH would look for its setup in the real HOME.
-constexpr const char* python = "/usr/bin/python3";
-
-// A loopback port that was free a moment ago.
-int free_port() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}};
-    socklen_t size = sizeof address;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), size);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-// An adb server of the test's own, with a temporary home for its key and log; killed at the end.
-class AdbServer {
-public:
-    AdbServer() { (void)run({"start-server"}); }
-    ~AdbServer() { (void)run({"kill-server"}); }
-
-    std::expected<std::string, std::string> run(std::vector<std::string> args) const {
-        return process::output_text(command(std::move(args)), 15s);
-    }
-    std::expected<std::string, std::string> on(const std::string& serial,
-                                               std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-s", serial});
-        return run(std::move(args));
-    }
-    process::Command command(std::vector<std::string> args) const {
-        args.insert(args.begin(), {"-P", std::to_string(port_)});
-        return {.program = "adb", .args = std::move(args)};
-    }
-
-private:
-    IsolatedHome home_;
-    ScopedEnv tmp_{"TMPDIR", home_.path().string()};
-    ScopedEnv sdk_home_{"ANDROID_SDK_HOME", std::nullopt};
-    ScopedEnv serial_{"ANDROID_SERIAL", std::nullopt};
-    ScopedEnv server_port_{"ANDROID_ADB_SERVER_PORT", std::nullopt};
-    int port_ = free_port();
-};
-
-// The fake phone program serving `count` phones; `addresses` holds where each one listens.
-class FakePhones {
-public:
-    FakePhones(std::vector<std::string> args, std::size_t count) {
-        args.insert(args.begin(), (fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string());
-        auto child = process::Child::spawn({.program = python, .args = std::move(args)});
-        if (!child) throw std::runtime_error(child.error());
-        child_.emplace(std::move(*child));
-        for (const std::string& line : read_lines(child_->take_stdout(), count))
-            addresses.push_back(line.substr(0, line.find(' ')));
-    }
-    ~FakePhones() {
-        if (child_) (void)stop();
-    }
-    // SIGTERM; true when the program then ended with status 0.
-    bool stop() {
-        ::kill(child_->pid(), SIGTERM);
-        auto status = child_->wait();
-        child_.reset();
-        return status && status->success();
-    }
-
-    std::vector<std::string> addresses;
-
-private:
-    static std::vector<std::string> read_lines(process::UniqueFd fd, std::size_t count) {
-        std::vector<std::string> lines(1);
-        char c;
-        while (lines.size() <= count && ::read(fd.get(), &c, 1) == 1) {
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back() += c;
-        }
-        lines.pop_back();
-        return lines;
-    }
-
-    std::optional<process::Child> child_;
-};
 
 std::string listing_line(const std::string& serial, const std::string& rest) {
     return fmt::format("{:<22} {}", serial, rest);

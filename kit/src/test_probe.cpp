@@ -18,6 +18,7 @@
 
 #include "layout.hpp"
 #include "testing.hpp"
+#include "text_input.hpp"
 #include "tray.hpp"
 
 namespace kit::test_probe {
@@ -26,6 +27,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;  // CLOCK_MONOTONIC on Linux
 constexpr std::chrono::milliseconds heartbeat{10};
+constexpr double noted_pause_ms = 20;
+constexpr qsizetype kept_pauses = 64;
 
 std::int64_t now_ns() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -37,16 +40,20 @@ QJsonArray strings(const std::vector<std::string>& texts) {
     return out;
 }
 
-void collect_elements(const LayoutNode& n, QJsonObject& out) {
+QJsonArray box(const LayoutNode& n) { return QJsonArray{n.box.x, n.box.y, n.box.w, n.box.h}; }
+
+void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs) {
+    if (const auto* in = std::get_if<InputContent>(&n.element->element_content()); in && in->input)
+        inputs.insert(QString::fromStdString(in->input->placeholder()), QJsonObject{{"box", box(n)}});
     if (const ElementId* id = n.id()) {
         bool clickable = n.element->click_handler() ||
                          std::holds_alternative<SwitchContent>(n.element->element_content());
         out.insert(QString::fromStdString(id->to_string()),
-                   QJsonObject{{"box", QJsonArray{n.box.x, n.box.y, n.box.w, n.box.h}},
+                   QJsonObject{{"box", box(n)},
                                {"clickable", clickable},
                                {"texts", strings(testing::texts(*n.element))}});
     }
-    for (const auto& child : n.children) collect_elements(child, out);
+    for (const auto& child : n.children) collect_elements(child, out, inputs);
 }
 
 QJsonArray menu_entries(const std::vector<TrayMenu::Entry>& entries) {
@@ -72,11 +79,12 @@ public:
             first_frame_ns_ = now_ns();
             start_heartbeat();
         }
-        QJsonObject elements;
-        collect_elements(laid, elements);
+        QJsonObject elements, inputs;
+        collect_elements(laid, elements, inputs);
         frame_ = QJsonObject{{"window", static_cast<qint64>(window)},
                              {"size", QJsonArray{width, height}},
                              {"elements", elements},
+                             {"inputs", inputs},
                              {"texts", strings(testing::texts(*laid.element))}};
         write();
     }
@@ -84,8 +92,10 @@ public:
         last_click_ns_ = now_ns();
         write();
     }
-    void tray(QJsonObject tray) {
-        tray_ = std::move(tray);
+    // Members of "tray" to set; an empty object removes it.
+    void tray(const QJsonObject& members) {
+        if (members.isEmpty()) tray_ = {};
+        for (auto it = members.begin(); it != members.end(); ++it) tray_.insert(it.key(), it.value());
         write();
     }
 
@@ -113,8 +123,12 @@ private:
             auto late = (now - last_beat_ns_) - (waited - last_waited_ns_) -
                         std::chrono::nanoseconds(heartbeat).count();
             double ms = static_cast<double>(std::max<std::int64_t>(late, 0)) / 1e6;
-            if (ms > longest_pause_ms_) {
-                longest_pause_ms_ = ms;
+            if (ms >= noted_pause_ms) {
+                pauses_.append(QJsonObject{{"at_ns", static_cast<qint64>(now)}, {"ms", ms}});
+                if (pauses_.size() > kept_pauses) pauses_.removeFirst();
+            }
+            if (ms > longest_pause_ms_ || ms >= noted_pause_ms) {
+                longest_pause_ms_ = std::max(longest_pause_ms_, ms);
                 write();
             }
         }
@@ -129,6 +143,7 @@ private:
         doc.insert("first_frame_ns", static_cast<qint64>(first_frame_ns_));
         doc.insert("last_click_ns", static_cast<qint64>(last_click_ns_));
         doc.insert("longest_pause_ms", longest_pause_ms_);
+        doc.insert("pauses", pauses_);
         if (!tray_.isEmpty()) doc.insert("tray", tray_);
         QSaveFile out(file_);
         if (!out.open(QIODevice::WriteOnly)) return;
@@ -138,6 +153,7 @@ private:
 
     QString file_;
     QJsonObject frame_, tray_;
+    QJsonArray pauses_;
     std::uint64_t frames_ = 0;
     std::int64_t first_frame_ns_ = 0, last_click_ns_ = 0;
     double longest_pause_ms_ = 0;
@@ -167,12 +183,14 @@ void clicked() {
     if (auto* p = probe()) p->click();
 }
 
-void tray_changed(const std::optional<std::string>& title, const std::string& tooltip,
-                  const TrayMenu& menu) {
+void tray_text(const std::optional<std::string>& title, const std::string& tooltip) {
     if (auto* p = probe())
-        p->tray(QJsonObject{{"title", title ? QJsonValue(QString::fromStdString(*title)) : QJsonValue()},
-                            {"tooltip", QString::fromStdString(tooltip)},
-                            {"menu", menu_entries(menu.entries())}});
+        p->tray({{"title", title ? QJsonValue(QString::fromStdString(*title)) : QJsonValue()},
+                 {"tooltip", QString::fromStdString(tooltip)}});
+}
+
+void tray_menu(const TrayMenu& menu) {
+    if (auto* p = probe()) p->tray({{"menu", menu_entries(menu.entries())}});
 }
 
 void tray_removed() {

@@ -10,9 +10,11 @@
 //   "longest_pause_ms"  the longest time the UI thread was kept from its event loop since the
 //                       first frame, less the time it only waited for a processor (a 10 ms
 //                       heartbeat timer that reads the thread's scheduler statistics)
+//   "pauses"            the latest 64 pauses of 20 ms or more: {"at_ns" (when it ended), "ms"}
 //   "window"            the X window id of the window painted last, "size" its [width, height]
 //   "elements"          per element id ("name" or "name/index"): "box" [x, y, width, height] in
 //                       window coordinates, "clickable", and "texts" under it
+//   "inputs"            per text input's placeholder: "box"
 //   "texts"             every text of the frame, in order
 //   "tray"              the tray item, once there is one: "title", "tooltip" and "menu", a list
 //                       of {"title", "enabled"[, "items"]} or {"separator": true}
@@ -33,8 +35,8 @@ namespace test_probe {
 bool enabled();
 void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid);
 void clicked();
-void tray_changed(const std::optional<std::string>& title, const std::string& tooltip,
-                  const TrayMenu& menu);
+void tray_text(const std::optional<std::string>& title, const std::string& tooltip);
+void tray_menu(const TrayMenu& menu);
 void tray_removed();
 
 }  // namespace test_probe

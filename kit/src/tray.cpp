@@ -15,6 +15,7 @@
 #include <atomic>
 
 #include "native_menu.hpp"
+#include "test_probe.hpp"
 #include "x11_desktop.hpp"
 
 namespace kit {
@@ -114,7 +115,7 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const Tra
     return tray;
 }
 
-TrayIcon::~TrayIcon() = default;
+TrayIcon::~TrayIcon() { test_probe::tray_removed(); }
 
 void TrayIcon::set_menu(const TrayMenu& menu) {
     auto* native = new QMenu();
@@ -122,6 +123,7 @@ void TrayIcon::set_menu(const TrayMenu& menu) {
     native_->icon.setContextMenu(native);
     if (native_->menu) native_->menu->deleteLater();  // it may be open right now
     native_->menu = native;
+    test_probe::tray_menu(menu);
 }
 
 void TrayIcon::set_tooltip(std::string tooltip) {
@@ -139,7 +141,10 @@ std::string TrayIcon::shown_tooltip() const {
     return tooltip_.empty() ? *title_ : tooltip_ + " · " + *title_;
 }
 
-void TrayIcon::update_tooltip() { native_->icon.setToolTip(QString::fromStdString(shown_tooltip())); }
+void TrayIcon::update_tooltip() {
+    native_->icon.setToolTip(QString::fromStdString(shown_tooltip()));
+    test_probe::tray_text(title_, tooltip_);
+}
 
 std::optional<MenuItemId> TrayIcon::next_click() {
     if (clicks_->empty()) return std::nullopt;

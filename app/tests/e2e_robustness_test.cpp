@@ -1,0 +1,147 @@
+// The whole program under bad conditions, from the outside: an adb that hangs, tools that print
+// garbage and bytes that are not UTF-8, and a data folder that is read-only or full.
+#include <fmt/format.h>
+
+#include <algorithm>
+
+#include "e2e_support.hpp"
+
+using namespace e2e;
+
+namespace {
+
+// A phone of the fake adb that inspection, the engine and the battery read all understand.
+void add_phone(test_support::FakeTools& tools, const std::string& serial) {
+    tools.add_phone(serial, "device", "product:p model:Galaxy_S23 device:d");
+    tools.set_prop(serial, "ro.product.model", "Galaxy S23");
+    tools.set_prop(serial, "ro.build.version.sdk", "34");
+    tools.set_prop(serial, "ro.build.version.release", "14");
+}
+
+// The replacement character, as the window shows a byte that is not UTF-8.
+const std::string replacement = "\xEF\xBF\xBD";
+
+}  // namespace
+
+TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
+    tools.set_adb("hang", "");
+    start();
+    ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return shows(p, "No phone yet"); }));
+
+    // Each page starts tool work of its own that then hangs: the Doctor's checks, the Wi-Fi
+    // page's discovery and QR pairing, and the listing that the refresh button forces. The first
+    // visit of each page only fills the painter's caches; the second round is the one measured.
+    const std::pair<const char*, const char*> steps[] = {
+        {"nav-doctor", "Checking…"},
+        {"nav-wifi", "Looking for phones with Wireless debugging turned on…"},
+        {"nav-settings", "Menu bar launcher"},
+        {"refresh", "Menu bar launcher"},
+        {"nav-mirror", "No phone yet"},
+    };
+    auto run_steps = [&] {
+        for (const auto& [control, text] : steps) {
+            ASSERT_TRUE(program->click(control));
+            ASSERT_TRUE(program->wait_for(fmt::format("{} after clicking {}", text, control),
+                                          [&](const json& p) { return shows(p, text); }));
+        }
+    };
+    run_steps();
+    auto measured_from = std::chrono::steady_clock::now().time_since_epoch();  // the probe's clock
+    run_steps();
+
+    std::vector<double> pauses;
+    for (const auto& pause : program->probe()["pauses"])
+        if (pause["at_ns"].get<std::int64_t>() > std::chrono::nanoseconds(measured_from).count())
+            pauses.push_back(pause["ms"].get<double>());
+    double longest = pauses.empty() ? 0 : *std::ranges::max_element(pauses);
+    EXPECT_LT(longest, 50.0)
+        << "the UI thread's pauses of 20 ms or more: " << json(pauses).dump();
+
+    program->key("ctrl+q");
+    auto ended = program->wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(ended) << "the program quits while its tools still hang";
+    EXPECT_TRUE(ended->success()) << ended->describe();
+}
+
+TEST_F(WholeApp, GarbageAndBytesThatAreNotUtf8AreShownAndBreakNothing) {
+    add_phone(tools, "R58M1234");
+    tools.set_adb("devices.out",
+                  "* daemon \xff noise\nList of devices attached\n\x01\x02\xfe\xff garbage line\n"
+                  "R58M1234               device product:p model:Gal\xe9xy_S23 device:d transport_id:1\n"
+                  "\t\t\n:::: device\n\n");
+    tools.set_scrcpy("stdout", "INFO: first line\n\n   \n\xff\xfe binary\n");
+    tools.set_scrcpy("stderr", "warn \xc3\x28 half a letter\n");
+    start();
+
+    ASSERT_TRUE(program->wait_for("the phone, its name mended", [&](const json& p) {
+        return shows(p, "Gal" + replacement + "xy S23", "dev-R58M1234");
+    }));
+    ASSERT_TRUE(program->click("start"));
+    ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return has_element(p, "stop"); }));
+    ASSERT_TRUE(program->click("log-toggle"));
+    ASSERT_TRUE(program->wait_for("the engine's lines in the log", [&](const json& p) {
+        auto lines = texts_of(p, "log-scroll");
+        auto has = [&](const std::string& l) { return std::ranges::count(lines, l) == 1; };
+        return has("INFO: first line") && has(replacement + replacement + " binary") &&
+               has("scrcpy: warn " + replacement + "( half a letter");
+    }));
+    auto lines = texts_of(program->probe(), "log-scroll");
+    EXPECT_TRUE(std::ranges::none_of(lines, [](const std::string& l) {
+        return l.find_first_not_of(" \t") == std::string::npos;
+    })) << "blank lines stay out of the log";
+
+    program->key("ctrl+q");
+    auto ended = program->wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->success()) << ended->describe();
+}
+
+TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
+    add_phone(tools, "R58M1234");
+    const std::pair<std::string, std::string> stores[] = {
+        {"prefs.json", R"({"menu_bar":true,"auto_connect":false})"},
+        {"remembered-phones.json",
+         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": \"Pixel 7\"\n"
+         "    }\n  ],\n  \"auto_start\": {\n    \"192.168.1.40:5555\": \"game\"\n  }\n}"},
+        {"learned-profiles.json",
+         "{\n  \"profiles\": {\n    \"192.168.1.40:5555\\u001fgame\": {\n      \"maxSize\": 1280,\n"
+         "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  }\n}"},
+    };
+    enum class Folder { Writable, Full, ReadOnly };  // full: every store's temporary file is /dev/full
+    // The writable folder shows that each step does write its store.
+    for (Folder folder : {Folder::Writable, Folder::Full, Folder::ReadOnly}) {
+        const char* names[] = {"writable", "full", "read-only"};
+        SCOPED_TRACE(names[static_cast<int>(folder)]);
+        fs::create_directories(data_dir());
+        for (const auto& [file, bytes] : stores) {
+            test_support::write_file(data_dir() / file, bytes);
+            if (folder == Folder::Full) fs::create_symlink("/dev/full", data_dir() / (file + ".tmp"));
+        }
+        std::vector<std::string> wrapper;
+        if (folder == Folder::ReadOnly)
+            wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / "read_only_exec").string(), data_dir().string()};
+        start(wrapper);
+        if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
+            GTEST_SKIP() << "this machine cannot make a folder read-only for root";
+
+        // Each step saves a store: the learned profile, an auto-start choice, a preference.
+        ASSERT_TRUE(program->click("start"));
+        ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
+        ASSERT_TRUE(program->click("sw-autostart"));
+        ASSERT_TRUE(program->click("nav-settings"));
+        ASSERT_TRUE(program->click("sw-menubar"));
+        ASSERT_TRUE(program->wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
+
+        program->key("ctrl+q");
+        auto ended = program->wait_exit(std::chrono::seconds(30));
+        ASSERT_TRUE(ended);
+        EXPECT_TRUE(ended->success()) << ended->describe();
+        program.reset();
+        fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
+        for (const auto& [file, bytes] : stores) {
+            if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
+            else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
+        }
+        fs::remove_all(data_dir());
+    }
+}
