@@ -1,6 +1,7 @@
-// Render, layout and paint of the Mirror page as the window shows it: two phones, one live,
-// every setting card and the open session log of 80 lines (the log holds 200), at 1120 × 780
-// with warm caches. While the log is open the window draws a frame on every 150 ms pass, so
+// Render, layout and paint of the two busiest pages as the window shows them, at 1120 × 780 with
+// warm caches: the Mirror page with two phones, one live, every setting card and the open
+// session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
+// remembered phones. While the log is open the window draws a frame on every 150 ms pass, so
 // goal: median ≤ 4 ms.
 #include <benchmark/benchmark.h>
 
@@ -30,12 +31,26 @@ std::shared_ptr<Pocketglass> mirror_page_state() {
     return view;
 }
 
-void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) {
+// The Wi-Fi page while a QR pairing waits, with two phones found nearby and three remembered.
+std::shared_ptr<Pocketglass> wifi_page_state() {
+    auto view = mirror_page_state();
+    view->page = Page::Wifi;
+    auto waiting = std::make_shared<tasks::Channel<WifiOutcome>>();
+    view->qr.emplace(qr_modules("WIFI:T:ADB;S:pocketglass-k3v9x2qa;P:8hq2mz4tw7;;"),
+                     std::make_shared<std::atomic<bool>>(false), TaskHandle<WifiOutcome>(waiting));
+    view->discovered = {MdnsService{.name = "adb-R5CT1234ABC-x1", .address = "192.168.1.41:37001", .connect = true},
+                        MdnsService{.name = "adb-2B0A1F-y2", .address = "192.168.1.42:41433", .connect = true}};
+    for (const char* address : {"192.168.1.40:5555", "192.168.1.43:5555", "192.168.1.44:5555"})
+        view->remembered.remember_wifi(address, "Pixel 7");
+    return view;
+}
+
+void render_layout_paint(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)()) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
     theme::apply_theme(cx);
-    auto view = mirror_page_state();
+    auto view = make_state();
     auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
                                     std::make_shared<kit::Root>(view));
     if (!window) {
@@ -47,7 +62,38 @@ void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) {
     for (auto _ : state) canvas.frame(view->render(**window, cx));
     (*window)->close();
 }
+
+void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) { render_layout_paint(state, mirror_page_state); }
 BENCHMARK(BM_MirrorPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_WifiPageRenderLayoutPaint(benchmark::State& state) { render_layout_paint(state, wifi_page_state); }
+BENCHMARK(BM_WifiPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// A page's first frame: every cache of the painter is cold.
+void cold_frames(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)()) {
+    use_scratch_home();
+    kit::testing::ensure_qt();
+    kit::App cx;
+    theme::apply_theme(cx);
+    auto view = make_state();
+    auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                                    std::make_shared<kit::Root>(view));
+    if (!window) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        kit::testing::Canvas canvas(cx, 1120, 780);
+        state.ResumeTiming();
+        canvas.frame(view->render(**window, cx));
+    }
+    (*window)->close();
+}
+void BM_WifiPageFirstFrame(benchmark::State& state) { cold_frames(state, wifi_page_state); }
+BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_MirrorPageFirstFrame(benchmark::State& state) { cold_frames(state, mirror_page_state); }
+BENCHMARK(BM_MirrorPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -127,45 +127,82 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
 // the same boxes frame after frame; a blit without antialiasing or smoothing is a plain copy.
 void Painter::blit_cached(QPainter& p, const QRectF& r, const std::string& key,
                           const std::function<void(QPainter&, const QRectF&)>& draw) {
-    QRect target(QPoint(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y()))),
-                 QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height()))));
+    QRect target = whole_pixels(r);
     if (target.isEmpty()) return;
+    p.drawImage(target.topLeft(), cached(p, target.size(), key, draw));
+}
+
+QRect Painter::whole_pixels(const QRectF& r) {
+    return {QPoint(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y()))),
+            QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
+}
+
+const QImage& Painter::cached(QPainter& p, QSize size, const std::string& key,
+                              const std::function<void(QPainter&, const QRectF&)>& draw) {
     qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string full = fmt::format("{}x{}@{}|{}", target.width(), target.height(), dpr, key);
+    std::string full = fmt::format("{}x{}@{}|{}", size.width(), size.height(), dpr, key);
     auto it = boxes_.find(full);
     if (it == boxes_.end()) {
         if (boxes_.size() > 512) boxes_.clear();
-        QImage image(target.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
         {
             QPainter ip(&image);
             ip.setRenderHint(QPainter::Antialiasing);
-            draw(ip, QRectF(0, 0, target.width(), target.height()));
+            draw(ip, QRectF(0, 0, size.width(), size.height()));
         }
         it = boxes_.emplace(std::move(full), std::move(image)).first;
     }
-    p.drawImage(target.topLeft(), it->second);
+    return it->second;
 }
 
-// A box's background and border; plain small rectangles are filled directly, the rest cached.
+// A box's background and border; plain small rectangles are filled directly, gradients cached
+// whole, and the rest drawn from nine pieces of a small cached image.
 void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
     const auto& b = n.borders;
     bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
                   !n.style.border_color->is_transparent();
     if (!n.style.background && !border) return;
-    bool plain = radius <= 0 && !std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
-    if (plain && n.box.h < 64) {
+    bool gradient = std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
+    if (radius <= 0 && !gradient && n.box.h < 64) {
         if (n.style.background) background(p, n, r, radius);
         if (border) borders(p, n, r, radius);
         return;
     }
     std::string key = fmt::format("box|{}|{}|{},{},{},{}|{}", radius, background_key(n.style.background), b.top,
                                   b.right, b.bottom, b.left, border ? n.style.border_color->to_hex() : "");
-    blit_cached(p, r, key, [&](QPainter& ip, const QRectF& local) {
+    auto draw = [&](QPainter& ip, const QRectF& local) {
         if (n.style.background) background(ip, n, local, radius);
         if (border) borders(ip, n, local, radius);
-    });
+    };
+    if (gradient || !nine_patch(p, r, radius, std::max({b.top, b.right, b.bottom, b.left}), key, draw))
+        blit_cached(p, r, key, draw);
+}
+
+// A box of one colour is its four corners, four edges stretched along and a middle, so only an
+// image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
+// then allocates and fills no image the size of a card. False when the box is too small for it.
+bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
+                         const std::string& key, const std::function<void(QPainter&, const QRectF&)>& draw) {
+    QRect t = whole_pixels(r);
+    int c = static_cast<int>(std::ceil(std::max(radius, widest_border)));
+    int side = 2 * c + 1;
+    if (t.width() < side || t.height() < side) return false;
+    const QImage& patch = cached(p, QSize(side, side), key, draw);
+    qreal dpr = patch.devicePixelRatio();
+    int mid_w = t.width() - 2 * c, mid_h = t.height() - 2 * c;
+    int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c}, sx[] = {0, c, c + 1};
+    int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c}, sy[] = {0, c, c + 1};
+    int sw[] = {c, 1, c};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            if (ws[col] <= 0 || hs[row] <= 0) continue;
+            QRectF source(sx[col] * dpr, sy[row] * dpr, sw[col] * dpr, sw[row] * dpr);
+            p.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), patch, source);
+        }
+    }
+    return true;
 }
 
 void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {

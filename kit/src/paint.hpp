@@ -44,6 +44,11 @@ private:
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
     void blit_cached(QPainter& p, const QRectF& r, const std::string& key,
                      const std::function<void(QPainter&, const QRectF&)>& draw);
+    static QRect whole_pixels(const QRectF& r);
+    const QImage& cached(QPainter& p, QSize size, const std::string& key,
+                         const std::function<void(QPainter&, const QRectF&)>& draw);
+    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border, const std::string& key,
+                    const std::function<void(QPainter&, const QRectF&)>& draw);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
