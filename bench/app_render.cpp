@@ -2,8 +2,11 @@
 // warm caches: the Mirror page with two phones, one live, every setting card and the open
 // session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
 // remembered phones. While the log is open the window draws a frame on every 150 ms pass, so
-// goal: median ≤ 4 ms.
+// goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of its own: it
+// counts towards the start and towards the UI thread's longest pause).
 #include <benchmark/benchmark.h>
+
+#include <optional>
 
 #include "app.hpp"
 #include "application.hpp"
@@ -45,7 +48,9 @@ std::shared_ptr<Pocketglass> wifi_page_state() {
     return view;
 }
 
-void render_layout_paint(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)()) {
+// Frames of the page that `make_state` shows. Warm: a first frame has filled the painter's caches;
+// cold: every frame is a page's first, with a painter of its own.
+void frames(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)(), bool warm) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
@@ -57,43 +62,28 @@ void render_layout_paint(benchmark::State& state, std::shared_ptr<Pocketglass> (
         state.SkipWithError(window.error().c_str());
         return;
     }
-    kit::testing::Canvas canvas(cx, 1120, 780);
-    canvas.frame(view->render(**window, cx));  // the first frame fills the caches
-    for (auto _ : state) canvas.frame(view->render(**window, cx));
-    (*window)->close();
-}
-
-void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) { render_layout_paint(state, mirror_page_state); }
-BENCHMARK(BM_MirrorPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-void BM_WifiPageRenderLayoutPaint(benchmark::State& state) { render_layout_paint(state, wifi_page_state); }
-BENCHMARK(BM_WifiPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-
-// A page's first frame: every cache of the painter is cold.
-void cold_frames(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)()) {
-    use_scratch_home();
-    kit::testing::ensure_qt();
-    kit::App cx;
-    theme::apply_theme(cx);
-    auto view = make_state();
-    auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                                    std::make_shared<kit::Root>(view));
-    if (!window) {
-        state.SkipWithError(window.error().c_str());
-        return;
-    }
+    std::optional<kit::testing::Canvas> canvas;
+    canvas.emplace(cx, 1120, 780);
+    if (warm) canvas->frame(view->render(**window, cx));
     for (auto _ : state) {
-        state.PauseTiming();
-        kit::testing::Canvas canvas(cx, 1120, 780);
-        state.ResumeTiming();
-        canvas.frame(view->render(**window, cx));
+        if (!warm) {
+            state.PauseTiming();
+            canvas.emplace(cx, 1120, 780);
+            state.ResumeTiming();
+        }
+        canvas->frame(view->render(**window, cx));
     }
     (*window)->close();
 }
-void BM_WifiPageFirstFrame(benchmark::State& state) { cold_frames(state, wifi_page_state); }
-BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-void BM_MirrorPageFirstFrame(benchmark::State& state) { cold_frames(state, mirror_page_state); }
+
+void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) { frames(state, mirror_page_state, true); }
+BENCHMARK(BM_MirrorPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_WifiPageRenderLayoutPaint(benchmark::State& state) { frames(state, wifi_page_state, true); }
+BENCHMARK(BM_WifiPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_MirrorPageFirstFrame(benchmark::State& state) { frames(state, mirror_page_state, false); }
 BENCHMARK(BM_MirrorPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_WifiPageFirstFrame(benchmark::State& state) { frames(state, wifi_page_state, false); }
+BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 
