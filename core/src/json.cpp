@@ -19,7 +19,10 @@ public:
 
     bool null() { return add(nullptr); }
     bool boolean(bool b) { return add(b); }
-    bool number_integer(std::int64_t n) { return add(n); }
+    // nlohmann sends "-0" here too; only negatives stay signed, so that equal numbers compare equal.
+    bool number_integer(std::int64_t n) {
+        return n < 0 ? add(n) : add(static_cast<std::uint64_t>(n));
+    }
     bool number_unsigned(std::uint64_t n) { return add(n); }
     bool number_float(double d, const std::string&) { return add(d); }
     bool string(std::string& s) { return add(std::move(s)); }

@@ -77,6 +77,7 @@ TEST(Json, WholeNumbersAreRangeChecked) {
         {"18446744073709551615", std::nullopt, 18446744073709551615u},
         {"18446744073709551616", std::nullopt, std::nullopt},
         {"-1", std::nullopt, std::nullopt},
+        {"-0", 0, 0},
         {"1.0", std::nullopt, std::nullopt},
         {"1.5", std::nullopt, std::nullopt},
         {"1e2", std::nullopt, std::nullopt},
@@ -90,6 +91,7 @@ TEST(Json, WholeNumbersAreRangeChecked) {
         EXPECT_EQ(u32 ? std::optional<std::uint64_t>(*u32) : std::nullopt, c.u32) << c.text;
         EXPECT_EQ(u64 ? std::optional<std::uint64_t>(*u64) : std::nullopt, c.u64) << c.text;
     }
+    EXPECT_EQ(json::parse("[-0, 1]"), json::parse("[0, 1]"));
 }
 
 TEST(Json, RecordsRefuseKeysGivenTwiceAndIgnoreUnknownMembers) {
