@@ -182,7 +182,7 @@ public:
             !ready)
             return ready;
         if (auto seen = scroll_into_view(id); !seen) return seen;
-        return click_at(probe()["elements"][id]["box"]);
+        return click_at(id);
     }
     // Clicks into the text input with `placeholder` and types `text`.
     ::testing::AssertionResult type_into(const std::string& placeholder, const std::string& text) {
@@ -240,12 +240,40 @@ private:
         }
         return ::testing::AssertionFailure() << id << " stays outside the window";
     }
-    ::testing::AssertionResult click_at(const json& box) {
-        auto before = probe().value("last_click_ns", 0L);
-        xdotool({"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
-        return wait_for("the click to reach a handler",
-                        [&](const json& p) { return p.value("last_click_ns", 0L) != before; },
-                        std::chrono::seconds(20));
+    // Clicks element `id` where the window last showed it. Should the page move under the pointer
+    // before the click arrives (a session ends, a line appears), the click lands beside the
+    // element; once the program has had a second to take that click, it goes where `id` is now.
+    ::testing::AssertionResult click_at(const std::string& id) {
+        using namespace std::chrono;
+        json p = probe();
+        auto before = p.value("last_click_ns", 0L);
+        json box = p["elements"][id]["box"];
+        auto send = [&] {
+            xdotool({"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
+        };
+        send();
+        auto deadline = steady_clock::now() + seconds(20);
+        std::optional<steady_clock::time_point> moved_at;
+        while (steady_clock::now() < deadline) {
+            p = probe();
+            if (p.value("last_click_ns", 0L) != before) return ::testing::AssertionSuccess();
+            if (!running()) break;
+            bool moved = has_element(p, id) && p["elements"][id]["box"] != box;
+            if (!moved) {
+                moved_at.reset();
+            } else if (!moved_at) {
+                moved_at = steady_clock::now();
+            } else if (steady_clock::now() - *moved_at > seconds(1)) {
+                if (auto seen = scroll_into_view(id); !seen) return seen;
+                box = probe()["elements"][id]["box"];
+                moved_at.reset();
+                send();
+            }
+            std::this_thread::sleep_for(milliseconds(20));
+        }
+        return ::testing::AssertionFailure() << "the click on " << id << " never reached a handler"
+                                             << "\nthe window shows: " << json(texts_of(p)).dump()
+                                             << "\nstandard error: " << errors();
     }
     void xdotool(std::vector<std::string> args) const {
         auto done = process::output_text({.program = "xdotool", .args = std::move(args),
