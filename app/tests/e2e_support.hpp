@@ -253,20 +253,20 @@ private:
         };
         send();
         auto deadline = steady_clock::now() + seconds(20);
-        std::optional<steady_clock::time_point> moved_at;
+        steady_clock::time_point moved_at{};  // when the element was first seen elsewhere; 0: not
         while (steady_clock::now() < deadline) {
             p = probe();
             if (p.value("last_click_ns", 0L) != before) return ::testing::AssertionSuccess();
             if (!running()) break;
             bool moved = has_element(p, id) && p["elements"][id]["box"] != box;
             if (!moved) {
-                moved_at.reset();
-            } else if (!moved_at) {
+                moved_at = {};
+            } else if (moved_at == steady_clock::time_point{}) {
                 moved_at = steady_clock::now();
-            } else if (steady_clock::now() - *moved_at > seconds(1)) {
+            } else if (steady_clock::now() - moved_at > seconds(1)) {
                 if (auto seen = scroll_into_view(id); !seen) return seen;
                 box = probe()["elements"][id]["box"];
-                moved_at.reset();
+                moved_at = {};
                 send();
             }
             std::this_thread::sleep_for(milliseconds(20));

@@ -195,11 +195,25 @@ bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float wides
     int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c}, sx[] = {0, c, c + 1};
     int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c}, sy[] = {0, c, c + 1};
     int sw[] = {c, 1, c};
+    // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
+    // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
+    // stretched pieces go in bands of 64 rows, which Qt draws on this thread.
+    constexpr int band = 64;
+    QColor middle = patch.pixelColor(QPoint(static_cast<int>(c * dpr), static_cast<int>(c * dpr)));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             if (ws[col] <= 0 || hs[row] <= 0) continue;
+            if (row == 1 && col == 1 && middle.alpha() == 255) {
+                p.fillRect(QRect(xs[col], ys[row], ws[col], hs[row]), middle);
+                continue;
+            }
             QRectF source(sx[col] * dpr, sy[row] * dpr, sw[col] * dpr, sw[row] * dpr);
-            p.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), patch, source);
+            if (row != 1) {  // corners and the rows of the top and bottom edges: c rows high
+                p.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), patch, source);
+                continue;
+            }
+            for (int y = 0; y < hs[row]; y += band)
+                p.drawImage(QRectF(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)), patch, source);
         }
     }
     return true;
