@@ -112,22 +112,21 @@ TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
          "{\n  \"profiles\": {\n    \"192.168.1.40:5555\\u001fgame\": {\n      \"maxSize\": 1280,\n"
          "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  }\n}"},
     };
-    enum class Folder { Writable, Full, ReadOnly };  // full: every store's temporary file is /dev/full
+    enum class Folder { Writable, Full, ReadOnly };
     // The writable folder shows that each step does write its store.
     for (Folder folder : {Folder::Writable, Folder::Full, Folder::ReadOnly}) {
         const char* names[] = {"writable", "full", "read-only"};
         SCOPED_TRACE(names[static_cast<int>(folder)]);
         fs::create_directories(data_dir());
-        for (const auto& [file, bytes] : stores) {
-            test_support::write_file(data_dir() / file, bytes);
-            if (folder == Folder::Full) fs::create_symlink("/dev/full", data_dir() / (file + ".tmp"));
-        }
+        for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
         std::vector<std::string> wrapper;
-        if (folder == Folder::ReadOnly)
-            wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / "read_only_exec").string(), data_dir().string()};
+        if (folder != Folder::Writable) {
+            const char* program = folder == Folder::Full ? "full_disk_exec" : "read_only_exec";
+            wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
+        }
         start(wrapper);
         if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
-            GTEST_SKIP() << "this machine cannot make a folder read-only for root";
+            GTEST_SKIP() << "this machine cannot make a folder " << names[static_cast<int>(folder)];
 
         // Each step saves a store: the learned profile, an auto-start choice, a preference.
         ASSERT_TRUE(program->click("start"));

@@ -22,22 +22,34 @@ std::expected<void, std::error_code> create_parent(const std::filesystem::path& 
     return {};
 }
 
-std::expected<void, std::error_code> write_file(const std::filesystem::path& path,
-                                                std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
+// Made exclusively and without following a link: a name taken in advance is never written
+// through. A leftover of an interrupted save is removed first (unlink takes a link itself,
+// never its target, and refuses a folder).
+int create_temporary(const std::filesystem::path& temporary) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EEXIST || ::unlink(temporary.c_str()) != 0) return fd;
+    return ::open(temporary.c_str(), flags, 0666);
+}
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            std::error_code error = last_error();
-            ::close(fd);
-            return std::unexpected(error);
-        }
+        if (written < 0) return std::unexpected(last_error());
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::close(fd) != 0) return std::unexpected(last_error());
     return {};
+}
+
+std::expected<void, std::error_code> write_temporary(const std::filesystem::path& temporary,
+                                                     std::string_view bytes) {
+    int fd = create_temporary(temporary);
+    if (fd < 0) return std::unexpected(last_error());
+    auto written = write_all(fd, bytes);
+    if (::close(fd) != 0 && written) written = std::unexpected(last_error());
+    if (!written) ::unlink(temporary.c_str());
+    return written;
 }
 
 }  // namespace
@@ -77,10 +89,12 @@ std::expected<void, std::error_code> replace(const std::filesystem::path& path,
     if (auto made = create_parent(path); !made) return made;
     std::filesystem::path temporary = path;
     temporary += ".tmp";
-    if (auto written = write_file(temporary, bytes); !written) return written;
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) return std::unexpected(error);
+    if (auto written = write_temporary(temporary, bytes); !written) return written;
+    if (::rename(temporary.c_str(), path.c_str()) != 0) {
+        std::error_code error = last_error();
+        ::unlink(temporary.c_str());
+        return std::unexpected(error);
+    }
     return {};
 }
 

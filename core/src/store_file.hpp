@@ -18,8 +18,10 @@ std::optional<std::filesystem::path> data_file(std::string_view name);
 std::optional<std::string> read_bytes(const std::filesystem::path& path);
 
 // Creates the parent folder and its missing ancestors (0777 before the umask), writes `bytes`
-// to the path with ".tmp" appended and renames that over `path`, so that a reader sees either
-// the old or the new file whole. The error is the first failing step's.
+// to the path with ".tmp" appended, made anew so that nothing placed there in advance (a link
+// to another file) is written through, and renames that over `path`, so that a reader sees
+// either the old or the new file whole. The error is the first failing step's; the temporary
+// file is removed on every failure.
 std::expected<void, std::error_code> replace(const std::filesystem::path& path,
                                              std::string_view bytes);
 

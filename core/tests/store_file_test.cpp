@@ -126,10 +126,10 @@ TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
              auto limit = std::make_shared<ScopedFileSizeLimit>(100);
              return [limit]() mutable { limit.reset(); };
          }},
-        {"the device is full",
+        {"the temporary path is a folder",
          [](const TempDir& t) {
-             fs::create_symlink("/dev/full", t / "data/store.json.tmp");
-             return [&t] { fs::remove(t / "data/store.json.tmp"); };
+             fs::create_directories(t / "data/store.json.tmp/x");
+             return [&t] { fs::remove_all(t / "data/store.json.tmp"); };
          }},
         {"the folder is read-only",
          [](const TempDir& t) {
@@ -182,4 +182,66 @@ TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
         EXPECT_EQ(read_file(path), old_bytes) << c.name;
         EXPECT_EQ(RememberedStore{path}.load(), old_phones) << c.name;
     }
+}
+
+namespace {
+
+fs::path beside(const fs::path& path, std::string_view suffix) {
+    return fs::path(path.string() + std::string(suffix));
+}
+
+}  // namespace
+
+// Whatever stands at "<name>.tmp" is never written through, and a save that fails removes the
+// temporary file it made.
+TEST(StoreFile, TheTemporaryFileIsMadeAnewAndNeverLeftBehind) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& store, const fs::path& elsewhere)> arrange;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const fs::path& store, const fs::path& elsewhere) {
+             write_file(elsewhere, "precious");
+             fs::create_symlink(elsewhere, beside(store, ".tmp"));
+         },
+         true},
+        {"a link to a file yet to be made",
+         [](const fs::path& store, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere, beside(store, ".tmp"));
+         },
+         true},
+        {"a file left by an interrupted save",
+         [](const fs::path& store, const fs::path&) { write_file(beside(store, ".tmp"), "{\"wi"); },
+         true},
+        {"a folder at the store's path",
+         [](const fs::path& store, const fs::path&) { fs::create_directories(store / "x"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const fs::path path = folder / "data/store.json", elsewhere = folder / "elsewhere";
+        fs::create_directories(path.parent_path());
+        c.arrange(path, elsewhere);
+        const bool had_elsewhere = fs::exists(elsewhere);
+        EXPECT_EQ(store_file::replace(path, "{}").has_value(), c.saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(beside(path, ".tmp"))));
+        if (c.saved) {
+            EXPECT_EQ(read_file(path), "{}");
+        }
+        EXPECT_EQ(fs::exists(elsewhere), had_elsewhere);
+        if (had_elsewhere) {
+            EXPECT_EQ(read_file(elsewhere), "precious");
+        }
+    }
+    // A write that stops halfway takes its temporary file with it too.
+    TempDir folder;
+    const fs::path path = folder / "store.json";
+    {
+        ScopedFileSizeLimit full_disk(10);
+        EXPECT_FALSE(store_file::replace(path, std::string(100, ' ')));
+    }
+    EXPECT_FALSE(fs::exists(beside(path, ".tmp")));
 }
