@@ -118,7 +118,21 @@ TEST_F(WholeApp, GarbageAndBytesThatAreNotUtf8AreShownAndBreakNothing) {
     EXPECT_TRUE(ended->success()) << ended->describe();
 }
 
-TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
+enum class Folder { Writable, Full, ReadOnly };
+
+// A test per kind of folder: three runs of the program in one test would outlast its time limit
+// on a busy machine with sanitizers.
+class DataFolder : public WholeApp, public ::testing::WithParamInterface<Folder> {
+public:
+    static std::string name(const ::testing::TestParamInfo<Folder>& info) {
+        const char* names[] = {"Writable", "Full", "ReadOnly"};
+        return names[static_cast<int>(info.param)];
+    }
+};
+
+// The writable folder shows that each step does write its store.
+TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
+    const Folder folder = GetParam();
     add_phone(tools, "R58M1234");
     const std::pair<std::string, std::string> stores[] = {
         {"prefs.json", R"({"menu_bar":true,"auto_connect":false})"},
@@ -129,33 +143,30 @@ TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
          "{\n  \"profiles\": {\n    \"192.168.1.40:5555\\u001fgame\": {\n      \"maxSize\": 1280,\n"
          "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  }\n}"},
     };
-    enum class Folder { Writable, Full, ReadOnly };
-    // The writable folder shows that each step does write its store.
-    for (Folder folder : {Folder::Writable, Folder::Full, Folder::ReadOnly}) {
-        const char* names[] = {"writable", "full", "read-only"};
-        SCOPED_TRACE(names[static_cast<int>(folder)]);
-        fs::create_directories(data_dir());
-        for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
-        std::vector<std::string> wrapper;
-        if (folder != Folder::Writable) {
-            const char* program = folder == Folder::Full ? "full_disk_exec" : "read_only_exec";
-            wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
-        }
-        start(wrapper);
-        if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
-            GTEST_SKIP() << "this machine cannot make a folder " << names[static_cast<int>(folder)];
+    fs::create_directories(data_dir());
+    for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
+    std::vector<std::string> wrapper;
+    if (folder != Folder::Writable) {
+        const char* program = folder == Folder::Full ? "full_disk_exec" : "read_only_exec";
+        wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
+    }
+    start(wrapper);
+    if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
+        GTEST_SKIP() << "this machine cannot make such a folder";
 
-        ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
-        ASSERT_NO_FATAL_FAILURE(quit(*program));
-        program.reset();
-        fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
-        for (const auto& [file, bytes] : stores) {
-            if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
-            else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
-        }
-        fs::remove_all(data_dir());
+    ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
+    ASSERT_NO_FATAL_FAILURE(quit(*program));
+    program.reset();
+    fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& [file, bytes] : stores) {
+        if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
+        else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(WholeApp, DataFolder,
+                         ::testing::Values(Folder::Writable, Folder::Full, Folder::ReadOnly),
+                         DataFolder::name);
 
 // Damaged stores are replaced by the steps that save them, as before, but each is first kept as
 // "<name>.broken": where it went is in the session log (the phone stores) or on standard error
