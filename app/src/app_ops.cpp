@@ -72,7 +72,10 @@ void Pocketglass::reconnect_now() {
 }
 
 void Pocketglass::save_remembered() {
-    if (auto store = RememberedStore::standard()) (void)store->save(remembered);
+    auto store = RememberedStore::standard();
+    if (!store) return;
+    store->report = [log = log](const std::string& line) { log.push(line); };
+    (void)store->save(remembered);
 }
 
 void Pocketglass::attach_window() {

@@ -26,16 +26,18 @@ std::string config_source() {
     return url && *url ? url : remote_config::config_url();
 }
 
+// Null when the file is missing or is not JSON.
+store_file::Loaded<json::Value> read_document(const std::filesystem::path& file) {
+    return store_file::load<json::Value>(file, json::parse);
+}
+
 }  // namespace
 
 Prefs read(const std::filesystem::path& file) {
+    const json::Value document = read_document(file).value;
     Prefs prefs;
-    auto text = store_file::read_bytes(file);
-    if (!text) return prefs;
-    auto document = json::parse(*text);
-    if (!document) return prefs;
-    prefs.menu_bar = member_or(*document, "menu_bar", prefs.menu_bar);
-    prefs.auto_connect = member_or(*document, "auto_connect", prefs.auto_connect);
+    prefs.menu_bar = member_or(document, "menu_bar", prefs.menu_bar);
+    prefs.auto_connect = member_or(document, "auto_connect", prefs.auto_connect);
     return prefs;
 }
 
@@ -97,5 +99,8 @@ void Prefs::save() const {
     auto dir = paths::data_dir();
     if (!dir) return;
     // Through a temporary file: writing in place on a full disk would destroy the saved choices.
-    (void)store_file::replace(*dir / prefs::file_name, prefs::compact(*this));
+    // The preferences come before any window and its session log, so a damaged file kept aside
+    // is reported on standard error.
+    const auto file = *dir / prefs::file_name;
+    (void)store_file::save(file, prefs::compact(*this), prefs::read_document(file).standing, {});
 }

@@ -21,6 +21,23 @@ void add_phone(test_support::FakeTools& tools, const std::string& serial) {
 // The replacement character, as the window shows a byte that is not UTF-8.
 const std::string replacement = "\xEF\xBF\xBD";
 
+// Steps that each save a store: the learned profile, an auto-start choice, a preference.
+void save_every_store(Program& program) {
+    ASSERT_TRUE(program.click("start"));
+    ASSERT_TRUE(program.wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
+    ASSERT_TRUE(program.click("sw-autostart"));
+    ASSERT_TRUE(program.click("nav-settings"));
+    ASSERT_TRUE(program.click("sw-menubar"));
+    ASSERT_TRUE(program.wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
+}
+
+void quit(Program& program) {
+    program.key("ctrl+q");
+    auto ended = program.wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(ended) << "the program quits";
+    EXPECT_TRUE(ended->success()) << ended->describe();
+}
+
 }  // namespace
 
 TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
@@ -101,7 +118,21 @@ TEST_F(WholeApp, GarbageAndBytesThatAreNotUtf8AreShownAndBreakNothing) {
     EXPECT_TRUE(ended->success()) << ended->describe();
 }
 
-TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
+enum class Folder { Writable, Full, ReadOnly };
+
+// A test per kind of folder: three runs of the program in one test would outlast its time limit
+// on a busy machine with sanitizers.
+class DataFolder : public WholeApp, public ::testing::WithParamInterface<Folder> {
+public:
+    static std::string name(const ::testing::TestParamInfo<Folder>& info) {
+        const char* names[] = {"Writable", "Full", "ReadOnly"};
+        return names[static_cast<int>(info.param)];
+    }
+};
+
+// The writable folder shows that each step does write its store.
+TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
+    const Folder folder = GetParam();
     add_phone(tools, "R58M1234");
     const std::pair<std::string, std::string> stores[] = {
         {"prefs.json", R"({"menu_bar":true,"auto_connect":false})"},
@@ -112,41 +143,86 @@ TEST_F(WholeApp, AReadOnlyOrFullDataFolderLosesNothingThatIsOnDisk) {
          "{\n  \"profiles\": {\n    \"192.168.1.40:5555\\u001fgame\": {\n      \"maxSize\": 1280,\n"
          "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  }\n}"},
     };
-    enum class Folder { Writable, Full, ReadOnly };  // full: every store's temporary file is /dev/full
-    // The writable folder shows that each step does write its store.
-    for (Folder folder : {Folder::Writable, Folder::Full, Folder::ReadOnly}) {
-        const char* names[] = {"writable", "full", "read-only"};
-        SCOPED_TRACE(names[static_cast<int>(folder)]);
-        fs::create_directories(data_dir());
-        for (const auto& [file, bytes] : stores) {
-            test_support::write_file(data_dir() / file, bytes);
-            if (folder == Folder::Full) fs::create_symlink("/dev/full", data_dir() / (file + ".tmp"));
-        }
-        std::vector<std::string> wrapper;
-        if (folder == Folder::ReadOnly)
-            wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / "read_only_exec").string(), data_dir().string()};
-        start(wrapper);
-        if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
-            GTEST_SKIP() << "this machine cannot make a folder read-only for root";
-
-        // Each step saves a store: the learned profile, an auto-start choice, a preference.
-        ASSERT_TRUE(program->click("start"));
-        ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
-        ASSERT_TRUE(program->click("sw-autostart"));
-        ASSERT_TRUE(program->click("nav-settings"));
-        ASSERT_TRUE(program->click("sw-menubar"));
-        ASSERT_TRUE(program->wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
-
-        program->key("ctrl+q");
-        auto ended = program->wait_exit(std::chrono::seconds(30));
-        ASSERT_TRUE(ended);
-        EXPECT_TRUE(ended->success()) << ended->describe();
-        program.reset();
-        fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
-        for (const auto& [file, bytes] : stores) {
-            if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
-            else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
-        }
-        fs::remove_all(data_dir());
+    fs::create_directories(data_dir());
+    for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
+    std::vector<std::string> wrapper;
+    if (folder != Folder::Writable) {
+        const char* program = folder == Folder::Full ? "full_disk_exec" : "read_only_exec";
+        wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
     }
+    start(wrapper);
+    if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
+        GTEST_SKIP() << "this machine cannot make such a folder";
+
+    ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
+    ASSERT_NO_FATAL_FAILURE(quit(*program));
+    program.reset();
+    fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
+    for (const auto& [file, bytes] : stores) {
+        if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
+        else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeApp, DataFolder,
+                         ::testing::Values(Folder::Writable, Folder::Full, Folder::ReadOnly),
+                         DataFolder::name);
+
+// Damaged stores are replaced by the steps that save them, as before, but each is first kept as
+// "<name>.broken": where it went is in the session log (the phone stores) or on standard error
+// (the preferences, which come before any window).
+TEST_F(WholeApp, DamagedStoresAreKeptAsideWhenTheyAreReplaced) {
+    add_phone(tools, "R58M1234");
+    const std::pair<std::string, std::string> stores[] = {
+        {"prefs.json", R"({"menu_bar":true,"auto_connect":false)"},
+        {"remembered-phones.json",
+         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": \"Pixel 7\"\n"
+         "    }\n  ],\n  \"auto_start\": {\n    \"192.168.1.40:5555\": \"gam"},
+        {"learned-profiles.json", "\x89PNG\r\n\x1a\n not a store"},
+    };
+    fs::create_directories(data_dir());
+    for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
+    start();
+
+    ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
+    ASSERT_TRUE(program->click("nav-mirror"));
+    ASSERT_TRUE(program->click("log-toggle"));
+    auto kept = [&](const std::string& file) {
+        return fmt::format("Kept the damaged {} as {}.broken.", file, (data_dir() / file).string());
+    };
+    ASSERT_TRUE(program->wait_for("both phone stores kept aside, in the log", [&](const json& p) {
+        auto lines = texts_of(p, "log-scroll");
+        return std::ranges::count(lines, kept("learned-profiles.json")) == 1 &&
+               std::ranges::count(lines, kept("remembered-phones.json")) == 1;
+    }));
+    ASSERT_NO_FATAL_FAILURE(quit(*program));
+    EXPECT_NE(program->errors().find("pocketglass: " + kept("prefs.json") + "\n"), std::string::npos)
+        << program->errors();
+    for (const auto& [file, bytes] : stores) {
+        EXPECT_EQ(test_support::read_file(data_dir() / (file + ".broken")), bytes) << file;
+        EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
+    }
+    EXPECT_EQ(test_support::read_file(data_dir() / "prefs.json"), R"({"menu_bar":false,"auto_connect":true})");
+}
+
+// A learned-profiles.json far beyond any real one (here 300,000 profiles, 36 MB) is not read:
+// it is kept aside whole, and neither the Start nor the quit that follows waits on it.
+TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
+    add_phone(tools, "R58M1234");
+    std::string huge = "{\n  \"profiles\": {";
+    for (int i = 0; i < 300'000; ++i)
+        huge += fmt::format("{}\n    \"R5CT{:07}\\u001fmirror\": {{\n      \"maxSize\": 1920,\n"
+                            "      \"maxFps\": 60,\n      \"codec\": \"h265\",\n      \"audio\": true\n    }}",
+                            i > 0 ? "," : "", i);
+    huge += "\n  }\n}";
+    fs::create_directories(data_dir());
+    test_support::write_file(data_dir() / "learned-profiles.json", huge);
+    start();
+
+    ASSERT_TRUE(program->click("start"));
+    ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
+    ASSERT_NO_FATAL_FAILURE(quit(*program));
+    EXPECT_TRUE(test_support::read_file(data_dir() / "learned-profiles.json.broken") == huge);
+    EXPECT_NE(test_support::read_file(data_dir() / "learned-profiles.json").find("R58M1234\\u001fmirror"),
+              std::string::npos);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "../../core/tests/test_support.hpp"
 #include "../../core/tests/web_server.hpp"
 #include "../../kit/tests/app_test_support.hpp"
@@ -14,6 +16,7 @@
 namespace {
 
 using test_support::write_file;
+namespace fs = std::filesystem;
 
 TEST(Prefs, FileIsReadMemberByMember) {
     struct Case {
@@ -55,6 +58,38 @@ TEST(Prefs, SaveOnAFullDiskKeepsTheSavedChoices) {
         Prefs{}.save();
     }
     EXPECT_EQ(prefs::read(file), (Prefs{false, false}));
+}
+
+// A damaged file is still replaced by the next change, but kept aside first; the preferences have
+// no session log at hand, so standard error says where it went. A file that its permissions hide
+// from us is never replaced: the choice then lives in memory only.
+TEST(Prefs, ADamagedFileIsKeptAsideAndAHiddenOneIsNeverReplaced) {
+    test_support::IsolatedHome home;
+    const auto file = home / ".local/share/Pocketglass/prefs.json";
+    const auto broken = file.string() + ".broken";
+    const std::string damaged = R"({"menu_bar":true,"auto_connect":false)";  // cut short
+    write_file(file, damaged);
+    kit::App app;
+    testing::internal::CaptureStderr();
+    prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; });
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "pocketglass: Kept the damaged prefs.json as " + broken + ".\n");
+    EXPECT_EQ(test_support::read_file(broken), damaged);
+    EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
+
+    for (const auto& folder : {home.path(), home / ".local", home / ".local/share"})
+        fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+    fs::permissions(file.parent_path(), fs::perms::all);
+    fs::permissions(file, fs::perms::none);
+    {
+        ScopedNobody nobody;
+        if (std::ifstream(file).is_open()) GTEST_SKIP() << "permission bits do not count for this user";
+        prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });
+        EXPECT_EQ(prefs::current(app), (Prefs{false, false}));
+    }
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
+    EXPECT_EQ(test_support::read_file(broken), damaged);
 }
 
 TEST(Prefs, FetchedConfigReplacesTheLiveOneOnlyWhenItDiffers) {

@@ -1,9 +1,13 @@
 // Strict JSON parsing into `json::Value` through nlohmann's SAX interface, typed reads of the
-// basic kinds, and writing through nlohmann's serializer, whose output is our file layout.
+// basic kinds, and a one-pass writer of our file layout.
 #include "json.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+
+#include "text.hpp"
 
 namespace json {
 
@@ -79,30 +83,90 @@ private:
     }
 };
 
-Nlohmann to_nlohmann(const Value& value) {
-    return std::visit(
-        [](const auto& v) -> Nlohmann {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, Array>) {
-                Nlohmann out = Nlohmann::array();
-                for (const Value& item : v) out.push_back(to_nlohmann(item));
-                return out;
-            } else if constexpr (std::is_same_v<T, Object>) {
-                Nlohmann out = Nlohmann::object();
-                for (const auto& [key, item] : v) out[key] = to_nlohmann(item);
-                return out;
-            } else {
-                return Nlohmann(v);
-            }
-        },
-        value.data);
-}
+// Writes a value in one pass, appending each piece once, so that the cost grows with the
+// output alone (objects are lists here, never looked up by key). `indent` < 0 is compact.
+class Writer {
+public:
+    explicit Writer(int indent) : indent_(indent) {}
 
-// nlohmann's serializer writes exactly our layout: ": " after keys in pretty output, "[]" and
-// "{}" for empty containers, the short escapes plus lower-case \u00xx below U+0020, everything
-// else unescaped, and no final line break. Invalid UTF-8 becomes U+FFFD instead of throwing.
+    std::string take() && { return std::move(out_); }
+
+    void value(const Value& value, std::size_t depth) {
+        std::visit([&](const auto& v) { write(v, depth); }, value.data);
+    }
+
+private:
+    int indent_;
+    std::string out_;
+
+    void write(std::nullptr_t, std::size_t) { out_ += "null"; }
+    void write(bool b, std::size_t) { out_ += b ? "true" : "false"; }
+    void write(std::int64_t n, std::size_t) { out_ += std::to_string(n); }
+    void write(std::uint64_t n, std::size_t) { out_ += std::to_string(n); }
+    // nlohmann's shortest round-trip form ("1.0", "1e+100"), and null for what JSON cannot hold.
+    void write(double d, std::size_t) { out_ += Nlohmann(d).dump(); }
+    void write(const std::string& s, std::size_t) { string(s); }
+
+    void write(const Array& items, std::size_t depth) {
+        container('[', ']', items.size(), depth, [&](std::size_t i) { value(items[i], depth + 1); });
+    }
+    void write(const Object& members, std::size_t depth) {
+        container('{', '}', members.size(), depth, [&](std::size_t i) {
+            string(members[i].first);
+            out_ += indent_ < 0 ? ":" : ": ";
+            value(members[i].second, depth + 1);
+        });
+    }
+
+    template <class Item>
+    void container(char open, char close, std::size_t count, std::size_t depth, Item item) {
+        out_ += open;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i > 0) out_ += ',';
+            line_break(depth + 1);
+            item(i);
+        }
+        if (count > 0) line_break(depth);
+        out_ += close;
+    }
+
+    void line_break(std::size_t depth) {
+        if (indent_ < 0) return;
+        out_ += '\n';
+        out_.append(depth * static_cast<std::size_t>(indent_), ' ');
+    }
+
+    // Only the quotation mark, the backslash and the controls below U+0020 are escaped. Bytes
+    // that are not UTF-8 become U+FFFD, so that the file stays readable.
+    void string(std::string_view raw) {
+        std::string mended;
+        if (!text::is_valid_utf8(raw)) raw = mended = text::decode_lossy(raw);
+        out_ += '"';
+        for (char c : raw) {
+            switch (c) {
+                case '"': out_ += "\\\""; break;
+                case '\\': out_ += "\\\\"; break;
+                case '\b': out_ += "\\b"; break;
+                case '\t': out_ += "\\t"; break;
+                case '\n': out_ += "\\n"; break;
+                case '\f': out_ += "\\f"; break;
+                case '\r': out_ += "\\r"; break;
+                default:
+                    if (static_cast<unsigned char>(c) < 0x20) {
+                        out_ += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+                    } else {
+                        out_ += c;
+                    }
+            }
+        }
+        out_ += '"';
+    }
+};
+
 std::string dump(const Value& value, int indent) {
-    return to_nlohmann(value).dump(indent, ' ', false, Nlohmann::error_handler_t::replace);
+    Writer writer(indent);
+    writer.value(value, 0);
+    return std::move(writer).take();
 }
 
 constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";

@@ -52,11 +52,11 @@ std::string ProfileStore::key(std::string_view serial, Mode mode) {
     return key;
 }
 
-StoreFile ProfileStore::read() const {
-    auto bytes = store_file::read_bytes(path);
-    if (!bytes) return {};
-    return json::read_document<StoreFile>(*bytes).value_or(StoreFile{});
+store_file::Loaded<StoreFile> ProfileStore::read_file() const {
+    return store_file::load<StoreFile>(path, json::read_document<StoreFile>);
 }
+
+StoreFile ProfileStore::read() const { return read_file().value; }
 
 std::optional<LearnedProfile> ProfileStore::load(std::string_view serial, Mode mode) const {
     StoreFile file = read();
@@ -66,11 +66,11 @@ std::optional<LearnedProfile> ProfileStore::load(std::string_view serial, Mode m
 }
 
 std::expected<void, std::error_code> ProfileStore::remember(const LaunchConfig& config) const {
-    StoreFile file = read();
+    auto [file, standing] = read_file();
     file.profiles.insert_or_assign(key(config.serial, config.mode),
                                    LearnedProfile{.max_size = config.max_size,
                                                   .max_fps = config.max_fps,
                                                   .codec = std::string(codec_text(config.codec)),
                                                   .audio = config.audio});
-    return store_file::replace(path, json::pretty(to_json(file)));
+    return store_file::save(path, json::pretty(to_json(file)), standing, report);
 }

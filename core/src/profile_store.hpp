@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "model.hpp"
+#include "store_file.hpp"
 
 // The content of the file, by profile key.
 struct StoreFile {
@@ -21,6 +22,8 @@ struct StoreFile {
 // The file; it caches nothing, so every call reads it again.
 struct ProfileStore {
     std::filesystem::path path;
+    // Told when a remember keeps a damaged file aside.
+    store_file::Report report;
 
     // In the data folder; nothing without one.
     static std::optional<ProfileStore> standard();
@@ -31,6 +34,11 @@ struct ProfileStore {
     StoreFile read() const;
     std::optional<LearnedProfile> load(std::string_view serial, Mode mode) const;
     // Stores the size limit, frame-rate limit, codec and sound of `config` under its phone and
-    // mode, keeping every other profile; written through a temporary file.
+    // mode, keeping every other profile; written through a temporary file. A file that could not
+    // be understood is kept aside first; one that could not be read for its permissions is not
+    // replaced.
     std::expected<void, std::error_code> remember(const LaunchConfig& config) const;
+
+private:
+    store_file::Loaded<StoreFile> read_file() const;
 };

@@ -33,8 +33,12 @@ std::string safe_serial(std::string_view serial) {
 }
 
 std::string file_name(const std::tm& local, std::string_view serial, RecordFormat format) {
-    return fmt::format("Pocketglass-{}-{}.{}", formatted(local, "%H-%M-%S"), safe_serial(serial),
-                       record_format_text(format));
+    const std::string time = formatted(local, "%H-%M-%S");
+    const auto extension = record_format_text(format);
+    std::string phone = safe_serial(serial);  // ASCII: one byte per character
+    const std::size_t rest = fmt::formatted_size("Pocketglass-{}-.{}", time, extension);
+    if (rest + phone.size() > longest_name) phone.resize(longest_name - rest);
+    return fmt::format("Pocketglass-{}-{}.{}", time, phone, extension);
 }
 
 std::expected<std::filesystem::path, std::string> prepare(const std::filesystem::path& root,

@@ -2,6 +2,7 @@
 // file named after the local time and the phone.
 #pragma once
 
+#include <cstddef>
 #include <ctime>
 #include <expected>
 #include <filesystem>
@@ -16,7 +17,11 @@ namespace recording {
 // or "-" becomes one "_", so no path separator or dot sequence reaches the file system.
 std::string safe_serial(std::string_view serial);
 
-// "Pocketglass-{HH-MM-SS}-{safe serial}.{mp4|mkv}".
+// File systems refuse longer names.
+inline constexpr std::size_t longest_name = 255;
+
+// "Pocketglass-{HH-MM-SS}-{safe serial}.{mp4|mkv}"; the serial's part is cut where the whole
+// would be longer than `longest_name` bytes.
 std::string file_name(const std::tm& local, std::string_view serial, RecordFormat format);
 
 // Creates root/Recordings/{YYYY-MM-DD} (with missing parents) for the local time `now` and

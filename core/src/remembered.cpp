@@ -84,12 +84,13 @@ std::optional<RememberedStore> RememberedStore::standard() {
     return RememberedStore{*path};
 }
 
-Remembered RememberedStore::load() const {
-    auto bytes = store_file::read_bytes(path);
-    if (!bytes) return {};
-    return json::read_document<Remembered>(*bytes).value_or(Remembered{});
+store_file::Loaded<Remembered> RememberedStore::read() const {
+    return store_file::load<Remembered>(path, json::read_document<Remembered>);
 }
 
+Remembered RememberedStore::load() const { return read().value; }
+
+// The file is read again: the save must know whether what it replaces was understood.
 std::expected<void, std::error_code> RememberedStore::save(const Remembered& remembered) const {
-    return store_file::replace(path, json::pretty(to_json(remembered)));
+    return store_file::save(path, json::pretty(to_json(remembered)), read().standing, report);
 }

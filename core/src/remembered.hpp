@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model.hpp"
+#include "store_file.hpp"
 
 struct WifiPhone {
     std::string address;  // host:port as it was connected
@@ -46,11 +47,18 @@ struct Remembered {
 // The file; every load and save goes to the disk.
 struct RememberedStore {
     std::filesystem::path path;
+    // Told when a save keeps a damaged file aside.
+    store_file::Report report;
 
     // In the data folder; nothing without one.
     static std::optional<RememberedStore> standard();
     // Empty when the file is missing, unreadable or invalid.
     Remembered load() const;
-    // Written whole through a temporary file; the error is the first failing step's.
+    // Written whole through a temporary file; the error is the first failing step's. A file
+    // that could not be understood is kept aside first; one that could not be read for its
+    // permissions is not replaced.
     std::expected<void, std::error_code> save(const Remembered& remembered) const;
+
+private:
+    store_file::Loaded<Remembered> read() const;
 };

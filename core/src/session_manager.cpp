@@ -113,7 +113,10 @@ bool ends_within(process::Child& child, std::chrono::milliseconds grace) {
 }  // namespace
 
 SessionManager::SessionManager(Log log, StartCheck start_check)
-    : profiles_(ProfileStore::standard()), log_(std::move(log)), start_check_(start_check) {}
+    : profiles_(ProfileStore::standard()), log_(std::move(log)), start_check_(start_check) {
+    // Where a damaged profile file went belongs beside the launch that replaced it.
+    if (profiles_) profiles_->report = [log = log_](const std::string& line) { log.push(line); };
+}
 
 SessionManager::~SessionManager() { stop_all(); }
 

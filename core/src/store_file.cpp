@@ -5,7 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 
 #include "paths.hpp"
 
@@ -15,6 +19,14 @@ namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
+// Closes the descriptor on every way out.
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
 std::expected<void, std::error_code> create_parent(const std::filesystem::path& path) {
     std::error_code error;
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
@@ -22,21 +34,60 @@ std::expected<void, std::error_code> create_parent(const std::filesystem::path& 
     return {};
 }
 
-std::expected<void, std::error_code> write_file(const std::filesystem::path& path,
-                                                std::string_view bytes) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) return std::unexpected(last_error());
+// Made exclusively and without following a link: a name taken in advance is never written
+// through. A leftover of an interrupted save is removed first (unlink takes a link itself,
+// never its target, and refuses a folder).
+int create_temporary(const std::filesystem::path& temporary) {
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::open(temporary.c_str(), flags, 0666);
+    if (fd >= 0 || errno != EEXIST || ::unlink(temporary.c_str()) != 0) return fd;
+    return ::open(temporary.c_str(), flags, 0666);
+}
+
+std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) {
-            std::error_code error = last_error();
-            ::close(fd);
-            return std::unexpected(error);
-        }
+        if (written < 0) return std::unexpected(last_error());
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    if (::close(fd) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::expected<void, std::error_code> write_temporary(const std::filesystem::path& temporary,
+                                                     std::string_view bytes) {
+    int fd = create_temporary(temporary);
+    if (fd < 0) return std::unexpected(last_error());
+    auto written = write_all(fd, bytes);
+    if (::close(fd) != 0 && written) written = std::unexpected(last_error());
+    if (!written) ::unlink(temporary.c_str());
+    return written;
+}
+
+std::expected<void, std::error_code> move_file(const std::filesystem::path& from,
+                                               const std::filesystem::path& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+std::filesystem::path with_suffix(std::filesystem::path path, std::string_view suffix) {
+    path += suffix;
+    return path;
+}
+
+// Keeps a damaged file as "<name>.broken" and says where it went.
+std::expected<void, std::error_code> keep_aside(const std::filesystem::path& path,
+                                                const Report& report) {
+    const auto broken = with_suffix(path, ".broken");
+    auto kept = move_file(path, broken);
+    if (!kept) {
+        if (kept.error() == std::errc::no_such_file_or_directory) return {};  // gone meanwhile
+        return kept;
+    }
+    const std::string line = fmt::format("Kept the damaged {} as {}.", path.filename().string(),
+                                         broken.string());
+    if (report) report(line);
+    else std::fprintf(stderr, "pocketglass: %s\n", line.c_str());
     return {};
 }
 
@@ -48,40 +99,54 @@ std::optional<std::filesystem::path> data_file(std::string_view name) {
     return *folder / name;
 }
 
-std::optional<std::string> read_bytes(const std::filesystem::path& path) {
-    // Only a regular file counts: without O_NONBLOCK a named pipe would block the open, and a
-    // device such as /dev/zero would never end.
-    int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
-        ::close(fd);
-        return std::nullopt;
+Contents read(const std::filesystem::path& path) {
+    // Without O_NONBLOCK a named pipe would block the open; only a regular file counts, so that a
+    // device such as /dev/zero is never read.
+    Fd file{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (file.fd < 0) {
+        const bool refused = errno == EACCES || errno == EPERM;
+        return {std::nullopt, refused ? Standing::Refused : Standing::Clear};
     }
+    const Contents damaged{std::nullopt, Standing::Damaged};
+    struct stat status {};
+    if (::fstat(file.fd, &status) != 0) return damaged;
+    if (!S_ISREG(status.st_mode)) return {};
+    if (static_cast<std::uintmax_t>(status.st_size) > max_bytes) return damaged;
     std::string bytes;
     char buffer[8192];
     for (;;) {
-        ssize_t got = ::read(fd, buffer, sizeof buffer);
+        ssize_t got = ::read(file.fd, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ::close(fd);
-            if (got < 0) return std::nullopt;
-            return bytes;
-        }
+        if (got < 0) return damaged;
+        if (got == 0) return {std::move(bytes), Standing::Clear};
         bytes.append(buffer, static_cast<std::size_t>(got));
+        if (bytes.size() > max_bytes) return damaged;  // it grew since
     }
+}
+
+std::optional<std::string> read_bytes(const std::filesystem::path& path) {
+    return read(path).bytes;
 }
 
 std::expected<void, std::error_code> replace(const std::filesystem::path& path,
                                              std::string_view bytes) {
+    return save(path, bytes, Standing::Clear, {});
+}
+
+std::expected<void, std::error_code> save(const std::filesystem::path& path,
+                                          std::string_view bytes, Standing before,
+                                          const Report& report) {
+    if (before == Standing::Refused)
+        return std::unexpected(std::make_error_code(std::errc::permission_denied));
     if (auto made = create_parent(path); !made) return made;
-    std::filesystem::path temporary = path;
-    temporary += ".tmp";
-    if (auto written = write_file(temporary, bytes); !written) return written;
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) return std::unexpected(error);
-    return {};
+    const auto temporary = with_suffix(path, ".tmp");
+    if (auto written = write_temporary(temporary, bytes); !written) return written;
+    // The damaged file moves only once the new one is ready to take its place.
+    std::expected<void, std::error_code> done;
+    if (before == Standing::Damaged) done = keep_aside(path, report);
+    if (done) done = move_file(temporary, path);
+    if (!done) ::unlink(temporary.c_str());
+    return done;
 }
 
 }  // namespace store_file

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
+#include <limits>
+
 #include "json.hpp"
 
 namespace {
@@ -205,6 +209,46 @@ TEST(Json, PrettyOutputKeepsOrderAndLaysOutEveryLevel) {
               R"("empty_list":[],"empty_map":{},"numbers":[0,4294967295,-3,true,null],)"
               R"("auto_start":{"z":"mirror","a":"game"}})");
     EXPECT_EQ(json::pretty(json::Object{}), "{}");
+}
+
+// The writers go through an object's members as a list, once: a key given twice is written twice,
+// and a store of tens of thousands of entries comes out whole (the cost is in bench/json_writer).
+TEST(Json, ObjectsAreWrittenAsTheirMembersInOrder) {
+    json::Object profiles;
+    std::string pretty = "{\n  \"profiles\": {", compact = "{\"profiles\":{";
+    constexpr int count = 40'000;
+    for (int i = 0; i < count; ++i) {
+        const std::string key = i == count - 1 ? "S0" : "S" + std::to_string(i);  // the last repeats the first
+        profiles.emplace_back(key, json::Object{{"maxFps", static_cast<unsigned>(i)}});
+        const char* comma = i > 0 ? "," : "";
+        pretty += fmt::format("{}\n    \"{}\": {{\n      \"maxFps\": {}\n    }}", comma, key, i);
+        compact += fmt::format("{}\"{}\":{{\"maxFps\":{}}}", comma, key, i);
+    }
+    pretty += "\n  }\n}";
+    compact += "}}";
+    const json::Value value = json::Object{{"profiles", std::move(profiles)}};
+    // Compared whole: a failure's line-by-line diff of 120,000 lines would take minutes.
+    EXPECT_TRUE(json::pretty(value) == pretty);
+    EXPECT_TRUE(json::compact(value) == compact);
+    EXPECT_TRUE(json::parse(compact) == value);
+}
+
+TEST(Json, NumbersAreWrittenInTheirShortestForm) {
+    struct Case {
+        json::Value value;
+        std::string written;
+    };
+    const Case cases[] = {
+        {0u, "0"},
+        {std::uint64_t{18446744073709551615u}, "18446744073709551615"},
+        {std::int64_t{-9223372036854775807 - 1}, "-9223372036854775808"},
+        {1.5, "1.5"},
+        {1.0, "1.0"},
+        {-0.1, "-0.1"},
+        {1e100, "1e+100"},
+        {std::numeric_limits<double>::infinity(), "null"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(json::compact(c.value), c.written) << c.written;
 }
 
 TEST(Json, StringsEscapeOnlyQuotesBackslashesAndControlCharacters) {

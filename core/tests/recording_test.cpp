@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "test_support.hpp"
 
@@ -50,6 +51,40 @@ TEST(Recording, PreparesTheDateFolderAndNamesTheFile) {
         EXPECT_EQ(*path, root.path() / "Recordings" / "2024-06-01" / file);
         EXPECT_TRUE(fs::is_directory(path->parent_path()));
         EXPECT_FALSE(fs::exists(*path));
+    }
+}
+
+// A phone may give any serial: however long, the recording's name fits the file system, cut in
+// the serial's part only.
+TEST(Recording, ANameNeverOutgrowsTheFileSystem) {
+    ScopedEnv tz("TZ", "UTC");
+    tzset();
+    TempDir root;
+    const std::time_t moment = 1717243205;  // 12:00:05 UTC
+    const std::string head = "Pocketglass-12-00-05-";
+    struct Case {
+        std::string serial;
+        std::size_t kept;  // characters of the serial in the name
+    };
+    const Case cases[] = {
+        {std::string(229, 'S'), 229},
+        {std::string(230, 'S'), 230},  // exactly 255 bytes
+        {std::string(231, 'S'), 230},
+        {std::string(5000, 'S'), 230},
+        {std::string(300, '.'), 230},
+        {std::string(200, 'S') + std::string(100, '\xff'), 230},  // each byte a "_"
+    };
+    for (const auto& c : cases) {
+        for (RecordFormat format : {RecordFormat::Mp4, RecordFormat::Mkv}) {
+            auto path = recording::prepare(root.path(), c.serial, format, moment);
+            ASSERT_TRUE(path) << path.error();
+            const std::string name = path->filename().string();
+            EXPECT_LE(name.size(), recording::longest_name) << c.serial.size();
+            EXPECT_EQ(name.substr(0, head.size() + c.kept),
+                      head + recording::safe_serial(c.serial).substr(0, c.kept));
+            EXPECT_EQ(name.size(), head.size() + c.kept + 4) << c.serial.size();
+            EXPECT_TRUE(std::ofstream(*path).is_open()) << "the file system takes " << name;
+        }
     }
 }
 

@@ -295,6 +295,23 @@ TEST_F(Sessions, ProfileThatCannotBeSavedStillLaunches) {
     EXPECT_EQ(manager.running(), std::vector<std::string>{serial});
 }
 
+// A damaged profile file is replaced by the launch that learns a profile, as before, but kept
+// aside first, and the session log says where it went.
+TEST_F(Sessions, DamagedProfileFileIsKeptAsideAndLogged) {
+    const fs::path file = *paths::data_dir() / "learned-profiles.json";
+    write_file(file, "{\"profiles\": {\"A\\u001fmirror\": {\"maxSize\": 1");
+    SessionManager manager(log);
+    auto result = manager.launch(plain(serial));
+    ASSERT_TRUE(result);
+    EXPECT_TRUE(result->profile_saved);
+    EXPECT_EQ(test_support::read_file(file.string() + ".broken"),
+              "{\"profiles\": {\"A\\u001fmirror\": {\"maxSize\": 1");
+    EXPECT_EQ(std::ranges::count(log.lines(), "Kept the damaged learned-profiles.json as " +
+                                                  file.string() + ".broken."),
+              1);
+    EXPECT_TRUE(ProfileStore::standard()->load(serial, Mode::Mirror));
+}
+
 TEST_F(Sessions, ChecksBeforeAnyAttempt) {
     test_support::TempDir only_adb, only_scrcpy;
     for (const auto& [dir, tool] :

@@ -2,8 +2,10 @@
 // a crash or a hang, and saves on a full or read-only disk fail without losing the old file.
 #include "store_file.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -78,6 +80,7 @@ TEST(StoreFile, HostileContentReadsAsEmpty) {
         {"binary noise", repeat("\x89PNG\r\n\x1a\n\0\xff"s, 4096)},
         {"two documents", good + good},
         {"cut short", good.substr(0, good.size() - 1)},
+        {"past the size bound", good + std::string(store_file::max_bytes, ' ')},
     };
     for (const auto& c : cases) {
         Readers readers;
@@ -126,10 +129,10 @@ TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
              auto limit = std::make_shared<ScopedFileSizeLimit>(100);
              return [limit]() mutable { limit.reset(); };
          }},
-        {"the device is full",
+        {"the temporary path is a folder",
          [](const TempDir& t) {
-             fs::create_symlink("/dev/full", t / "data/store.json.tmp");
-             return [&t] { fs::remove(t / "data/store.json.tmp"); };
+             fs::create_directories(t / "data/store.json.tmp/x");
+             return [&t] { fs::remove_all(t / "data/store.json.tmp"); };
          }},
         {"the folder is read-only",
          [](const TempDir& t) {
@@ -182,4 +185,161 @@ TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
         EXPECT_EQ(read_file(path), old_bytes) << c.name;
         EXPECT_EQ(RememberedStore{path}.load(), old_phones) << c.name;
     }
+}
+
+namespace {
+
+// The two stores of the core, each saved with something new through its own operation.
+struct Store {
+    std::string name;
+    std::function<std::expected<void, std::error_code>(const fs::path&, store_file::Report)> save_new;
+    std::function<bool(const fs::path&)> holds_new;
+};
+
+const Store stores[] = {
+    {"remembered phones",
+     [](const fs::path& p, store_file::Report report) {
+         return RememberedStore{p, std::move(report)}.save({.wifi = {{"10.0.0.9:5555"}}});
+     },
+     [](const fs::path& p) { return RememberedStore{p}.load().wifi.size() == 1; }},
+    {"learned profiles",
+     [](const fs::path& p, store_file::Report report) {
+         return ProfileStore{p, std::move(report)}.remember({.serial = "R5", .max_size = 1024});
+     },
+     [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror).has_value(); }},
+};
+
+fs::path beside(const fs::path& path, std::string_view suffix) {
+    return fs::path(path.string() + std::string(suffix));
+}
+
+}  // namespace
+
+// A store that is there but cannot be used is still replaced at the next save, but its bytes
+// are kept once as "<name>.broken" (the newest kept), and one line says where they went.
+TEST(StoreFile, ADamagedStoreIsKeptAsideBeforeItIsReplaced) {
+    using namespace std::string_literals;
+    const std::pair<std::string, std::string> damages[] = {
+        {"not JSON", "{\"wifi\": [{\"address\": \"192.168.1.42:37123\"}"},
+        {"another shape", R"({"wifi":{"address":"a:1"},"profiles":[1]})"},
+        {"bytes that are not UTF-8", "{\"wifi\":[{\"address\":\"a\xff:1\"}]}"},
+        {"past the size bound", R"({"wifi":[],"profiles":{}})" + std::string(store_file::max_bytes, '\n')},
+        {"binary noise", "\x89PNG\r\n\x1a\n\0\xff"s},
+    };
+    for (const auto& store : stores) {
+        for (const auto& [damage, bytes] : damages) {
+            SCOPED_TRACE(store.name + ", " + damage);
+            TempDir folder;
+            const fs::path path = folder / "data/store.json";
+            fs::create_directories(path.parent_path());
+            write_file(path, bytes);
+            std::vector<std::string> lines;
+            auto report = [&](const std::string& line) { lines.push_back(line); };
+
+            ASSERT_TRUE(store.save_new(path, report));
+            EXPECT_TRUE(store.holds_new(path));
+            EXPECT_TRUE(read_file(beside(path, ".broken")) == bytes);
+            EXPECT_EQ(lines, std::vector<std::string>{"Kept the damaged store.json as " +
+                                                      beside(path, ".broken").string() + "."});
+            // Once: the next save finds its own file and leaves the kept one alone.
+            ASSERT_TRUE(store.save_new(path, report));
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_TRUE(read_file(beside(path, ".broken")) == bytes);
+            EXPECT_FALSE(fs::exists(beside(path, ".tmp")));
+        }
+        // A later damage replaces what was kept before.
+        TempDir folder;
+        const fs::path path = folder / "store.json";
+        for (const std::string bytes : {"first damage", "second damage"}) {
+            write_file(path, bytes);
+            ASSERT_TRUE(store.save_new(path, [](const std::string&) {})) << store.name;
+            EXPECT_EQ(read_file(beside(path, ".broken")), bytes) << store.name;
+        }
+    }
+}
+
+// A file its permissions keep us from reading may hold anything: a save never replaces it (nor
+// moves it), and fails instead. Permission bits count only for a user other than root.
+TEST(StoreFile, AStoreItsPermissionsHideIsNeverReplaced) {
+    for (const auto& store : stores) {
+        SCOPED_TRACE(store.name);
+        TempDir folder;
+        const fs::path path = folder / "data/store.json";
+        ASSERT_TRUE(RememberedStore{path}.save(old_phones));
+        const std::string old_bytes = read_file(path);
+        ::chmod(folder.path().c_str(), 0755);
+        ::chmod(path.parent_path().c_str(), 0777);  // the save could write beside it
+        ::chmod(path.c_str(), 0);
+        {
+            ScopedNobody nobody;
+            if (int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
+                ::close(fd);
+                GTEST_SKIP() << "permission bits do not count for this user";
+            }
+            std::vector<std::string> lines;
+            auto saved = store.save_new(path, [&](const std::string& line) { lines.push_back(line); });
+            ASSERT_FALSE(saved);
+            EXPECT_EQ(saved.error(), std::errc::permission_denied);
+            EXPECT_TRUE(lines.empty());
+        }
+        ::chmod(path.c_str(), 0644);
+        EXPECT_EQ(read_file(path), old_bytes);
+        EXPECT_EQ(RememberedStore{path}.load(), old_phones);
+        EXPECT_FALSE(fs::exists(beside(path, ".broken")));
+        EXPECT_FALSE(fs::exists(beside(path, ".tmp")));
+    }
+}
+
+// Whatever stands at "<name>.tmp" is never written through, and a save that fails removes the
+// temporary file it made.
+TEST(StoreFile, TheTemporaryFileIsMadeAnewAndNeverLeftBehind) {
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& store, const fs::path& elsewhere)> arrange;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"a link to another file",
+         [](const fs::path& store, const fs::path& elsewhere) {
+             write_file(elsewhere, "precious");
+             fs::create_symlink(elsewhere, beside(store, ".tmp"));
+         },
+         true},
+        {"a link to a file yet to be made",
+         [](const fs::path& store, const fs::path& elsewhere) {
+             fs::create_symlink(elsewhere, beside(store, ".tmp"));
+         },
+         true},
+        {"a file left by an interrupted save",
+         [](const fs::path& store, const fs::path&) { write_file(beside(store, ".tmp"), "{\"wi"); },
+         true},
+        {"a folder at the store's path",
+         [](const fs::path& store, const fs::path&) { fs::create_directories(store / "x"); },
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const fs::path path = folder / "data/store.json", elsewhere = folder / "elsewhere";
+        fs::create_directories(path.parent_path());
+        c.arrange(path, elsewhere);
+        const bool had_elsewhere = fs::exists(elsewhere);
+        EXPECT_EQ(store_file::replace(path, "{}").has_value(), c.saved);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(beside(path, ".tmp"))));
+        if (c.saved) {
+            EXPECT_EQ(read_file(path), "{}");
+        }
+        EXPECT_EQ(fs::exists(elsewhere), had_elsewhere);
+        if (had_elsewhere) {
+            EXPECT_EQ(read_file(elsewhere), "precious");
+        }
+    }
+    // A write that stops halfway takes its temporary file with it too.
+    TempDir folder;
+    const fs::path path = folder / "store.json";
+    {
+        ScopedFileSizeLimit full_disk(10);
+        EXPECT_FALSE(store_file::replace(path, std::string(100, ' ')));
+    }
+    EXPECT_FALSE(fs::exists(beside(path, ".tmp")));
 }

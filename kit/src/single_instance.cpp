@@ -5,6 +5,8 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <string>
 #include <thread>
 
@@ -24,6 +27,11 @@ namespace {
 
 constexpr char reopen_request[] = "reopen\n";
 constexpr qsizetype longest_request = 64;
+// A later launch sends its request at once; a connection that stays silent is no launch and is
+// closed. Of those still waiting, the oldest gives way to a new one, so that a flood of idle
+// connections holds neither descriptors nor the door.
+constexpr std::chrono::milliseconds idle_limit{2000};
+constexpr std::size_t most_waiting = 16;
 
 bool valid_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -58,6 +66,7 @@ void send_reopen(const QString& socket_path) {
 struct SingleInstance::Server {
     QLocalServer server;
     std::function<void()> on_reopen;
+    std::deque<QPointer<QLocalSocket>> waiting;  // oldest first; null once a socket is gone
 
     Server(const QString& path, std::function<void()> reopen) : on_reopen(std::move(reopen)) {
         server.setSocketOptions(QLocalServer::UserAccessOption);
@@ -68,8 +77,18 @@ struct SingleInstance::Server {
 
     void accept() {
         while (auto* socket = server.nextPendingConnection()) {
+            std::erase_if(waiting, [](const QPointer<QLocalSocket>& s) { return s.isNull(); });
+            if (waiting.size() >= most_waiting) {
+                waiting.front()->abort();
+                waiting.pop_front();
+            }
+            waiting.emplace_back(socket);
             QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { read(*socket); });
+            QTimer::singleShot(idle_limit, socket, [socket] {
+                socket->waitForReadyRead(0);  // a request that came while the loop was busy counts
+                socket->abort();
+            });
         }
     }
 

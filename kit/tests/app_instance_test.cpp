@@ -8,7 +8,14 @@
 #include <chrono>
 #include <filesystem>
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include "../../core/tests/test_support.hpp"
 #include "process.hpp"
@@ -71,6 +78,7 @@ public:
         ::kill(child_->pid(), SIGKILL);
         (void)child_->wait();
     }
+    int pid() const { return child_->pid(); }
 
 private:
     std::optional<process::Child> child_;
@@ -134,6 +142,62 @@ TEST(SingleInstance, ChannelsArePerUserFolder) {
         EXPECT_EQ(c.exit_code(), 0);
     }
     fs::remove_all(fallback);
+}
+
+// Connections that send nothing are closed after a short while, and only a few wait at once: a
+// flood of idle ones holds neither the first process's descriptors nor the door for a launch.
+TEST(SingleInstance, IdleConnectionsAreFewAndClosedSoon) {
+    TempDir runtime;
+    auto name = channel_name();
+    Instance first(name, 1, runtime.path());
+    ASSERT_EQ(first.line(), "first");
+    auto descriptors = [&] {
+        std::error_code error;
+        auto entries = fs::directory_iterator(fs::path("/proc") / std::to_string(first.pid()) / "fd", error);
+        return std::distance(fs::begin(entries), fs::end(entries));
+    };
+    const auto before = descriptors();
+
+    const auto socket_path = runtime / (name + "-" + std::to_string(::getuid()) + ".socket");
+    sockaddr_un address{.sun_family = AF_UNIX};
+    std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
+    std::vector<process::UniqueFd> idle;
+    auto most = before;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (idle.size() < 500 && std::chrono::steady_clock::now() < deadline) {
+        process::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+            idle.push_back(std::move(fd));
+        } else {  // the queue of connections not yet taken is full
+            most = std::max(most, descriptors());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+    ASSERT_EQ(idle.size(), 500u);
+
+    // Every idle connection ends; meanwhile the first process never holds more than a few.
+    std::size_t ended = 0;
+    while (ended < idle.size() && std::chrono::steady_clock::now() < deadline) {
+        most = std::max(most, descriptors());
+        ended = 0;
+        for (const auto& fd : idle) {
+            pollfd p{.fd = fd.get(), .events = POLLIN};
+            char byte;
+            if (::poll(&p, 1, 0) == 1 && ::recv(fd.get(), &byte, 1, MSG_PEEK) <= 0) ++ended;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(ended, idle.size()) << "idle connections the first process kept open";
+    EXPECT_LE(most, before + 20) << "descriptors of the first process, " << before << " before";
+    while (descriptors() > before && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(descriptors(), before);
+
+    // A later launch still gets through.
+    Instance later(name, 1, runtime.path());
+    EXPECT_EQ(later.line(), "handed-over");
+    EXPECT_EQ(first.line(), "reopened");
+    EXPECT_EQ(first.exit_code(), 0);
 }
 
 }  // namespace
