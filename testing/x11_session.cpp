@@ -288,3 +288,18 @@ std::optional<unsigned long> X11Session::active_window() const {
     if (active.size() != 1 || active.front() == None) return std::nullopt;
     return active.front();
 }
+
+void X11Session::activate(unsigned long window) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (!display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, acting for the user
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(display);
+}

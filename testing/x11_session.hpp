@@ -36,6 +36,10 @@ public:
     std::expected<void, std::string> start_tray();
     // The window that _NET_ACTIVE_WINDOW names on the root window; nothing without one.
     std::optional<unsigned long> active_window() const;
+    // Asks the window manager to activate `window` as a pager would for the user, which it always
+    // grants; whether it focuses a newly mapped window by itself is its own decision, which a
+    // busy machine can change.
+    void activate(unsigned long window) const;
 
 private:
     X11Session() = default;

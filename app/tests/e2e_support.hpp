@@ -189,7 +189,10 @@ public:
         auto shown = [&](const json& p) { return p.contains("inputs") && p["inputs"].contains(placeholder); };
         if (auto ready = wait_for("a text input " + placeholder, shown); !ready) return ready;
         json box = probe()["inputs"][placeholder]["box"];
-        xdotool({"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
+        // Keys go to the focused window: the user brings it forward first rather than leave that
+        // to the window manager's handling of the click.
+        xdotool({"windowactivate", "--sync", window(), "mousemove", "--window", window(),
+                 centre(box, 0), centre(box, 1), "click", "1"});
         xdotool({"type", "--delay", "20", text});
         return ::testing::AssertionSuccess();
     }

@@ -275,7 +275,18 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     other.set_env("DISPLAY", session->display());
     auto other_child = process::Child::spawn(other);
     ASSERT_TRUE(other_child) << other_child.error();
-    ASSERT_TRUE(poll_until([&] { return active_is(display.client_windows_of(other_child->pid())); }));
+    // Whether the window manager focuses a window that appears is its own decision; the user
+    // activates it here, the request repeated until the window manager has taken the window.
+    auto last_request = std::chrono::steady_clock::time_point{};
+    ASSERT_TRUE(poll_until([&] {
+        auto others = display.client_windows_of(other_child->pid());
+        if (active_is(others)) return true;
+        if (others.size() == 1 && std::chrono::steady_clock::now() - last_request > 1s) {
+            session->activate(others.front());
+            last_request = std::chrono::steady_clock::now();
+        }
+        return false;
+    }));
     Program third(*session, runtime.path());
     EXPECT_EQ(third.exit_code(), 0);
     EXPECT_TRUE(poll_until([&] { return active_is(display.client_windows_of(first.pid())); }));
