@@ -30,24 +30,6 @@ bool shows_colour(const std::string& display, const std::string& window, const j
     return std::ranges::any_of(pixels, near);
 }
 
-// The pids of the engine's sessions (runs other than tool queries), oldest first.
-std::vector<int> session_pids(const test_support::FakeTools& tools) {
-    std::vector<int> pids;
-    for (const auto& call : tools.scrcpy_calls())
-        if (std::ranges::none_of(call.argv, [](const std::string& a) { return a == "--list-encoders" || a == "--version"; }))
-            pids.push_back(call.pid);
-    return pids;
-}
-
-std::vector<int> interrupted_pids(const test_support::FakeTools& tools) {
-    std::vector<int> pids;
-    std::istringstream lines(test_support::read_file(tools.scrcpy_dir() / "signals.log"));
-    for (std::string line; std::getline(lines, line);)
-        if (auto record = json::parse(line, nullptr, false); record.value("signal", "") == "SIGINT")
-            pids.push_back(record["pid"].get<int>());
-    return pids;
-}
-
 json tray_menu(const json& probe) {
     return probe.contains("tray") && probe["tray"].contains("menu") ? probe["tray"]["menu"] : json::array();
 }
