@@ -266,6 +266,13 @@ std::expected<pid_t, std::string> X11Session::spawn_helper(const std::vector<std
     return pid;
 }
 
+void X11Session::kill_server() {
+    if (children_.empty()) return;
+    kill(children_.front(), SIGKILL);
+    waitpid(children_.front(), nullptr, 0);
+    children_.erase(children_.begin());
+}
+
 X11Session::X11Session(X11Session&& other) noexcept
     : display_(std::move(other.display_)),
       children_(std::exchange(other.children_, {})),
