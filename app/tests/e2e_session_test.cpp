@@ -1,7 +1,8 @@
 // The whole program from the outside, through Debian's adb and a fake phone: a phone connected
-// on the Wi-Fi page shows in the sidebar and on the Doctor page, is mirrored (Live chip, live
-// dot, tray menu) and stopped by quitting, and leaves its stores behind; a launch that falls
-// back to safer settings, and an engine that ends in the middle of a session.
+// on the Wi-Fi page (whose pair card tells that this adb cannot pair) shows in the sidebar and on
+// the Doctor page, is mirrored (Live chip, live dot, tray menu) and stopped by quitting, and
+// leaves its stores behind; a launch that falls back to safer settings, and an engine that ends
+// in the middle of a session.
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -44,6 +45,13 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
     ASSERT_TRUE(program->wait_for("the empty phone list", [](const json& p) { return shows(p, "No phone yet"); }));
 
     ASSERT_TRUE(program->click("nav-wifi"));
+    // Debian's adb (29) can neither pair nor find phones: the pair card says so instead of a code.
+    ASSERT_TRUE(program->wait_for("the pair card's answer", [](const json& p) {
+        return shows(p, "Pairing phones and finding them on the network need adb from Android platform-tools "
+                        "30 or newer. Connecting with IP address and port works with this adb.",
+                     "pair-unavailable") &&
+               !has_element(p, "qr-new");
+    }));
     ASSERT_TRUE(program->type_into("192.168.1.42:37123", address));
     ASSERT_TRUE(program->click("connect"));
     ASSERT_TRUE(program->wait_for("the phone in the sidebar", [&](const json& p) { return shows(p, "Pixel 7 Pro", row); }));
