@@ -266,6 +266,13 @@ std::expected<pid_t, std::string> X11Session::spawn_helper(const std::vector<std
     return pid;
 }
 
+void X11Session::kill_server() {
+    if (children_.empty()) return;
+    kill(children_.front(), SIGKILL);
+    waitpid(children_.front(), nullptr, 0);
+    children_.erase(children_.begin());
+}
+
 X11Session::X11Session(X11Session&& other) noexcept
     : display_(std::move(other.display_)),
       children_(std::exchange(other.children_, {})),
@@ -287,4 +294,19 @@ std::optional<unsigned long> X11Session::active_window() const {
     XCloseDisplay(display);
     if (active.size() != 1 || active.front() == None) return std::nullopt;
     return active.front();
+}
+
+void X11Session::activate(unsigned long window) const {
+    Display* display = XOpenDisplay(display_.c_str());
+    if (!display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = 2;  // source: a pager, acting for the user
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, DefaultRootWindow(display), False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XCloseDisplay(display);
 }

@@ -34,8 +34,14 @@ public:
     const std::string& display() const { return display_; }
     // Starts the system tray now, for a session that began without one.
     std::expected<void, std::string> start_tray();
+    // Kills the X server at once, as when a display goes away under its programs.
+    void kill_server();
     // The window that _NET_ACTIVE_WINDOW names on the root window; nothing without one.
     std::optional<unsigned long> active_window() const;
+    // Asks the window manager to activate `window` as a pager would for the user, which it always
+    // grants; whether it focuses a newly mapped window by itself is its own decision, which a
+    // busy machine can change.
+    void activate(unsigned long window) const;
 
 private:
     X11Session() = default;

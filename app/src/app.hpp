@@ -101,6 +101,8 @@ public:
     void reconnect_now();
     void save_remembered();
     void attach_window();
+    // Whether this adb cannot pair: a discovery or the QR pairing found so.
+    bool adb_cannot_pair() const;
     void edit(Mode mode, const std::function<void(LaunchConfig&)>& change);
     void reset_smart(Mode mode);
     void run_doctor();
@@ -157,7 +159,10 @@ public:
     std::shared_ptr<kit::TextInput> pair_address_input;
     std::shared_ptr<kit::TextInput> pair_code_input;
     std::vector<MdnsService> discovered;
-    std::optional<TaskHandle<std::vector<MdnsService>>> mdns_task;
+    std::optional<TaskHandle<Discovery>> mdns_task;
+    // The adb that answered that it can neither pair nor look (older than platform-tools 30):
+    // pairing waits, and discovery does not ask, until another adb is found.
+    std::optional<ToolStamp> adb_without_pairing;
     Remembered remembered;
     std::optional<std::set<std::string>> online;
     std::vector<SerialMode> start_queue;

@@ -46,13 +46,14 @@ void Pocketglass::set_page(Page new_page) {
 }
 
 void Pocketglass::start_qr() {
+    qr.reset();  // raises the older pairing's cancel flag
+    if (adb_without_pairing) return;
     auto session = QrSession::create();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto modules = qr_modules(session.payload());
     auto task = tasks::spawn([session = std::move(session), cancel] {
         return jobs::pair_qr(session, *cancel);
     });
-    qr.reset();  // raises the older pairing's cancel flag
     qr.emplace(std::move(modules), std::move(cancel), std::move(task));
 }
 

@@ -70,8 +70,15 @@ tasks::Outcome<std::vector<std::string>> reconnect(const std::vector<std::string
 
 tasks::Outcome<std::vector<DeviceInfo>> list_phones() { return or_adb_text(adb::list_devices()); }
 
-tasks::Outcome<std::vector<MdnsService>> discover() {
-    return or_adb_text(pairing::mdns_services());
+tasks::Outcome<Discovery> discover(const std::optional<ToolStamp>& without_pairing) {
+    auto adb = paths::stamp(Tool::Adb);
+    if (adb && adb == without_pairing) return Discovery{.adb_without_pairing = std::move(adb)};
+    auto services = pairing::mdns_services();
+    if (!services && services.error().is<AdbError::NoPairing>())
+        return Discovery{.adb_without_pairing = std::move(adb)};
+    auto found = or_adb_text(std::move(services));
+    if (!found) return std::unexpected(std::move(found.error()));
+    return Discovery{.services = std::move(*found)};
 }
 
 tasks::Outcome<std::vector<BatteryLevel>> battery_levels(const std::vector<std::string>& serials) {

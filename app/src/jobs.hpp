@@ -51,6 +51,13 @@ struct WifiOutcome {
     bool operator==(const WifiOutcome&) const = default;
 };
 
+// One round of discovery: the services found, or the adb that cannot look (nor pair).
+struct Discovery {
+    std::vector<MdnsService> services;
+    std::optional<ToolStamp> adb_without_pairing;
+    bool operator==(const Discovery&) const = default;
+};
+
 using BatteryLevel = std::pair<std::string, std::uint8_t>;  // (serial, percent)
 using SessionLock = PoisonMutex<SessionManager>;
 
@@ -68,7 +75,8 @@ inline constexpr const char* sessions_unavailable = "session state is unavailabl
 
 tasks::Outcome<std::vector<std::string>> reconnect(const std::vector<std::string>& addresses);
 tasks::Outcome<std::vector<DeviceInfo>> list_phones();
-tasks::Outcome<std::vector<MdnsService>> discover();
+// An adb stamped `without_pairing` is not asked again: the same answer would come.
+tasks::Outcome<Discovery> discover(const std::optional<ToolStamp>& without_pairing);
 tasks::Outcome<std::vector<BatteryLevel>> battery_levels(const std::vector<std::string>& serials);
 tasks::Outcome<DoctorReport> doctor();
 tasks::Outcome<LaunchResult> launch(const LaunchConfig& config, SessionLock& sessions);

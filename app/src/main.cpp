@@ -6,6 +6,8 @@
 int main(int argc, char** argv) {
     kit::App app(argc, argv);
     if (app.hand_over_to_running_instance("pocketglass")) return 0;
+    // Logging out, Ctrl+C, a closed terminal or a lost display end the program as Quit does.
+    app.quit_on_termination();
     app.on_reopen(shell::ensure_main_window);
     return app.run(shell::start_up);
 }

@@ -40,6 +40,11 @@ std::string adb_error(const AdbError& error) {
                 return fmt::format("The phone is {}. Reconnect it and try again.", e.state);
             },
             [](const AdbError::Failed& e) -> std::string { return e.text; },
+            [](const AdbError::NoPairing&) -> std::string {
+                return "Pairing phones and finding them on the network need adb from Android "
+                       "platform-tools 30 or newer. Connecting with IP address and port works with "
+                       "this adb.";
+            },
         },
         error.value);
 }

@@ -255,15 +255,30 @@ bool Pocketglass::take_qr() {
 bool Pocketglass::take_discovery() {
     auto answer = take(mdns_task);
     if (!answer || !answer->done()) return false;
+    Discovery& discovery = *answer->done();
+    if (discovery.adb_without_pairing) {
+        if (adb_without_pairing == discovery.adb_without_pairing) return false;
+        adb_without_pairing = std::move(discovery.adb_without_pairing);
+        qr.reset();  // it cannot be scanned; no other is opened while this adb stays
+        discovered.clear();
+        return true;
+    }
+    bool changed = false;
+    if (adb_without_pairing) {
+        // Another adb that can look: pairing comes back with a fresh code.
+        adb_without_pairing.reset();
+        qr.reset();
+        changed = true;
+    }
     std::vector<MdnsService> found;
-    for (auto& service : *answer->done())
+    for (auto& service : discovery.services)
         if (service.connect) found.push_back(std::move(service));
     std::ranges::stable_sort(found, {}, &MdnsService::address);
     auto same_address = [](const MdnsService& a, const MdnsService& b) {
         return a.address == b.address;
     };
     found.erase(std::ranges::unique(found, same_address).begin(), found.end());
-    if (found == discovered) return false;
+    if (found == discovered) return changed;
     discovered = std::move(found);
     return true;
 }
@@ -271,7 +286,7 @@ bool Pocketglass::take_discovery() {
 void Pocketglass::browse() {
     if (mdns_task || (last_browse && !since(last_browse, 4s))) return;
     last_browse = now();
-    mdns_task = tasks::spawn([] { return jobs::discover(); });
+    mdns_task = tasks::spawn([known = adb_without_pairing] { return jobs::discover(known); });
 }
 
 bool Pocketglass::copy_running() {

@@ -10,14 +10,6 @@ using namespace e2e;
 
 namespace {
 
-// A phone of the fake adb that inspection, the engine and the battery read all understand.
-void add_phone(test_support::FakeTools& tools, const std::string& serial) {
-    tools.add_phone(serial, "device", "product:p model:Galaxy_S23 device:d");
-    tools.set_prop(serial, "ro.product.model", "Galaxy S23");
-    tools.set_prop(serial, "ro.build.version.sdk", "34");
-    tools.set_prop(serial, "ro.build.version.release", "14");
-}
-
 // The replacement character, as the window shows a byte that is not UTF-8.
 const std::string replacement = "\xEF\xBF\xBD";
 

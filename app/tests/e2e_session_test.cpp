@@ -1,7 +1,8 @@
 // The whole program from the outside, through Debian's adb and a fake phone: a phone connected
-// on the Wi-Fi page shows in the sidebar and on the Doctor page, is mirrored (Live chip, live
-// dot, tray menu) and stopped by quitting, and leaves its stores behind; a launch that falls
-// back to safer settings, and an engine that ends in the middle of a session.
+// on the Wi-Fi page (whose pair card tells that this adb cannot pair) shows in the sidebar and on
+// the Doctor page, is mirrored (Live chip, live dot, tray menu) and stopped by quitting, and
+// leaves its stores behind; a launch that falls back to safer settings, and an engine that ends
+// in the middle of a session.
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -30,24 +31,6 @@ bool shows_colour(const std::string& display, const std::string& window, const j
     return std::ranges::any_of(pixels, near);
 }
 
-// The pids of the engine's sessions (runs other than tool queries), oldest first.
-std::vector<int> session_pids(const test_support::FakeTools& tools) {
-    std::vector<int> pids;
-    for (const auto& call : tools.scrcpy_calls())
-        if (std::ranges::none_of(call.argv, [](const std::string& a) { return a == "--list-encoders" || a == "--version"; }))
-            pids.push_back(call.pid);
-    return pids;
-}
-
-std::vector<int> interrupted_pids(const test_support::FakeTools& tools) {
-    std::vector<int> pids;
-    std::istringstream lines(test_support::read_file(tools.scrcpy_dir() / "signals.log"));
-    for (std::string line; std::getline(lines, line);)
-        if (auto record = json::parse(line, nullptr, false); record.value("signal", "") == "SIGINT")
-            pids.push_back(record["pid"].get<int>());
-    return pids;
-}
-
 json tray_menu(const json& probe) {
     return probe.contains("tray") && probe["tray"].contains("menu") ? probe["tray"]["menu"] : json::array();
 }
@@ -62,6 +45,13 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
     ASSERT_TRUE(program->wait_for("the empty phone list", [](const json& p) { return shows(p, "No phone yet"); }));
 
     ASSERT_TRUE(program->click("nav-wifi"));
+    // Debian's adb (29) can neither pair nor find phones: the pair card says so instead of a code.
+    ASSERT_TRUE(program->wait_for("the pair card's answer", [](const json& p) {
+        return shows(p, "Pairing phones and finding them on the network need adb from Android platform-tools "
+                        "30 or newer. Connecting with IP address and port works with this adb.",
+                     "pair-unavailable") &&
+               !has_element(p, "qr-new");
+    }));
     ASSERT_TRUE(program->type_into("192.168.1.42:37123", address));
     ASSERT_TRUE(program->click("connect"));
     ASSERT_TRUE(program->wait_for("the phone in the sidebar", [&](const json& p) { return shows(p, "Pixel 7 Pro", row); }));

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -78,6 +80,33 @@ private:
     };
     std::shared_ptr<State> state_ = std::make_shared<State>();
 };
+
+// A phone of the fake adb that inspection, the engine and the battery read all understand.
+inline void add_phone(test_support::FakeTools& tools, const std::string& serial) {
+    tools.add_phone(serial, "device", "product:p model:Galaxy_S23 device:d");
+    tools.set_prop(serial, "ro.product.model", "Galaxy S23");
+    tools.set_prop(serial, "ro.build.version.sdk", "34");
+    tools.set_prop(serial, "ro.build.version.release", "14");
+}
+
+// The pids of the engine's sessions (runs other than tool queries), oldest first.
+inline std::vector<int> session_pids(const test_support::FakeTools& tools) {
+    std::vector<int> pids;
+    for (const auto& call : tools.scrcpy_calls())
+        if (std::ranges::none_of(call.argv, [](const std::string& a) { return a == "--list-encoders" || a == "--version"; }))
+            pids.push_back(call.pid);
+    return pids;
+}
+
+// The pids of the engine's runs that received SIGINT, in the order it came.
+inline std::vector<int> interrupted_pids(const test_support::FakeTools& tools) {
+    std::vector<int> pids;
+    std::istringstream lines(test_support::read_file(tools.scrcpy_dir() / "signals.log"));
+    for (std::string line; std::getline(lines, line);)
+        if (auto record = json::parse(line, nullptr, false); record.value("signal", "") == "SIGINT")
+            pids.push_back(record["pid"].get<int>());
+    return pids;
+}
 
 // Texts of the probe: every text of the frame, or those under one element.
 inline std::vector<std::string> texts_of(const json& probe, const std::string& id = {}) {
@@ -150,6 +179,7 @@ public:
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
 
+    int pid() const { return child_->pid(); }
     bool running() { return child_->try_wait().value_or(std::nullopt) == std::nullopt; }
     std::string errors() const { return stderr_->text(); }
 
@@ -189,7 +219,10 @@ public:
         auto shown = [&](const json& p) { return p.contains("inputs") && p["inputs"].contains(placeholder); };
         if (auto ready = wait_for("a text input " + placeholder, shown); !ready) return ready;
         json box = probe()["inputs"][placeholder]["box"];
-        xdotool({"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
+        // Keys go to the focused window: the user brings it forward first rather than leave that
+        // to the window manager's handling of the click.
+        xdotool({"windowactivate", "--sync", window(), "mousemove", "--window", window(),
+                 centre(box, 0), centre(box, 1), "click", "1"});
         xdotool({"type", "--delay", "20", text});
         return ::testing::AssertionSuccess();
     }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../../core/tests/test_support.hpp"
 
 namespace {
@@ -87,6 +89,32 @@ TEST(Jobs, WifiOutcomesAndTheirTexts) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.outcome, c.expected);
     }
+}
+
+// Discovery with an adb older than platform-tools 30 names that adb, and asks it no more.
+TEST(Jobs, DiscoveryTellsWhichAdbCannotLookAndDoesNotAskItAgain) {
+    test_support::FakeTools tools;
+    write_file(tools.adb_dir() / "mdns", "adb-R58M-x\t_adb-tls-connect._tcp\t10.0.0.2:41000\n");
+    const MdnsService service{"adb-R58M-x", "10.0.0.2:41000", true};
+    const auto mdns_calls = [&] {
+        return std::ranges::count(tools.adb_calls(), std::vector<std::string>{"mdns", "services"});
+    };
+    EXPECT_EQ(jobs::discover(std::nullopt), (Discovery{.services = {service}}));
+
+    write_file(tools.adb_dir() / "version", "29.0.6-debian");
+    const auto adb = paths::stamp(Tool::Adb);
+    ASSERT_TRUE(adb);
+    EXPECT_EQ(jobs::discover(std::nullopt), (Discovery{.adb_without_pairing = adb}));
+    EXPECT_EQ(mdns_calls(), 2);
+    EXPECT_EQ(jobs::discover(adb), (Discovery{.adb_without_pairing = adb}));
+    EXPECT_EQ(mdns_calls(), 2) << "the same adb is not asked again";
+
+    // Another adb, found before the first: asked.
+    write_file(tools.adb_dir() / "version", "35.0.2");
+    fs::create_directories(*paths::data_dir() / "runtime");
+    fs::copy_file(test_support::fake_bin_dir() / "adb", *paths::data_dir() / "runtime/adb");
+    EXPECT_EQ(jobs::discover(adb), (Discovery{.services = {service}}));
+    EXPECT_EQ(mdns_calls(), 3);
 }
 
 TEST(Jobs, QrPairingWithTheCancelFlagRaisedEndsCancelled) {

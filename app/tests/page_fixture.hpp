@@ -40,6 +40,8 @@ protected:
     }
     void TearDown() override {
         if (window) window->close();
+        // Else the view lives on after the test, and its QR pairing job with it.
+        kit::testing::release_closed_windows();
     }
 
     kit::Element frame() { return view->render(*window, app); }

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "app.hpp"
 #include "poll_until.hpp"
@@ -154,14 +153,6 @@ TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
     });
 }
 
-bool process_gone(int pid) {
-    if (::kill(pid, 0) != 0) return true;
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string fields[3];
-    stat >> fields[0] >> fields[1] >> fields[2];
-    return fields[2] == "Z";
-}
-
 TEST(Shell, QuittingStopsEverySessionFirst) {
     test_support::FakeTools tools;
     tools.add_phone("A1", "device", "product:a model:Pixel_8 device:a");
@@ -195,7 +186,7 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
     auto lines = view->log.lines();
     for (const char* line : {"Session stopped for A1.", "Session stopped for B2."})
         EXPECT_NE(std::ranges::find(lines, line), lines.end()) << line;
-    for (int pid : engines) EXPECT_TRUE(process_gone(pid)) << pid;
+    for (int pid : engines) EXPECT_TRUE(test_support::process_gone(pid)) << pid;
 }
 
 TEST(Shell, AWindowThatCannotOpenIsReportedAndLeavesNoRootView) {
@@ -275,7 +266,18 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     other.set_env("DISPLAY", session->display());
     auto other_child = process::Child::spawn(other);
     ASSERT_TRUE(other_child) << other_child.error();
-    ASSERT_TRUE(poll_until([&] { return active_is(display.client_windows_of(other_child->pid())); }));
+    // Whether the window manager focuses a window that appears is its own decision; the user
+    // activates it here, the request repeated until the window manager has taken the window.
+    auto last_request = std::chrono::steady_clock::time_point{};
+    ASSERT_TRUE(poll_until([&] {
+        auto others = display.client_windows_of(other_child->pid());
+        if (active_is(others)) return true;
+        if (others.size() == 1 && std::chrono::steady_clock::now() - last_request > 1s) {
+            session->activate(others.front());
+            last_request = std::chrono::steady_clock::now();
+        }
+        return false;
+    }));
     Program third(*session, runtime.path());
     EXPECT_EQ(third.exit_code(), 0);
     EXPECT_TRUE(poll_until([&] { return active_is(display.client_windows_of(first.pid())); }));

@@ -22,6 +22,9 @@ TEST(Strings, AdbErrorSentences) {
          "Android phones, then unplug and reconnect it."},
         {AdbError::Failed{""}, ""},
         {AdbError::Failed{"timed out after 15 s"}, "timed out after 15 s"},
+        {AdbError::NoPairing{},
+         "Pairing phones and finding them on the network need adb from Android platform-tools 30 "
+         "or newer. Connecting with IP address and port works with this adb."},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(strings::adb_error(error), text);
 }

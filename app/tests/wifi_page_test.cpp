@@ -13,6 +13,7 @@
 
 namespace {
 
+namespace fs = std::filesystem;
 namespace kt = kit::testing;
 using page_support::shows;
 
@@ -345,6 +346,67 @@ TEST_F(WifiPage, PairingMethodChoiceOpensAndEndsTheQrPairing) {
     EXPECT_TRUE(kt::find(page(), "qr-new"));
 }
 
+// Debian's adb (29) knows neither pair nor mdns: the pair card says so once, in place of a code
+// that could never be scanned, and that adb is not asked again until another one is found.
+TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
+    const std::string sentence =
+        "Pairing phones and finding them on the network need adb from Android platform-tools 30 or "
+        "newer. Connecting with IP address and port works with this adb.";
+    const auto mdns_calls = [&] {
+        return std::ranges::count(tools.adb_calls(), std::vector<std::string>{"mdns", "services"});
+    };
+    const auto discover = [&] {
+        advance(std::chrono::seconds(4));
+        tick();
+        tick_until([&] { return !view->mdns_task; });
+    };
+    tools.set_adb("version", "29.0.6-debian");
+    view->pair_method = PairMethod::Qr;
+    view->last_refresh = clock + std::chrono::hours(1);  // no listings in these passes
+    view->last_browse = clock;                             // the QR pairing answers first
+    view->set_page(Page::Wifi);
+    ASSERT_TRUE(view->qr);
+    tick_until([&] { return view->qr->error.has_value(); });
+    for (auto drawn = page(); const char* gone : {"qr-new", "pair-method", "pair-code"})
+        EXPECT_FALSE(kt::find(drawn, gone)) << gone;
+    EXPECT_EQ(kt::texts(element(page(), "pair-unavailable")), std::vector<std::string>{sentence});
+
+    discover();
+    EXPECT_FALSE(view->qr);
+    EXPECT_EQ(mdns_calls(), 2) << "the QR pairing and one discovery";
+    EXPECT_EQ(std::ranges::count(kt::texts(page()), sentence), 1) << "said once";
+
+    // More rounds, the other method, leaving and coming back: that adb is not asked again.
+    discover();
+    view->pair_method = PairMethod::Code;
+    EXPECT_TRUE(kt::find(page(), "pair-unavailable"));
+    EXPECT_FALSE(kt::find(page(), "pair-code"));
+    view->pair_method = PairMethod::Qr;
+    view->set_page(Page::Doctor);
+    view->set_page(Page::Wifi);
+    EXPECT_FALSE(view->qr);
+    discover();
+    EXPECT_EQ(mdns_calls(), 2);
+    tools.set_adb("connect", "10.0.0.2:5555\tok\n");
+    page();
+    view->connect_input->set_text("10.0.0.2:5555");
+    ASSERT_TRUE(click("connect"));
+    auto connected = finish_wifi_job();
+    ASSERT_TRUE(connected.done()) << "connecting by address works with this adb";
+    EXPECT_EQ(connected.done()->message, "Connected to 10.0.0.2:5555.");
+
+    // A newer adb found first: asked, and a code to scan comes back.
+    tools.set_adb("version", "35.0.2");
+    fs::create_directories(*paths::data_dir() / "runtime");
+    fs::copy_file(test_support::fake_bin_dir() / "adb", *paths::data_dir() / "runtime/adb");
+    discover();
+    EXPECT_EQ(mdns_calls(), 3) << nlohmann::json(tools.adb_calls()).dump();
+    auto drawn = page();
+    EXPECT_TRUE(kt::find(drawn, "qr-new"));
+    EXPECT_FALSE(kt::find(drawn, "pair-unavailable"));
+    EXPECT_TRUE(view->qr);
+}
+
 TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {
     view->pair_method = PairMethod::Qr;
     page();
@@ -423,6 +485,9 @@ TEST_F(WifiPage, Pictures) {
         auto name = method == PairMethod::Qr ? "wifi-page" : "wifi-page-code";
         EXPECT_TRUE(page_support::shoot(view, app, Page::Wifi, name, 1350));
     }
+    view->adb_without_pairing = ToolStamp{.path = "/usr/bin/adb"};
+    view->discovered.clear();
+    EXPECT_TRUE(page_support::shoot(view, app, Page::Wifi, "wifi-page-old-adb", 1350));
 }
 
 }  // namespace

@@ -172,18 +172,21 @@ struct ScrcpyMissing { bool operator==(const ScrcpyMissing&) const = default; };
 struct NotListed { bool operator==(const NotListed&) const = default; };
 struct BadState { std::string state; bool operator==(const BadState&) const = default; };
 struct Failed { std::string text; bool operator==(const Failed&) const = default; };
+// This adb knows neither `pair` nor `mdns`: they came with platform-tools 30.
+struct NoPairing { bool operator==(const NoPairing&) const = default; };
 }  // namespace adb_errors
 
 struct AdbError
     : detail::ErrorValue<std::variant<adb_errors::AdbMissing, adb_errors::ScrcpyMissing,
-                                      adb_errors::NotListed, adb_errors::BadState,
-                                      adb_errors::Failed>> {
+                                      adb_errors::NotListed, adb_errors::NoPairing,
+                                      adb_errors::BadState, adb_errors::Failed>> {
     using ErrorValue::ErrorValue;
     using AdbMissing = adb_errors::AdbMissing;
     using ScrcpyMissing = adb_errors::ScrcpyMissing;
     using NotListed = adb_errors::NotListed;
     using BadState = adb_errors::BadState;
     using Failed = adb_errors::Failed;
+    using NoPairing = adb_errors::NoPairing;
 };
 
 namespace launch_errors {

@@ -75,6 +75,17 @@ std::optional<std::string> listed_phone(std::string_view host,
     return std::nullopt;
 }
 
+// Runs adb with a command of wireless debugging (`pair`, `mdns`); an adb older than
+// platform-tools 30 answers that it does not know the command.
+std::expected<std::string, AdbError> run_wireless_adb(std::vector<std::string> args) {
+    const std::string unknown = "unknown command " + args.front();
+    auto output = adb::run_adb(std::move(args));
+    if (auto failed = output ? nullptr : output.error().get_if<AdbError::Failed>();
+        failed && failed->text.find(unknown) != std::string::npos)
+        return std::unexpected(AdbError::NoPairing{});
+    return output;
+}
+
 }  // namespace
 
 std::string_view MdnsService::host() const { return before_last_colon(address); }
@@ -89,7 +100,7 @@ std::string QrSession::payload() const { return "WIFI:T:ADB;S:" + name + ";P:" +
 namespace pairing {
 
 std::expected<std::vector<MdnsService>, AdbError> mdns_services() {
-    auto output = adb::run_adb({"mdns", "services"});
+    auto output = run_wireless_adb({"mdns", "services"});
     if (!output) return std::unexpected(output.error());
     return parse_mdns_services(*output);
 }
@@ -133,7 +144,7 @@ std::expected<std::string, PairError> pair_with_code(std::string_view address,
 }
 
 std::expected<void, PairError> pair(std::string_view address, std::string_view code) {
-    auto output = adb::run_adb({"pair", std::string(address), std::string(code)});
+    auto output = run_wireless_adb({"pair", std::string(address), std::string(code)});
     if (!output) {
         if (auto failed = output.error().get_if<AdbError::Failed>())
             return std::unexpected(PairError::Refused{std::string(text::trim(failed->text))});

@@ -2,6 +2,8 @@
 // application's data and recordings folders.
 #include "paths.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <string_view>
 #include <system_error>
@@ -76,6 +78,17 @@ std::optional<ResolvedTool> resolve(Tool tool) {
                 if (names_regular_file(candidate)) return ResolvedTool{candidate, group.source};
             }
     return std::nullopt;
+}
+
+std::optional<ToolStamp> stamp(Tool tool) {
+    auto resolved = resolve(tool);
+    struct stat info {};
+    if (!resolved || ::stat(resolved->path.c_str(), &info) != 0) return std::nullopt;
+    return ToolStamp{.path = std::move(resolved->path),
+                     .device = info.st_dev,
+                     .inode = info.st_ino,
+                     .size = info.st_size,
+                     .modified_ns = info.st_mtim.tv_sec * 1'000'000'000LL + info.st_mtim.tv_nsec};
 }
 
 std::optional<fs::path> bundled_server() {

@@ -19,10 +19,23 @@ struct ResolvedTool {
     bool operator==(const ResolvedTool&) const = default;
 };
 
+// A resolved tool as a file on disk: another path, or the file replaced or upgraded in place,
+// gives another stamp.
+struct ToolStamp {
+    std::filesystem::path path;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const ToolStamp&) const = default;
+};
+
 namespace paths {
 
 std::vector<std::string> executable_names(Tool tool);
 std::optional<ResolvedTool> resolve(Tool tool);
+// The tool `resolve` finds now, stamped; nothing when there is none.
+std::optional<ToolStamp> stamp(Tool tool);
 std::optional<std::filesystem::path> bundled_server();
 // The folder holding the running executable.
 std::optional<std::filesystem::path> executable_dir();

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,8 @@ std::expected<std::pair<UniqueFd, UniqueFd>, std::string> make_pipe() {
 // Signal state a child starts with: nothing blocked, and the signals we may ignore or that our
 // own starter may have ignored (a program started with `&` ignores SIGINT) back to their default
 // action, so that "kill -INT" still ends an engine and a closed pipe still ends a writer.
+constexpr std::array default_in_child{SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP, SIGCHLD};
+
 struct SpawnSettings {
     posix_spawn_file_actions_t actions;
     posix_spawnattr_t attributes;
@@ -78,8 +81,7 @@ struct SpawnSettings {
         sigset_t none, defaults;
         sigemptyset(&none);
         sigemptyset(&defaults);
-        for (int signal : {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP, SIGCHLD})
-            sigaddset(&defaults, signal);
+        for (int signal : default_in_child) sigaddset(&defaults, signal);
         posix_spawnattr_setsigmask(&attributes, &none);
         posix_spawnattr_setsigdefault(&attributes, &defaults);
         posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
@@ -91,6 +93,69 @@ struct SpawnSettings {
     SpawnSettings(const SpawnSettings&) = delete;
     SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
+
+// Ends a forked child that could not run its program, telling the parent why.
+[[noreturn]] void fail_child(int report) {
+    const int error = errno;
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+// The child's side of a start with a parent-death signal, which posix_spawn cannot set: from
+// fork to exec only async-signal-safe calls. A failed exec sends its errno through `report`.
+[[noreturn]] void exec_child(char* const argv[], char* const envp[], int stdout_fd, int stderr_fd,
+                             int death_signal, pid_t parent, int report) {
+    if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) fail_child(report);
+    if (::getppid() != parent) ::_exit(127);  // gone before the signal was set
+    // Our handlers must not run in the child: caught signals go back to their default action.
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) != 0) continue;
+        const bool caught = current.sa_handler != SIG_DFL && current.sa_handler != SIG_IGN;
+        if (caught || std::ranges::find(default_in_child, signal) != default_in_child.end())
+            ::sigaction(signal, &default_action, nullptr);
+    }
+    const int input = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (input < 0 || ::dup2(input, STDIN_FILENO) < 0 || ::dup2(stdout_fd, STDOUT_FILENO) < 0 ||
+        ::dup2(stderr_fd, STDERR_FILENO) < 0)
+        fail_child(report);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    // Searches PATH only for a bare name, as posix_spawnp does.
+    ::execvpe(argv[0], argv, envp);
+    fail_child(report);
+}
+
+// Forks and executes with a parent-death signal; the start's error as posix_spawn would give it.
+std::expected<pid_t, std::string> spawn_with_death_signal(char* const argv[], char* const envp[],
+                                                          int stdout_fd, int stderr_fd,
+                                                          int death_signal) {
+    auto report = make_pipe();
+    if (!report) return std::unexpected(report.error());
+    const pid_t parent = ::getpid();
+    // Every signal stays blocked from fork until the child has reset its handlers.
+    sigset_t all, previous;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        exec_child(argv, envp, stdout_fd, stderr_fd, death_signal, parent, report->second.get());
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (pid < 0) return std::unexpected(system_message(fork_error));
+    report->second = UniqueFd();
+    int exec_error = 0;
+    ssize_t got = 0;
+    do got = ::read(report->first.get(), &exec_error, sizeof exec_error);
+    while (got < 0 && errno == EINTR);
+    if (got != static_cast<ssize_t>(sizeof exec_error)) return pid;  // closed by a good exec
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return std::unexpected(system_message(exec_error));
+}
 
 std::string_view signal_name(int signal) {
     static constexpr std::array<std::pair<int, std::string_view>, 17> names{{
@@ -241,7 +306,7 @@ std::string ExitStatus::describe() const {
     return fmt::format("unrecognised wait status: {} {:#x}", raw, raw);
 }
 
-std::expected<Child, std::string> Child::spawn(const Command& command) {
+std::expected<Child, std::string> Child::spawn(const Command& command, SpawnOptions options) {
     ignore_sigpipe();
     auto out = make_pipe();
     if (!out) return std::unexpected(out.error());
@@ -255,7 +320,12 @@ std::expected<Child, std::string> Child::spawn(const Command& command) {
     auto envp = pointers_to(env_texts);
 
     Child child;
-    {
+    if (options.parent_death_signal != 0) {
+        auto pid = spawn_with_death_signal(argv.data(), envp.data(), out->second.get(),
+                                           err->second.get(), options.parent_death_signal);
+        if (!pid) return std::unexpected(pid.error());
+        child.pid_ = *pid;
+    } else {
         SpawnSettings settings(out->second.get(), err->second.get());
         // Searches PATH only for a bare name; a path with a "/" runs as given.
         const int result = ::posix_spawnp(&child.pid_, argv_texts[0].c_str(), &settings.actions,

@@ -55,11 +55,18 @@ struct ExitStatus {
     bool operator==(const ExitStatus&) const = default;
 };
 
+// How a child is started beyond its command.
+struct SpawnOptions {
+    // Linux: the signal the child gets when the thread that started it ends, also when the
+    // program dies without a word; 0 for none. The signal stays set across exec.
+    int parent_death_signal = 0;
+};
+
 // A started child: input from /dev/null, standard output and standard error piped.
 // Destroying it does not kill the process; it reaps it if it has already ended.
 class Child {
 public:
-    static std::expected<Child, std::string> spawn(const Command& command);
+    static std::expected<Child, std::string> spawn(const Command& command, SpawnOptions options = {});
 
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;

@@ -55,11 +55,12 @@ std::expected<std::optional<std::filesystem::path>, LaunchError> recording_path(
 
 // Starts the engine with both outputs copied into the log; nothing (and a log line) when it
 // cannot be started.
-std::optional<process::Child> start_engine(const std::filesystem::path& engine,
+std::optional<process::Child> start_engine(process::Launcher& launcher,
+                                           const std::filesystem::path& engine,
                                            std::vector<std::string> args, const Log& log) {
     process::Command command{.program = engine, .args = std::move(args)};
     session::apply_runtime_env(command);
-    auto child = process::Child::spawn(command);
+    auto child = launcher.spawn(command);
     if (!child) {
         log.push(fmt::format("Could not start scrcpy: {}", child.error()));
         return std::nullopt;
@@ -135,7 +136,7 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
         args.emplace_back(shortcut_modifier);
         auto preview = launch_args::shell_preview(engine->path.string(), args);
         log_.push(fmt::format("Attempt {}/{}: {}", attempt, variants.size(), preview));
-        auto child = start_engine(engine->path, std::move(args), log_);
+        auto child = start_engine(launcher_, engine->path, std::move(args), log_);
         if (!child || !survives_start_check(*child, start_check_)) {
             log_.push(fmt::format("Attempt {} exited immediately.", attempt));
             continue;

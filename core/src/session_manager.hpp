@@ -3,6 +3,8 @@
 // application keeps it behind one PoisonMutex.
 #pragma once
 
+#include <signal.h>
+
 #include <chrono>
 #include <expected>
 #include <map>
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "launcher.hpp"
 #include "model.hpp"
 #include "process.hpp"
 #include "profile_store.hpp"
@@ -51,6 +54,9 @@ private:
 
     LaunchResult keep(const LaunchConfig& variant, process::Child child, LaunchResult result);
 
+    // Starts every engine, so that an engine gets SIGINT when the program dies without stopping
+    // it (killed, crashed) and can finish its recording. Declared first: it goes last.
+    process::Launcher launcher_{"scrcpy-launch", SIGINT};
     std::optional<ProfileStore> profiles_;
     std::map<std::string, Managed, std::less<>> sessions_;
     Log log_;

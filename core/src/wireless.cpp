@@ -1,6 +1,7 @@
 // Connecting phones over Wi-Fi through adb, and the address and answer checks around it.
 #include "wireless.hpp"
 
+#include <algorithm>
 #include <thread>
 
 #include "adb.hpp"
@@ -50,15 +51,19 @@ std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial,
 }
 
 std::optional<std::string> parse_ip_route(std::string_view output) {
+    // A phone on mobile data lists that route too, often first; the computer reaches the phone
+    // only over its Wi-Fi interface.
+    std::optional<std::string> first;
     for (std::string_view line : text::lines(output)) {
         auto tokens = text::split_whitespace(line);
-        for (std::size_t i = 0; i < tokens.size(); ++i) {
-            if (tokens[i] != "src") continue;
-            if (i + 1 < tokens.size()) return std::string(tokens[i + 1]);
-            break;
-        }
+        auto src = std::ranges::find(tokens, "src");
+        if (src == tokens.end() || src + 1 == tokens.end()) continue;
+        auto dev = std::ranges::find(tokens, "dev");
+        if (dev != tokens.end() && dev + 1 != tokens.end() && dev[1].starts_with("wlan"))
+            return std::string(src[1]);
+        if (!first) first = std::string(src[1]);
     }
-    return std::nullopt;
+    return first;
 }
 
 std::optional<std::string> normalize_address(std::string_view input) {

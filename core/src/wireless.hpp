@@ -28,7 +28,8 @@ std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial);
 std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial,
                                                     std::chrono::milliseconds settle);
 
-// The token after the first "src" of the first route line that has one.
+// The token after the first "src" of the first route line of a Wi-Fi interface (dev wlan*)
+// that has one, else of the first route line that has one.
 std::optional<std::string> parse_ip_route(std::string_view output);
 // "host:port" with an ASCII name or IPv4 host and a decimal port 1..=65535; nothing when the
 // text is no such address.

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "pairing.hpp"
+#include "real_adb.hpp"
 #include "test_support.hpp"
 #include "wireless.hpp"
 
@@ -143,8 +144,8 @@ TEST(Pairing, PairTurnsAdbsAnswerIntoAResult) {
          std::unexpected(PairError::Refused{"Failed: Wrong password or connection was dropped."})},
         {"no such service", "192.168.1.50:41234", "123456", "",
          std::unexpected(PairError::Refused{"Failed: Unable to start pairing client."})},
-        {"old adb", "192.168.1.42:41234", "123456", "29.0.6-debian",
-         std::unexpected(PairError::Refused{"adb: unknown command pair"})},
+        {"adb older than 30", "192.168.1.42:41234", "123456", "29.0.6-debian",
+         std::unexpected(PairError::Adb{AdbError::NoPairing{}})},
         {"success not reported", "10.0.0.9:41234", "123456", "",
          std::unexpected(PairError::Refused{"Enter pairing code:"})},
     };
@@ -162,15 +163,32 @@ TEST(Pairing, PairTurnsAdbsAnswerIntoAResult) {
               Result(std::unexpected(PairError::Adb{AdbError::AdbMissing{}})));
 }
 
-TEST(Pairing, MdnsServicesFailsWithAdbsWords) {
+TEST(Pairing, MdnsServicesFailsWithAdbsWordsOrTellsThatAdbCannotLook) {
+    using Services = std::expected<std::vector<MdnsService>, AdbError>;
     FakeTools fakes;
     fakes.set_adb("mdns", "adb-R58M-x\t_adb-tls-connect._tcp.\t192.168.1.42:37123\n");
     EXPECT_EQ(pairing::mdns_services(),
               (std::vector<MdnsService>{{"adb-R58M-x", "192.168.1.42:37123", true}}));
-    fakes.set_adb("version", "29.0.6-debian");
+    fakes.set_adb("commands/mdns services.err", "ERROR: mdns discovery failed\n");
+    fakes.set_adb("commands/mdns services.exit", "1");
     EXPECT_EQ(pairing::mdns_services(),
-              (std::expected<std::vector<MdnsService>, AdbError>(
-                  std::unexpected(AdbError::Failed{"adb: unknown command mdns"}))));
+              Services(std::unexpected(AdbError::Failed{"ERROR: mdns discovery failed"})));
+    fakes.set_adb("version", "29.0.6-debian");
+    fs::remove(fakes.adb_dir() / "commands/mdns services.err");
+    fs::remove(fakes.adb_dir() / "commands/mdns services.exit");
+    EXPECT_EQ(pairing::mdns_services(), Services(std::unexpected(AdbError::NoPairing{})));
+}
+
+// Debian's adb 29 knows neither command; the answer is the same from the real one.
+TEST(Pairing, DebiansAdbCanNeitherPairNorLook) {
+    AdbServer adb;
+    TempDir bin;
+    fs::create_symlink("/usr/bin/adb", bin / "adb");
+    ScopedEnv path("PATH", bin.path().string()), port("ANDROID_ADB_SERVER_PORT", std::to_string(adb.port()));
+    EXPECT_EQ(pairing::mdns_services(),
+              (std::expected<std::vector<MdnsService>, AdbError>(std::unexpected(AdbError::NoPairing{}))));
+    EXPECT_EQ(pairing::pair("127.0.0.1:41234", "123456"),
+              (std::expected<void, PairError>(std::unexpected(PairError::Adb{AdbError::NoPairing{}}))));
 }
 
 TEST(Pairing, ConnectPairedPrefersAListedPhone) {
@@ -250,8 +268,7 @@ TEST(Pairing, PairWithQrWaitsForTheSessionsService) {
         {"connect service of the name",
          "pocketglass-Ab3dEf7h\t_adb-tls-connect._tcp\t192.168.1.42:41234\n", "",
          failed(PairError::QrExpired{}), {mdns}},
-        {"discovery fails", "", "29.0.6-debian",
-         failed(PairError::Adb{AdbError::Failed{"adb: unknown command mdns"}}), {mdns}},
+        {"adb older than 30", "", "29.0.6-debian", failed(PairError::Adb{AdbError::NoPairing{}}), {mdns}},
     };
     for (const auto& c : cases) {
         FakeTools fakes;

@@ -110,3 +110,32 @@ TEST(Paths, ExecutableNamesAndDir) {
     ASSERT_TRUE(paths::executable_dir());
     EXPECT_TRUE(fs::exists(*paths::executable_dir() / "core_tests"));
 }
+
+TEST(Paths, AStampChangesWithTheToolsPathOrFile) {
+    if (system_folder_has("adb")) GTEST_SKIP() << "a system folder holds adb";
+    TempDir dir;
+    write_file(dir / "a/adb", "#!/bin/sh\n", true);
+    ScopedEnv home("HOME", dir.path().string()), path("PATH", (dir / "a").string());
+    const auto first = paths::stamp(Tool::Adb);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->path, dir / "a/adb");
+    EXPECT_EQ(paths::stamp(Tool::Adb), first) << "the same file";
+
+    // Upgraded in place: a new file under the same name.
+    write_file(dir / "a/adb.new", "#!/bin/sh\necho 35\n", true);
+    fs::rename(dir / "a/adb.new", dir / "a/adb");
+    const auto upgraded = paths::stamp(Tool::Adb);
+    ASSERT_TRUE(upgraded);
+    EXPECT_NE(upgraded, first);
+
+    // Another adb found first.
+    fs::create_directories(dir / "b");
+    fs::copy_file(dir / "a/adb", dir / "b/adb");
+    ScopedEnv both("PATH", (dir / "b").string() + ":" + (dir / "a").string());
+    const auto other = paths::stamp(Tool::Adb);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->path, dir / "b/adb");
+
+    ScopedEnv none("PATH", (dir / "empty").string());
+    EXPECT_EQ(paths::stamp(Tool::Adb), std::nullopt);
+}

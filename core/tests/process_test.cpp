@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <stdexcept>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "process.hpp"
@@ -204,4 +206,56 @@ TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
     ASSERT_TRUE(engine) << engine.error();
     ASSERT_EQ(::kill(engine->pid(), SIGINT), 0);
     EXPECT_EQ(engine->wait()->describe(), "signal: 2 (SIGINT)");
+}
+
+// A child with a parent-death signal is forked rather than spawned; it starts as any other.
+TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
+    const process::SpawnOptions guarded{.parent_death_signal = SIGINT};
+    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), guarded);
+    ASSERT_TRUE(child) << child.error();
+    auto out = child->take_stdout(), err = child->take_stderr();
+    EXPECT_EQ(read_all(out.get()), "to-out\n");
+    EXPECT_EQ(read_all(err.get()), "to-err\n");
+    EXPECT_EQ(child->wait()->describe(), "exit status: 4");
+
+    for (const char* program : {"/nonexistent/tool", "no-such-program-anywhere"}) {
+        auto missing = process::Child::spawn({.program = program}, guarded);
+        ASSERT_FALSE(missing) << program;
+        EXPECT_EQ(missing.error(), "No such file or directory") << program;
+    }
+
+    // Ignored and blocked signals do not reach the child, its input is empty, and the pipes of
+    // another child do not leak into it.
+    auto holder = process::Child::spawn(sh("exec sleep 30"), guarded);
+    ASSERT_TRUE(holder) << holder.error();
+    auto held = holder->take_stdout();
+    struct stat info{};
+    ASSERT_EQ(::fstat(held.get(), &info), 0);
+    const std::string inode = "pipe:[" + std::to_string(info.st_ino) + "]";
+    const auto ignored = {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP};
+    InheritedSignalState background(ignored);
+    auto state = process::Child::spawn(
+        sh("grep ^Sig /proc/self/status; wc -c; for fd in /proc/self/fd/*; do readlink \"$fd\"; done; true"),
+        guarded);
+    ASSERT_TRUE(state) << state.error();
+    auto state_out = state->take_stdout();
+    const std::string status = read_all(state_out.get());
+    EXPECT_EQ(state->wait()->describe(), "exit status: 0");
+    EXPECT_EQ(mask_line(status, "SigBlk"), 0u) << status;
+    for (int signal : ignored) EXPECT_EQ(mask_line(status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal;
+    EXPECT_NE(status.find("\n0\n"), std::string::npos) << "input is /dev/null:\n" << status;
+    EXPECT_EQ(status.find(inode), std::string::npos) << status;
+    (void)holder->kill();
+    (void)holder->wait();
+}
+
+TEST(Process, TheParentDeathSignalComesWhenTheStartingThreadEnds) {
+    std::optional<process::Child> child;
+    std::thread([&] {
+        auto started = process::Child::spawn({.program = "sleep", .args = {"30"}},
+                                             {.parent_death_signal = SIGINT});
+        if (started) child.emplace(std::move(*started));
+    }).join();
+    ASSERT_TRUE(child);
+    EXPECT_EQ(child->wait()->describe(), "signal: 2 (SIGINT)");
 }

@@ -1,7 +1,8 @@
 // Shared helpers of the core tests: unique temporary folders, scoped environment variables,
-// files, an isolated home, and the fake adb and scrcpy of testing/fake-bin on PATH.
+// files, processes, an isolated home, and the fake adb and scrcpy of testing/fake-bin on PATH.
 #pragma once
 
+#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -79,6 +80,15 @@ inline std::string read_file(const fs::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// Whether the process has ended: no such process, or a zombie that nobody has reaped yet.
+inline bool process_gone(int pid) {
+    if (::kill(pid, 0) != 0) return true;
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string fields[3];
+    stat >> fields[0] >> fields[1] >> fields[2];
+    return fields[2] == "Z";
 }
 
 inline fs::path fake_bin_dir() { return fs::path(POCKETGLASS_TESTING_DIR) / "fake-bin"; }

@@ -61,12 +61,22 @@ TEST(Wireless, ConnectSucceededReadsTheTextIgnoringCase) {
         EXPECT_EQ(wireless::connect_succeeded(c.output), c.expected) << c.output;
 }
 
-TEST(Wireless, ParseIpRouteTakesTheTokenAfterTheFirstSrc) {
+TEST(Wireless, ParseIpRouteTakesTheWifiRoutesSrcElseTheFirst) {
     struct Case { std::string output; std::optional<std::string> expected; };
     const Case cases[] = {
         {"192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42", "192.168.1.42"},
         {"10.0.0.0/8 dev wlan0 src\r\n10.0.0.0/8 dev wlan0  src\t10.0.0.7 metric 1\n", "10.0.0.7"},
         {"1.2.3.0/24 dev wlan0 src 1.2.3.4\n5.6.7.0/24 dev rmnet src 5.6.7.8", "1.2.3.4"},
+        // Mobile data lists its route first; the computer reaches the phone over Wi-Fi.
+        {"10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n"
+         "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42\n", "192.168.1.42"},
+        {"10.141.7.0/27 dev rmnet_data1 src 10.141.7.9\n192.168.50.0/24 dev wlan1 src 192.168.50.3",
+         "192.168.50.3"},
+        {"src 10.141.7.9 dev rmnet0\nsrc 192.168.1.42 dev wlan0", "192.168.1.42"},
+        // No Wi-Fi route with an address: the first src, as before.
+        {"10.141.7.0/27 dev rmnet0 src 10.141.7.9\n192.168.1.0/24 dev wlan0 src\n", "10.141.7.9"},
+        {"10.141.7.0/27 dev rmnet0 src 10.141.7.9\n172.16.0.0/16 dev eth0 src 172.16.0.2", "10.141.7.9"},
+        {"10.0.0.0/8 dev xwlan0 src 10.0.0.1\n10.1.0.0/16 dev rmnet0 src 10.1.0.2", "10.0.0.1"},
         {"1.2.3.0/24 dev wlan0 srcx 1.2.3.4", std::nullopt},
         {"src not-an-address", "not-an-address"},
         {"", std::nullopt},
@@ -154,6 +164,8 @@ TEST(Wireless, SwitchToWifiMovesAUsbPhoneToTcpAndConnects) {
     };
     const Case cases[] = {
         {"connected", "device", route, "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
+        {"mobile data too", "device", "10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n" + route,
+         "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
         {"not on wi-fi", "device", "", "ok", "0",
          failed("no Wi-Fi address; is the phone on Wi-Fi?"), {ip_route}},
         {"offline", "offline", route, "ok", "0", failed("error: device offline"), {ip_route}},

@@ -14,6 +14,7 @@
 #include "key_filter.hpp"
 #include "menu_bars.hpp"
 #include "single_instance.hpp"
+#include "termination.hpp"
 #include "x11_desktop.hpp"
 
 namespace kit {
@@ -61,6 +62,7 @@ struct App::Impl {
     std::unique_ptr<MenuBars> menu_bars;
     std::vector<Loop> loops;
     std::unique_ptr<SingleInstance> instance;
+    std::unique_ptr<TerminationWatch> termination;
     bool quit_observers_ran = false;
     bool quit_requested = false;
 
@@ -111,6 +113,10 @@ void App::quit() {
 
 Subscription App::on_quit(std::function<void(App&)> observer) {
     return impl_->quit_observers.add(std::move(observer));
+}
+
+void App::quit_on_termination() {
+    if (!impl_->termination) impl_->termination = std::make_unique<TerminationWatch>(*this);
 }
 
 void App::activate() {

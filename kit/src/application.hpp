@@ -62,6 +62,9 @@ public:
     // From another thread the quit is posted to the UI thread.
     void quit();
     [[nodiscard]] Subscription on_quit(std::function<void(App&)> observer);
+    // Treats SIGTERM, SIGINT, SIGHUP and the loss of the display connection as `quit`, ending
+    // the program with status 0 once the quit observers have run (see TerminationWatch).
+    void quit_on_termination();
     // Brings the application's windows to the front, also when another application is active.
     void activate();
     // The handler of a re-open: launching the program again while it runs.

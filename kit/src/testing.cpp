@@ -118,9 +118,13 @@ bool render_png(const std::shared_ptr<View>& view, App& app, float width, float 
     if (!window) return false;
     bool ok = (*window)->save_png(path);
     (*window)->close();
+    release_closed_windows();
+    return ok;
+}
+
+void release_closed_windows() {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
-    return ok;
 }
 
 struct Canvas::Impl {

@@ -1,8 +1,13 @@
 // EWMH requests on Qt's own X connection.
 #include "x11_desktop.hpp"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QWidget>
+#include <QWindow>
+
+// Named before Xlib's headers, which define Expose as a macro.
+static constexpr QEvent::Type expose_event = QEvent::Expose;
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -20,6 +25,52 @@ Display* display() {
 
 constexpr long source_pager = 2;  // EWMH source indication: a pager, acting for the user
 
+void request_activation(Display* x, ::Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = source_pager;
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
+               &event);
+    XFlush(x);
+}
+
+// Whether a window manager manages the window: it marks the windows it manages with WM_STATE.
+bool managed(Display* x, ::Window window) {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, remaining = 0;
+    unsigned char* data = nullptr;
+    auto status = XGetWindowProperty(x, window, XInternAtom(x, "WM_STATE", False), 0, 2, False,
+                                     AnyPropertyType, &type, &format, &count, &remaining, &data);
+    if (data) XFree(data);
+    return status == Success && type != None;
+}
+
+// A window manager ignores a request for a window it does not manage yet, and a window that was
+// just shown is managed only once its map has gone through the window manager: then the request
+// waits for the window's exposure, which comes after that.
+class ActivateWhenExposed : public QObject {
+public:
+    static constexpr const char* name = "kit-activate-when-exposed";
+    explicit ActivateWhenExposed(QWindow& window) : QObject(&window) {
+        setObjectName(name);
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* window = static_cast<QWindow*>(watched);
+        if (event->type() == expose_event && window->isExposed()) {
+            if (auto* x = display()) request_activation(x, static_cast<::Window>(window->winId()));
+            window->removeEventFilter(this);
+            deleteLater();
+        }
+        return false;
+    }
+};
+
 }  // namespace
 
 void bring_to_front(QWidget& window) {
@@ -29,16 +80,14 @@ void bring_to_front(QWidget& window) {
     window.activateWindow();
     auto* x = display();
     if (!x) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = static_cast<::Window>(window.winId());
-    event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = source_pager;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(x);
+    QWindow* handle = window.windowHandle();
+    auto id = static_cast<::Window>(window.winId());
+    if (handle && !handle->isExposed() && !managed(x, id)) {
+        if (!handle->findChild<ActivateWhenExposed*>(ActivateWhenExposed::name, Qt::FindDirectChildrenOnly))
+            new ActivateWhenExposed(*handle);
+        return;
+    }
+    request_activation(x, id);
 }
 
 std::optional<std::uint32_t> tray_foreground() {

@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <string.h>
+
+#include <string>
 #include <thread>
 
 #include "app_test_support.hpp"
@@ -45,6 +49,37 @@ TEST(AppLife, QuitRunsTheObserversOnceThenRunReturns) {
         EXPECT_EQ(seen, (std::vector<std::string>{"a", "c"})) << static_cast<int>(from);
         app.quit();  // a second quit runs no observer again
         EXPECT_EQ(seen.size(), 2u);
+    }
+}
+
+// A log-out, Ctrl+C or a closed terminal quits as `quit` does; a signal the program was started
+// to ignore (nohup) stays ignored. The earlier actions come back with the App.
+TEST(AppLife, EndingSignalsQuitAsQuitDoes) {
+    struct Case {
+        int signal;
+        bool ignored_at_start;
+    };
+    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false},
+                          Case{SIGHUP, true}}) {
+        SCOPED_TRACE(::sigabbrev_np(c.signal) + std::string(c.ignored_at_start ? ", ignored" : ""));
+        auto inherited = ::signal(c.signal, c.ignored_at_start ? SIG_IGN : SIG_DFL);
+        int observed = 0, passes = 0;
+        {
+            kit_test::TestApp test;
+            test.app.quit_on_termination();
+            auto hook = test.app.on_quit([&](kit::App&) { ++observed; });
+            auto code = test.app.run([&](kit::App& app) {
+                ::raise(c.signal);
+                // Only an ignored signal leaves the loop running for these passes.
+                app.spawn_loop(5ms, [&](kit::App& app) {
+                    if (++passes == 40) app.quit();
+                });
+            });
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(observed, 1);
+            EXPECT_EQ(passes >= 40, c.ignored_at_start) << passes;
+        }
+        EXPECT_EQ(::signal(c.signal, inherited), c.ignored_at_start ? SIG_IGN : SIG_DFL);
     }
 }
 

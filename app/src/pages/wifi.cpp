@@ -45,7 +45,17 @@ void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task) {
     notify();
 }
 
+bool Pocketglass::adb_cannot_pair() const {
+    return adb_without_pairing ||
+           (qr && qr->error == strings::adb_error(AdbError::NoPairing{}));
+}
+
 kit::Element Pocketglass::pair_card() {
+    auto title = ui::card_title("smartphone", "Pair a phone (Android 11 and newer)");
+    // Said once, in place of a code that could never be scanned.
+    if (adb_cannot_pair())
+        return ui::card().child(std::move(title)).child(
+            kit::div().id("pair-unavailable").child(ui::secondary(strings::adb_error(AdbError::NoPairing{}))));
     std::vector<std::pair<PairMethod, std::string>> methods;
     for (PairMethod m : {PairMethod::Qr, PairMethod::Code}) methods.emplace_back(m, pair_method_label(m));
     auto choose = [weak = weak_from_this()](PairMethod method, kit::App&) {
@@ -57,7 +67,7 @@ kit::Element Pocketglass::pair_card() {
         view->notify();
     };
     auto header = kit::div().flex_row().flex_wrap().justify_between().items_center().gap(kit::rem(0.75))
-                      .child(ui::card_title("smartphone", "Pair a phone (Android 11 and newer)"))
+                      .child(std::move(title))
                       .child(ui::segmented<PairMethod>("pair-method", methods, pair_method, choose));
     return ui::card().child(std::move(header))
         .child(ui::muted("Phone and computer on the same Wi-Fi. On the phone, open Settings → Developer "
