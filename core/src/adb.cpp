@@ -59,26 +59,42 @@ DeviceInfo parse_device_line(std::string_view line) {
     return phone;
 }
 
+// The adb command with these arguments; nothing when adb cannot be found.
+std::optional<process::Command> adb_command(std::vector<std::string> args) {
+    const auto tool = paths::resolve(Tool::Adb);
+    if (!tool) return std::nullopt;
+    return process::Command{.program = tool->path, .args = std::move(args)};
+}
+
+std::vector<std::string> shell_args(std::string_view serial, const std::vector<std::string>& args) {
+    std::vector<std::string> full{"-s", std::string(serial), "shell"};
+    full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
+
 }  // namespace
 
 std::expected<std::string, AdbError> run_adb(const std::vector<std::string>& args) {
-    const auto tool = paths::resolve(Tool::Adb);
-    if (!tool) return std::unexpected(AdbError::AdbMissing{});
-    auto outcome = process::output_text({.program = tool->path, .args = args}, adb_limit);
+    auto command = adb_command(args);
+    if (!command) return std::unexpected(AdbError::AdbMissing{});
+    auto outcome = process::output_text(std::move(*command), adb_limit);
     if (!outcome) return std::unexpected(AdbError::Failed{std::move(outcome.error())});
     return std::move(*outcome);
 }
 
 std::expected<std::string, AdbError> shell(std::string_view serial,
                                            const std::vector<std::string>& args) {
-    std::vector<std::string> full{"-s", std::string(serial), "shell"};
-    full.insert(full.end(), args.begin(), args.end());
-    return run_adb(full);
+    return run_adb(shell_args(serial, args));
 }
 
 std::string getprop(std::string_view serial, std::string_view key) {
-    auto value = shell(serial, {"getprop", std::string(key)});
-    return value ? std::string(text::trim(*value)) : std::string();
+    // Standard output only: when the phone prints nothing, what adb says of itself on standard
+    // error (a restarted or mismatched server) is no property value.
+    auto command = adb_command(shell_args(serial, {"getprop", std::string(key)}));
+    if (!command) return {};
+    auto finished = process::run(std::move(*command), adb_limit);
+    if (!finished || !finished->status.success()) return {};
+    return std::string(text::trim(text::decode_lossy(finished->out)));
 }
 
 std::expected<std::vector<DeviceInfo>, AdbError> list_devices() {

@@ -73,6 +73,28 @@ TEST(Adb, ParseDevicesReadsPhoneLinesAfterTheHeader) {
     for (const auto& c : cases) EXPECT_EQ(adb::parse_devices(c.text), c.expected) << c.name;
 }
 
+// A property is what the phone printed on standard output: adb's words about its own server on
+// standard error are no model. Where messages are wanted, the runner's rule still gives them.
+TEST(Adb, GetpropReadsStandardOutputOnly) {
+    FakeTools fakes;
+    fakes.add_phone("R58M", "device", "product:p model:Pixel_7 device:d");
+    const std::string chatter =
+        "adb server version (41) doesn't match this client (39); killing...\n"
+        "* daemon started successfully\n";
+    for (const char* key : {"ro.product.model", "ro.product.brand"}) {
+        fakes.set_adb(std::string("commands/-s R58M shell getprop ") + key, "\n");
+        fakes.set_adb(std::string("commands/-s R58M shell getprop ") + key + ".err", chatter);
+    }
+    EXPECT_EQ(adb::getprop("R58M", "ro.product.model"), "");
+    auto profile = adb::inspect_device("R58M");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->model, "Pixel 7");
+    EXPECT_EQ(profile->brand, "");
+    EXPECT_EQ(adb::shell("R58M", {"getprop", "ro.product.model"}),
+              "adb server version (41) doesn't match this client (39); killing...\n"
+              "* daemon started successfully");
+}
+
 TEST(Adb, ParsePhysicalSize) {
     struct Case { std::string text; Size expected; };
     const Case cases[] = {
