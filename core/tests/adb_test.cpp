@@ -95,6 +95,22 @@ TEST(Adb, GetpropReadsStandardOutputOnly) {
               "* daemon started successfully");
 }
 
+// A phone that never stops answering: the query ends at the runner's bound, long before its
+// time limit, and the battery read gives no level.
+TEST(Adb, AnEndlessAnswerEndsAtTheOutputBound) {
+    FakeTools fakes;
+    fakes.add_phone("R58M");
+    fakes.set_adb("commands/-s R58M shell dumpsys battery.endless", "  level: 50\n");
+    EXPECT_EQ(adb::shell("R58M", {"dumpsys", "battery"}),
+              (std::expected<std::string, AdbError>(
+                  std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
+    EXPECT_EQ(adb::battery_level("R58M"), std::nullopt);
+    fakes.set_adb("commands/devices -l.endless", "R58M device\n");
+    EXPECT_EQ(adb::list_devices(),
+              (std::expected<std::vector<DeviceInfo>, AdbError>(
+                  std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
+}
+
 TEST(Adb, ParsePhysicalSize) {
     struct Case { std::string text; Size expected; };
     const Case cases[] = {
