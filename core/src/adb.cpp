@@ -28,6 +28,18 @@ std::size_t no_permissions_length(std::string_view rest) {
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
+// A name or value as the phone gave it, cut to the bound.
+std::string bounded(std::string_view text) { return std::string(text::prefix(text, phone_text_max)); }
+
+// Bytes that no serial, state or name of a listing holds: control characters (a tab separates
+// columns), and bytes that were not UTF-8 (decoded as U+FFFD). Such a line is junk, not a phone.
+bool is_junk(std::string_view line) {
+    if (!text::is_valid_utf8(line)) return true;
+    for (char32_t c : text::code_points(line))
+        if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) return true;
+    return false;
+}
+
 // One phone line after the header, already trimmed and not empty.
 DeviceInfo parse_device_line(std::string_view line) {
     DeviceInfo phone;
@@ -41,7 +53,7 @@ DeviceInfo parse_device_line(std::string_view line) {
         tokens = text::split_whitespace(rest.substr(length));
     } else {
         tokens = text::split_whitespace(rest);
-        phone.state = tokens.empty() ? "unknown" : std::string(tokens.front());
+        phone.state = tokens.empty() ? "unknown" : bounded(tokens.front());
         if (!tokens.empty()) tokens.erase(tokens.begin());
     }
 
@@ -49,7 +61,7 @@ DeviceInfo parse_device_line(std::string_view line) {
         const std::size_t colon = token.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = token.substr(0, colon);
-        std::string value(token.substr(colon + 1));
+        std::string value = bounded(token.substr(colon + 1));
         if (key == "model") phone.model = std::move(value);
         else if (key == "product") phone.product = std::move(value);
         else if (key == "device") phone.device = std::move(value);
@@ -94,7 +106,7 @@ std::string getprop(std::string_view serial, std::string_view key) {
     if (!command) return {};
     auto finished = process::run(std::move(*command), adb_limit);
     if (!finished || !finished->status.success()) return {};
-    return std::string(text::trim(text::decode_lossy(finished->out)));
+    return bounded(text::trim(text::decode_lossy(finished->out)));
 }
 
 std::expected<std::vector<DeviceInfo>, AdbError> list_devices() {
@@ -113,8 +125,9 @@ std::vector<DeviceInfo> parse_devices(std::string_view output) {
             continue;
         }
         const std::string_view line = text::trim(raw);
-        if (line.empty() || line.starts_with('*')) continue;
+        if (line.empty() || line.starts_with('*') || is_junk(line)) continue;
         phones.push_back(parse_device_line(line));
+        if (phones.size() == max_listed_phones) break;
     }
     return phones;
 }
