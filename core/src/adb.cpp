@@ -31,31 +31,40 @@ std::size_t no_permissions_length(std::string_view rest) {
 // A name or value as the phone gave it, cut to the bound.
 std::string bounded(std::string_view text) { return std::string(text::prefix(text, phone_text_max)); }
 
-// Bytes that no serial, state or name of a listing holds: control characters (a tab separates
-// columns), and bytes that were not UTF-8 (decoded as U+FFFD). Such a line is junk, not a phone.
-bool is_junk(std::string_view line) {
-    if (!text::is_valid_utf8(line)) return true;
-    for (char32_t c : text::code_points(line))
-        if ((c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) return true;
+// Bytes that no serial or state holds: control characters (a blank or tab between the columns
+// aside), and bytes that were not UTF-8 (decoded as U+FFFD). A line whose serial and state hold
+// them is junk, not a phone; a name with them (adb prints names as the phone gives them) is
+// shown as it came.
+bool is_junk(std::string_view columns) {
+    if (!text::is_valid_utf8(columns)) return true;
+    for (char32_t c : text::code_points(columns)) {
+        if (c == U' ' || c == U'\t') continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) return true;
+    }
     return false;
 }
 
-// One phone line after the header, already trimmed and not empty.
-DeviceInfo parse_device_line(std::string_view line) {
+// One phone line after the header, already trimmed and not empty; nothing for junk.
+std::optional<DeviceInfo> parse_device_line(std::string_view line) {
     DeviceInfo phone;
     const auto first = text::split_whitespace(line);
     phone.serial = std::string(first.front());
 
     std::string_view rest = text::trim(line.substr(first.front().size()));
     std::vector<std::string_view> tokens;
+    std::string_view state;
     if (const std::size_t length = no_permissions_length(rest)) {
         phone.state = "no permissions";
+        state = rest.substr(0, length);
         tokens = text::split_whitespace(rest.substr(length));
     } else {
         tokens = text::split_whitespace(rest);
-        phone.state = tokens.empty() ? "unknown" : bounded(tokens.front());
+        if (!tokens.empty()) state = tokens.front();
+        phone.state = tokens.empty() ? "unknown" : bounded(state);
         if (!tokens.empty()) tokens.erase(tokens.begin());
     }
+    const auto columns_end = state.empty() ? first.front().end() : state.end();
+    if (is_junk(std::string_view(line.begin(), columns_end))) return std::nullopt;
 
     for (std::string_view token : tokens) {
         const std::size_t colon = token.find(':');
@@ -125,8 +134,8 @@ std::vector<DeviceInfo> parse_devices(std::string_view output) {
             continue;
         }
         const std::string_view line = text::trim(raw);
-        if (line.empty() || line.starts_with('*') || is_junk(line)) continue;
-        phones.push_back(parse_device_line(line));
+        if (line.empty() || line.starts_with('*')) continue;
+        if (auto phone = parse_device_line(line)) phones.push_back(std::move(*phone));
         if (phones.size() == max_listed_phones) break;
     }
     return phones;

@@ -73,7 +73,8 @@ TEST(Adb, ParseDevicesReadsPhoneLinesAfterTheHeader) {
     for (const auto& c : cases) EXPECT_EQ(adb::parse_devices(c.text), c.expected) << c.name;
 }
 
-// A line holding bytes that no serial has is junk, not a phone; the lines around it still count.
+// A line whose serial or state holds bytes that no serial has is junk, not a phone; the lines
+// around it still count, and a name with such bytes is kept as it came.
 TEST(Adb, ListingLinesWithBytesNoSerialHasAreSkipped) {
     using namespace std::string_literals;
     const std::string header = "List of devices attached\n";
@@ -82,21 +83,25 @@ TEST(Adb, ListingLinesWithBytesNoSerialHasAreSkipped) {
     struct Case { std::string name, junk; };
     const Case cases[] = {
         {"a control character", "AB\x01" "CD device\n"},
-        {"a NUL in a name", "R1 device product:p\0q\n"s},
+        {"a NUL", "R1\0 device\n"s},
         {"an escape sequence", "\x1b[31mR2 device\n"},
         {"DEL", "R3\x7f device\n"},
         {"a C1 control", "R4\xc2\x85 device\n"},
         {"bytes that are not UTF-8", "R5\xff\xfe device model:M\n"},
         {"a replacement character", "R6\xef\xbf\xbd device\n"},
+        {"junk in the state", "R7 dev\x07ice\n"},
         {"random bytes", "\x8f\x03\xd7 \xa1\x00\x92 \x10\n"s},
+        {"alone on its line", "\x01\x02\n"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(adb::parse_devices(header + c.junk + good + c.junk), std::vector<DeviceInfo>{listed})
             << c.name;
     }
     // What the rules accept stays a phone, odd as it may look; a tab separates columns.
-    EXPECT_EQ(adb::parse_devices(header + "anything goes\n\u00e9t\u00e9\tdevice\n"),
-              (std::vector<DeviceInfo>{phone("anything", "goes"), phone("\u00e9t\u00e9", "device")}));
+    EXPECT_EQ(adb::parse_devices(header + "anything goes\n\u00e9t\u00e9\tdevice\n"
+                                 "R8 device model:Gal\ufffdxy product:p\x01q\n"),
+              (std::vector<DeviceInfo>{phone("anything", "goes"), phone("\u00e9t\u00e9", "device"),
+                                       phone("R8", "device", "Gal\ufffdxy", "p\x01q")}));
 }
 
 TEST(Adb, AListingNamesAtMostAThousandPhones) {
@@ -414,8 +419,9 @@ TEST(Adb, GarbageFromTheToolsIsReadTolerantly) {
     fakes.set_adb("commands/devices -l",
                   "\xFF\xFE\0noise\nList of devices attached\n"
                   "R58M\xFF device product:p\0q model:Pix\xC3" "el device:d\n\x01\x02\n"
-                  "R58N device model:Pix_el\n\n"s);
-    EXPECT_EQ(adb::list_devices(), (std::vector<DeviceInfo>{phone("R58N", "device", "Pix_el")}));
+                  "R58N device product:p\0q model:Pix\xC3" "el device:d\n\n"s);
+    EXPECT_EQ(adb::list_devices(),
+              (std::vector<DeviceInfo>{phone("R58N", "device", "Pix" + fffd + "el", "p\0q"s, "d")}));
 
     std::filesystem::remove(fakes.adb_dir() / "commands/devices -l");
     fakes.add_phone("R58M", "device", "model:Pixel_7");
