@@ -3,8 +3,12 @@
 // session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
 // remembered phones. While the log is open the window draws a frame on every 150 ms pass, so
 // goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of its own: it
-// counts towards the start and towards the UI thread's longest pause).
+// counts towards the start and towards the UI thread's longest pause). And the Mirror page with
+// 1,000 phones in the sidebar, the most a listing names: every frame, and the first one, which
+// measures every name.
 #include <benchmark/benchmark.h>
+
+#include <fmt/format.h>
 
 #include <optional>
 
@@ -48,6 +52,22 @@ std::shared_ptr<Pocketglass> wifi_page_state() {
     return view;
 }
 
+// The Mirror page with 1,000 phones listed, every tenth waiting for the user's consent.
+std::shared_ptr<Pocketglass> many_phones_state() {
+    auto view = mirror_page_state();
+    view->devices.clear();
+    for (int i = 0; i < 1000; ++i) {
+        bool wifi = i % 3 == 0;
+        view->devices.push_back(DeviceInfo{
+            .serial = wifi ? fmt::format("192.168.{}.{}:5555", i / 200, i % 200 + 10) : fmt::format("R5CT{:07}", i),
+            .state = i % 10 == 9 ? "unauthorized" : "device", .model = fmt::format("Model_{}", i), .wireless = wifi});
+    }
+    view->selected = view->devices[1].serial;
+    view->running = {view->devices[3].serial};
+    view->log_expanded = false;
+    return view;
+}
+
 // Frames of the page that `make_state` shows. Warm: a first frame has filled the painter's caches;
 // cold: every frame is a page's first, with a painter of its own.
 void frames(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)(), bool warm) {
@@ -84,6 +104,10 @@ void BM_MirrorPageFirstFrame(benchmark::State& state) { frames(state, mirror_pag
 BENCHMARK(BM_MirrorPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_WifiPageFirstFrame(benchmark::State& state) { frames(state, wifi_page_state, false); }
 BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_ManyPhonesRenderLayoutPaint(benchmark::State& state) { frames(state, many_phones_state, true); }
+BENCHMARK(BM_ManyPhonesRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_ManyPhonesFirstFrame(benchmark::State& state) { frames(state, many_phones_state, false); }
+BENCHMARK(BM_ManyPhonesFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

@@ -3,6 +3,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <fstream>
+#include <random>
+#include <set>
 
 #include "e2e_support.hpp"
 
@@ -217,4 +220,129 @@ TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
     EXPECT_TRUE(test_support::read_file(data_dir() / "learned-profiles.json.broken") == huge);
     EXPECT_NE(test_support::read_file(data_dir() / "learned-profiles.json").find("R58M1234\\u001fmirror"),
               std::string::npos);
+}
+
+namespace {
+
+// What /proc tells of a process: its parent and its resident set's peak, in kB.
+struct ProcessInfo {
+    int parent = 0;
+    long peak_kb = 0;
+};
+
+std::optional<ProcessInfo> process_info(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return std::nullopt;
+    ProcessInfo info;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("PPid:")) info.parent = std::stoi(line.substr(5));
+        if (line.starts_with("VmHWM:")) info.peak_kb = std::stol(line.substr(6));
+    }
+    return info;
+}
+
+// The children of `parent` whose command line holds `word`.
+std::vector<int> children_running(int parent, const std::string& word) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const int pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        auto info = process_info(pid);
+        if (!info || info->parent != parent) continue;
+        std::string command = test_support::read_file(entry.path() / "cmdline");
+        std::ranges::replace(command, '\0', ' ');
+        if (command.find(word) != std::string::npos) found.push_back(pid);
+    }
+    return found;
+}
+
+}  // namespace
+
+// A phone behind Debian's adb that never stops answering its battery query: the program reads
+// the battery in the background (for the menu-bar item) and stays small, for every such read
+// ends at the runner's bound and the adb it started ends with it.
+TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
+    test_support::write_file(scratch / "phones.json",
+                             R"({"phones": [{"name": "chatty", "endless": ["dumpsys battery"]}]})");
+    adb.emplace();
+    phones.emplace(std::vector<std::string>{"--config", (scratch / "phones.json").string()}, 1);
+    const std::string address = phones->addresses.at(0);
+    ASSERT_EQ(adb->run({"connect", address}), "connected to " + address);
+    start();
+    ASSERT_TRUE(program->wait_for("the phone and the tray", [&](const json& p) {
+        return has_element(p, "dev-" + address) && p.contains("tray");
+    }));
+    const int pid = program->probe()["pid"].get<int>();
+    const long start_kb = process_info(pid).value().peak_kb;
+
+    // Battery reads come every 5 s while the level is unknown: watch one start and end.
+    constexpr long bound_kb = 400 * 1024;  // far above the 4 MiB a read may keep
+    std::set<int> reads, ended;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
+        auto info = process_info(pid);
+        ASSERT_TRUE(info) << "the program ended: " << program->errors();
+        if (info->peak_kb - start_kb > bound_kb) {
+            ::kill(pid, SIGKILL);  // before it takes the machine's memory with it
+            FAIL() << "the program grew by " << (info->peak_kb - start_kb) / 1024 << " MB";
+        }
+        const auto now_running = children_running(pid, "dumpsys");
+        for (int read : reads)
+            if (std::ranges::find(now_running, read) == now_running.end()) ended.insert(read);
+        reads.insert(now_running.begin(), now_running.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_FALSE(ended.empty()) << "no battery read was seen to start and end";
+    EXPECT_LT(process_info(pid).value().peak_kb - start_kb, bound_kb);
+
+    program->key("ctrl+q");
+    auto quit = program->wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(quit);
+    EXPECT_TRUE(quit->success()) << quit->describe();
+}
+
+// A listing of junk: past the bound it is one failure in the sidebar; under it, the lines of
+// bytes no serial has are skipped and the phones among them stay. The window answers throughout.
+TEST_F(WholeApp, AListingOfJunkShowsItsPhonesOnly) {
+    add_phone(tools, "R58M1234");
+    std::mt19937 random(16);
+    auto junk = [&](std::size_t bytes) {
+        // Lines of control characters and high bytes, each line opening with a control character.
+        std::string text;
+        std::uniform_int_distribution<int> pick(0, 31 + 128);
+        while (text.size() < bytes) {
+            text += '\x01';
+            for (int n = static_cast<int>(random() % 300); n > 0; --n) {
+                int b = pick(random);
+                text += b >= 32 ? static_cast<char>(0x80 + b - 32) : b == '\n' ? '\x02' : static_cast<char>(b);
+            }
+            text += '\n';
+        }
+        return text;
+    };
+    const std::string header = "List of devices attached\n";
+    tools.set_adb("devices.out", header + junk((4 << 20) + (64 << 10)));
+    start();
+    ASSERT_TRUE(program->wait_for("the listing's failure", [](const json& p) {
+        return shows(p, "Tools missing") && shows(p, "output too large (more than 4 MiB)");
+    }));
+
+    tools.set_adb("devices.out", header + junk(256 << 10) +
+                                     "R58M1234               device product:p model:Galaxy_S23 device:d\n" +
+                                     junk(256 << 10) + "R58M5678 unauthorized usb:1-2\n" + junk(256 << 10));
+    ASSERT_TRUE(program->click("refresh"));
+    ASSERT_TRUE(program->wait_for("the two phones", [](const json& p) {
+        return has_element(p, "dev-R58M1234") && has_element(p, "dev-R58M5678");
+    }));
+    std::vector<std::string> rows;
+    const json probe = program->probe();  // held: a range over a temporary's member dangles
+    for (const auto& [id, element] : probe["elements"].items())
+        if (id.starts_with("dev-")) rows.push_back(id);
+    EXPECT_EQ(rows, (std::vector<std::string>{"dev-R58M1234", "dev-R58M5678"}));
+
+    program->key("ctrl+q");
+    auto ended = program->wait_exit(std::chrono::seconds(30));
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(ended->success()) << ended->describe();
 }

@@ -28,28 +28,49 @@ std::size_t no_permissions_length(std::string_view rest) {
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
-// One phone line after the header, already trimmed and not empty.
-DeviceInfo parse_device_line(std::string_view line) {
+// A name or value as the phone gave it, cut to the bound.
+std::string bounded(std::string_view text) { return std::string(text::prefix(text, phone_text_max)); }
+
+// Bytes that no serial or state holds: control characters (a blank or tab between the columns
+// aside), and bytes that were not UTF-8 (decoded as U+FFFD). A line whose serial and state hold
+// them is junk, not a phone; a name with them (adb prints names as the phone gives them) is
+// shown as it came.
+bool is_junk(std::string_view columns) {
+    if (!text::is_valid_utf8(columns)) return true;
+    for (char32_t c : text::code_points(columns)) {
+        if (c == U' ' || c == U'\t') continue;
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0xFFFD) return true;
+    }
+    return false;
+}
+
+// One phone line after the header, already trimmed and not empty; nothing for junk.
+std::optional<DeviceInfo> parse_device_line(std::string_view line) {
     DeviceInfo phone;
     const auto first = text::split_whitespace(line);
     phone.serial = std::string(first.front());
 
     std::string_view rest = text::trim(line.substr(first.front().size()));
     std::vector<std::string_view> tokens;
+    std::string_view state;
     if (const std::size_t length = no_permissions_length(rest)) {
         phone.state = "no permissions";
+        state = rest.substr(0, length);
         tokens = text::split_whitespace(rest.substr(length));
     } else {
         tokens = text::split_whitespace(rest);
-        phone.state = tokens.empty() ? "unknown" : std::string(tokens.front());
+        if (!tokens.empty()) state = tokens.front();
+        phone.state = tokens.empty() ? "unknown" : bounded(state);
         if (!tokens.empty()) tokens.erase(tokens.begin());
     }
+    const auto columns_end = state.empty() ? first.front().end() : state.end();
+    if (is_junk(std::string_view(line.begin(), columns_end))) return std::nullopt;
 
     for (std::string_view token : tokens) {
         const std::size_t colon = token.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = token.substr(0, colon);
-        std::string value(token.substr(colon + 1));
+        std::string value = bounded(token.substr(colon + 1));
         if (key == "model") phone.model = std::move(value);
         else if (key == "product") phone.product = std::move(value);
         else if (key == "device") phone.device = std::move(value);
@@ -59,26 +80,42 @@ DeviceInfo parse_device_line(std::string_view line) {
     return phone;
 }
 
+// The adb command with these arguments; nothing when adb cannot be found.
+std::optional<process::Command> adb_command(std::vector<std::string> args) {
+    const auto tool = paths::resolve(Tool::Adb);
+    if (!tool) return std::nullopt;
+    return process::Command{.program = tool->path, .args = std::move(args)};
+}
+
+std::vector<std::string> shell_args(std::string_view serial, const std::vector<std::string>& args) {
+    std::vector<std::string> full{"-s", std::string(serial), "shell"};
+    full.insert(full.end(), args.begin(), args.end());
+    return full;
+}
+
 }  // namespace
 
 std::expected<std::string, AdbError> run_adb(const std::vector<std::string>& args) {
-    const auto tool = paths::resolve(Tool::Adb);
-    if (!tool) return std::unexpected(AdbError::AdbMissing{});
-    auto outcome = process::output_text({.program = tool->path, .args = args}, adb_limit);
+    auto command = adb_command(args);
+    if (!command) return std::unexpected(AdbError::AdbMissing{});
+    auto outcome = process::output_text(std::move(*command), adb_limit);
     if (!outcome) return std::unexpected(AdbError::Failed{std::move(outcome.error())});
     return std::move(*outcome);
 }
 
 std::expected<std::string, AdbError> shell(std::string_view serial,
                                            const std::vector<std::string>& args) {
-    std::vector<std::string> full{"-s", std::string(serial), "shell"};
-    full.insert(full.end(), args.begin(), args.end());
-    return run_adb(full);
+    return run_adb(shell_args(serial, args));
 }
 
 std::string getprop(std::string_view serial, std::string_view key) {
-    auto value = shell(serial, {"getprop", std::string(key)});
-    return value ? std::string(text::trim(*value)) : std::string();
+    // Standard output only: when the phone prints nothing, what adb says of itself on standard
+    // error (a restarted or mismatched server) is no property value.
+    auto command = adb_command(shell_args(serial, {"getprop", std::string(key)}));
+    if (!command) return {};
+    auto finished = process::run(std::move(*command), adb_limit);
+    if (!finished || !finished->status.success()) return {};
+    return bounded(text::trim(text::decode_lossy(finished->out)));
 }
 
 std::expected<std::vector<DeviceInfo>, AdbError> list_devices() {
@@ -98,7 +135,8 @@ std::vector<DeviceInfo> parse_devices(std::string_view output) {
         }
         const std::string_view line = text::trim(raw);
         if (line.empty() || line.starts_with('*')) continue;
-        phones.push_back(parse_device_line(line));
+        if (auto phone = parse_device_line(line)) phones.push_back(std::move(*phone));
+        if (phones.size() == max_listed_phones) break;
     }
     return phones;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -17,6 +18,8 @@ namespace adb {
 
 inline constexpr std::chrono::seconds adb_limit{15};
 inline constexpr std::chrono::seconds encoder_list_limit{20};
+// A listing names at most this many phones; the lines after them are not read.
+inline constexpr std::size_t max_listed_phones = 1000;
 
 std::expected<std::string, AdbError> run_adb(const std::vector<std::string>& args);
 std::expected<std::string, AdbError> shell(std::string_view serial,

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "text.hpp"
+
 namespace {
 constexpr std::array<std::string_view, 5> mode_texts{"mirror", "creator", "camera", "desktop",
                                                      "game"};
@@ -40,7 +42,7 @@ std::string_view record_format_text(RecordFormat format) {
 }
 
 std::string DeviceInfo::display_name() const {
-    if (!model) return serial;
+    if (!model) return std::string(text::prefix(serial, phone_text_max));
     std::string name = *model;
     std::ranges::replace(name, '_', ' ');
     return name;

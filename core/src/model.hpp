@@ -44,6 +44,10 @@ enum class ProfileKind : std::uint8_t {
 };
 
 // One phone as `adb devices -l` lists it.
+// What a phone tells of itself (property values, the names and state in a listing) is cut to
+// this many characters when read: far longer than any real name, short enough to draw.
+inline constexpr std::size_t phone_text_max = 256;
+
 struct DeviceInfo {
     std::string serial;
     std::string state;  // "device" means usable; "unknown" when the line had none
@@ -53,7 +57,7 @@ struct DeviceInfo {
     bool wireless = false;  // the serial holds ":" or "_adb-tls-"
 
     bool ready() const { return state == "device"; }
-    // The model with "_" shown as blanks, else the serial.
+    // The model with "_" shown as blanks, else the serial (cut like a name).
     std::string display_name() const;
     bool operator==(const DeviceInfo&) const = default;
 };

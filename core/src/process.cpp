@@ -170,18 +170,23 @@ std::string_view signal_name(int signal) {
     return {};
 }
 
-// One captured output of output_text: read without blocking while the child runs, so a child
-// that writes more than a pipe holds never stalls.
+// One captured output of `run`: read without blocking while the child runs, so a child that
+// writes more than a pipe holds never stalls, and never more than one byte past the limit, so
+// that a child that writes without end cannot fill the memory.
 struct Capture {
     UniqueFd fd;
+    std::size_t limit = output_max;
     std::string bytes;
     std::optional<std::string> error;
+
+    bool too_large() const { return bytes.size() > limit; }
 
     // Reads what is there now; closes the pipe at its end or on an error.
     void drain() {
         std::array<char, 65536> buffer;
-        while (fd) {
-            const ssize_t got = ::read(fd.get(), buffer.data(), buffer.size());
+        while (fd && !too_large()) {
+            const std::size_t room = std::min(buffer.size(), limit + 1 - bytes.size());
+            const ssize_t got = ::read(fd.get(), buffer.data(), room);
             if (got > 0) {
                 bytes.append(buffer.data(), static_cast<std::size_t>(got));
             } else if (got < 0 && errno == EINTR) {
@@ -219,19 +224,21 @@ void await_output(Capture& out, Capture& err, std::chrono::milliseconds limit,
     }
 }
 
-std::string decoded_trimmed(const std::string& bytes) {
-    return std::string(text::trim(text::decode_lossy(bytes)));
+// "4 MiB", "64 KiB", "100 bytes".
+std::string describe_size(std::size_t bytes) {
+    if (bytes >= (1u << 20) && bytes % (1u << 20) == 0) return fmt::format("{} MiB", bytes >> 20);
+    if (bytes >= (1u << 10) && bytes % (1u << 10) == 0) return fmt::format("{} KiB", bytes >> 10);
+    return fmt::format("{} bytes", bytes);
 }
 
-std::expected<std::string, std::string> outcome(const ExitStatus& status, const Capture& out,
-                                                const Capture& err) {
-    for (const Capture* capture : {&out, &err})
-        if (capture->error) return std::unexpected(*capture->error);
-    std::string text = decoded_trimmed(out.bytes);
-    if (text.empty()) text = decoded_trimmed(err.bytes);
-    if (status.success()) return text;
-    if (!text.empty()) return std::unexpected(std::move(text));
-    return std::unexpected(fmt::format("command failed with {}", status.describe()));
+// Ends a child that must not run on, and waits for it.
+void end(Child& child) {
+    (void)child.kill();
+    (void)child.wait();
+}
+
+std::string decoded_trimmed(const std::string& bytes) {
+    return std::string(text::trim(text::decode_lossy(bytes)));
 }
 
 }  // namespace
@@ -241,16 +248,20 @@ void Command::set_env(std::string name, std::string value) {
     env.emplace_back(std::move(name), std::move(value));
 }
 
-std::expected<std::string, std::string> output_text(Command command,
-                                                    std::chrono::milliseconds limit) {
+std::expected<Finished, std::string> run(Command command, std::chrono::milliseconds limit,
+                                         std::size_t max_bytes) {
     using namespace std::chrono_literals;
     constexpr auto poll_interval = 20ms;
 
     auto child = Child::spawn(command);
     if (!child) return std::unexpected(child.error());
-    Capture out{child->take_stdout()}, err{child->take_stderr()};
+    Capture out{child->take_stdout(), max_bytes}, err{child->take_stderr(), max_bytes};
     for (Capture* capture : {&out, &err})
         if (!set_nonblocking(capture->fd.get())) return std::unexpected(system_message(errno));
+    auto too_large = [&]() -> std::optional<std::string> {
+        if (!out.too_large() && !err.too_large()) return std::nullopt;
+        return fmt::format("output too large (more than {})", describe_size(max_bytes));
+    };
 
     const auto deadline = std::chrono::steady_clock::now() + limit;
     // Both pipes close a moment before the child can be reaped, so the first look after that
@@ -264,12 +275,18 @@ std::expected<std::string, std::string> output_text(Command command,
             // not keep us waiting, so take only what is there.
             out.drain();
             err.drain();
-            return outcome(**status, out, err);
+            if (auto failure = too_large()) return std::unexpected(std::move(*failure));
+            for (const Capture* capture : {&out, &err})
+                if (capture->error) return std::unexpected(*capture->error);
+            return Finished{**status, std::move(out.bytes), std::move(err.bytes)};
+        }
+        if (auto failure = too_large()) {
+            end(*child);
+            return std::unexpected(std::move(*failure));
         }
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline) {
-            (void)child->kill();
-            (void)child->wait();
+            end(*child);
             const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit);
             return std::unexpected(fmt::format("timed out after {} s", seconds.count()));
         }
@@ -278,6 +295,18 @@ std::expected<std::string, std::string> output_text(Command command,
                      idle);
         if (!out.fd && !err.fd) idle = std::min<std::chrono::microseconds>(idle * 2, poll_interval);
     }
+}
+
+std::expected<std::string, std::string> output_text(Command command,
+                                                    std::chrono::milliseconds limit,
+                                                    std::size_t max_bytes) {
+    auto finished = run(std::move(command), limit, max_bytes);
+    if (!finished) return std::unexpected(std::move(finished.error()));
+    std::string text = decoded_trimmed(finished->out);
+    if (text.empty()) text = decoded_trimmed(finished->err);
+    if (finished->status.success()) return text;
+    if (!text.empty()) return std::unexpected(std::move(text));
+    return std::unexpected(fmt::format("command failed with {}", finished->status.describe()));
 }
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
@@ -358,7 +387,10 @@ Child& Child::operator=(Child&& other) noexcept {
 }
 
 Child::~Child() {
-    if (pid_ > 0 && !status_) (void)try_wait();
+    if (pid_ <= 0 || status_) return;
+    // Only a child known to run is killed: one that cannot be asked about may no longer be ours.
+    if (auto ended = try_wait(); !ended || *ended) return;
+    end(*this);
 }
 
 std::expected<std::optional<ExitStatus>, std::string> Child::try_wait() {

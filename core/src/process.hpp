@@ -1,8 +1,10 @@
-// Child processes: a short command run to completion with a time-out (`output_text`), and a
-// long-lived child with piped output (`Child`, used for sessions). POSIX underneath.
+// Child processes: a short command run to completion with a time-out and bounded output
+// (`run`, `output_text`), and a long-lived child with piped output (`Child`, used for sessions).
+// POSIX underneath.
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -21,12 +23,15 @@ struct Command {
     void set_env(std::string name, std::string value);  // replaces an earlier value
 };
 
-// Runs the command with input closed and both outputs captured, polling at most every 20 ms
-// until it ends or the limit passes. Success: trimmed stdout (else trimmed stderr), which may be
-// empty. Failure: that text, "command failed with {}", "timed out after {} s", or the system's
-// description of a start or wait error.
+// The most a command may write on either output, far above any answer of adb or scrcpy: a tool
+// that writes more is ended rather than allowed to fill the memory.
+inline constexpr std::size_t output_max = std::size_t{4} << 20;
+
+// `run`, and then one text. Success: trimmed stdout (else trimmed stderr), which may be empty.
+// Failure: that text, "command failed with {}", or the failure of `run`.
 std::expected<std::string, std::string> output_text(Command command,
-                                                    std::chrono::milliseconds limit);
+                                                    std::chrono::milliseconds limit,
+                                                    std::size_t max_bytes = output_max);
 
 // An owned file descriptor.
 class UniqueFd {
@@ -63,7 +68,8 @@ struct SpawnOptions {
 };
 
 // A started child: input from /dev/null, standard output and standard error piped.
-// Destroying it does not kill the process; it reaps it if it has already ended.
+// Destroying it while the process still runs kills and reaps it, so that no path (an early
+// return, an exception) leaves a child unwaited; whoever wants a gentle end asks for it first.
 class Child {
 public:
     static std::expected<Child, std::string> spawn(const Command& command, SpawnOptions options = {});
@@ -90,5 +96,19 @@ private:
     UniqueFd stdout_;
     UniqueFd stderr_;
 };
+
+// A command that ran to its end: how it ended and what it wrote on each output, as bytes.
+struct Finished {
+    ExitStatus status;
+    std::string out;
+    std::string err;
+};
+
+// Runs the command with input closed and both outputs captured, polling at most every 20 ms
+// until it ends or the limit passes. Fails with "timed out after {} s", with "output too large
+// (more than {})" as soon as either output passes `max_bytes` (the child is then ended), or with
+// the system's description of a start, wait or read error.
+std::expected<Finished, std::string> run(Command command, std::chrono::milliseconds limit,
+                                         std::size_t max_bytes = output_max);
 
 }  // namespace process

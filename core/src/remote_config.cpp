@@ -2,6 +2,7 @@
 // texts are dropped rather than repaired, and links must stay on the maker's own domain.
 #include "remote_config.hpp"
 
+#include <algorithm>
 #include <chrono>
 
 #include "json.hpp"
@@ -51,6 +52,8 @@ constexpr std::string_view cache_name = "remote-config.json";
 constexpr std::size_t banner_max_chars = 160;
 constexpr std::size_t link_max_bytes = 300;
 constexpr std::chrono::seconds fetch_limit{15};
+// Past this the body is refused, whatever curl was told of its size (a chunked body has none).
+constexpr std::size_t body_max = 65536;
 
 char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -79,6 +82,41 @@ std::optional<std::string> vet_link(const std::string& link) {
     return link;
 }
 
+bool is_digits(std::string_view text) {
+    return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// "localhost", "[::1]" or a dotted IPv4 address in 127.0.0.0/8, with or without a port.
+bool is_loopback_authority(std::string_view authority) {
+    std::string_view host = authority;
+    if (host.starts_with("[::1]")) {
+        host.remove_prefix(5);
+        return host.empty() || (host.starts_with(':') && is_digits(host.substr(1)));
+    }
+    if (const std::size_t colon = host.find(':'); colon != std::string_view::npos) {
+        if (!is_digits(host.substr(colon + 1))) return false;
+        host = host.substr(0, colon);
+    }
+    if (host == "localhost") return true;
+    int parts = 0;
+    for (std::string_view rest = host;; ++parts) {
+        const std::size_t dot = rest.find('.');
+        const std::string_view part = rest.substr(0, dot);
+        if (!is_digits(part) || part.size() > 3 || (parts == 0 && part != "127")) return false;
+        if (dot == std::string_view::npos) break;
+        rest.remove_prefix(dot + 1);
+    }
+    return parts == 3;
+}
+
+// Plain http to this machine, where tests serve the document: no user part, no other host.
+bool is_loopback_http(std::string_view url) {
+    constexpr std::string_view http = "http://";
+    if (!url.starts_with(http)) return false;
+    const std::string_view rest = url.substr(http.size());
+    return is_loopback_authority(rest.substr(0, rest.find_first_of("/?#")));
+}
+
 // Best effort: without a data folder or a writable file the configuration is simply not kept.
 // Written through a temporary file, so that a full disk cannot destroy the cached copy.
 void store_cache(std::string_view body) {
@@ -93,18 +131,25 @@ std::string config_url() {
     return std::string(https) + std::string(web_domain()) + "/api/apps/pocketglass/config/";
 }
 
+bool fetchable(std::string_view url) { return url.starts_with(https) || is_loopback_http(url); }
+
 process::Command fetch_command(std::string_view url) {
+    // "-q" first: a ~/.curlrc (a proxy, other limits) must not change what is fetched.
     process::Command command{.program = "/usr/bin/curl",
-                             .args = {"-sSfL", "--max-time", "10", "--max-filesize", "65536",
+                             .args = {"-q", "-sSfL", "--max-time", "10", "--max-filesize", "65536",
                                       "-H", "Accept: application/json"}};
     if (url.starts_with(https))
         command.args.insert(command.args.end(), {"--proto", "=https", "--proto-redir", "=https"});
+    else if (is_loopback_http(url))
+        command.args.insert(command.args.end(), {"--proto", "=http", "--proto-redir", "=https"});
     command.args.emplace_back(url);
     return command;
 }
 
 std::expected<RemoteConfig, std::string> fetch(std::string_view url) {
-    auto body = process::output_text(fetch_command(url), fetch_limit);
+    if (!fetchable(url))
+        return std::unexpected("not fetched: " + std::string(url) + " is neither https nor on this machine");
+    auto body = process::output_text(fetch_command(url), fetch_limit, body_max);
     if (!body) return std::unexpected(body.error());
     auto config = parse(*body);
     if (!config)

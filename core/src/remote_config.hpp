@@ -31,9 +31,13 @@ std::string_view web_domain();
 // Where the application fetches its configuration.
 std::string config_url();
 
-// Vetted configuration, or an error text; caches the body when it is a valid document.
+// Whether `fetch` takes the URL: https, or plain http to this machine (tests serve there).
+bool fetchable(std::string_view url);
+// Vetted configuration, or an error text; caches the body when it is a valid document. A body
+// over 65536 bytes fails however it is sent; a URL that is not fetchable is not fetched.
 std::expected<RemoteConfig, std::string> fetch(std::string_view url);
-// The curl command for the URL: bounded in time and size, https only for an https URL.
+// The curl command for the URL: bounded in time and size, blind to curl's configuration files,
+// https only for an https URL, and redirects only to https from this machine.
 process::Command fetch_command(std::string_view url);
 std::optional<RemoteConfig> load_cached();
 std::optional<RemoteConfig> parse(std::string_view json);

@@ -2,10 +2,7 @@
 #include "session_manager.hpp"
 
 #include <fmt/format.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <thread>
@@ -18,8 +15,6 @@
 #include "recording.hpp"
 #include "runtime_env.hpp"
 #include "session_pump.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -86,18 +81,12 @@ bool survives_start_check(process::Child& child, const StartCheck& start_check) 
     return true;
 }
 
-// Runs "kill -INT pid" from the search path with inherited input and output; true when it ran
-// and succeeded.
+// Runs "kill -INT pid" from the search path to its exit; true when it ran and succeeded.
 bool ask_to_interrupt(int pid) {
-    std::string program = "kill", signal = "-INT", target = std::to_string(pid);
-    char* argv[] = {program.data(), signal.data(), target.data(), nullptr};
-    pid_t killer = 0;
-    if (posix_spawnp(&killer, "kill", nullptr, nullptr, argv, environ) != 0) return false;
-    int status = 0;
-    while (waitpid(killer, &status, 0) < 0) {
-        if (errno != EINTR) return false;
-    }
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    auto killer = process::Child::spawn({.program = "kill", .args = {"-INT", std::to_string(pid)}});
+    if (!killer) return false;
+    auto status = killer->wait();
+    return status && status->success();
 }
 
 // True when the child ended (or its state could not be read) within the grace period.

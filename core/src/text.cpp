@@ -119,6 +119,13 @@ std::size_t count_code_points(std::string_view utf8) {
     return count;
 }
 
+std::string_view prefix(std::string_view utf8, std::size_t max_chars) {
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < max_chars && end < utf8.size(); ++count)
+        end += decode_one(utf8, end).length;
+    return utf8.substr(0, end);
+}
+
 std::string encode(char32_t c) {
     if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = replacement;
     std::string out;

@@ -17,6 +17,9 @@ bool is_valid_utf8(std::string_view bytes);
 // The code points of valid UTF-8 (callers decode_lossy first when unsure).
 std::u32string code_points(std::string_view utf8);
 std::size_t count_code_points(std::string_view utf8);
+// The first `max_chars` characters of the text (all of a shorter one), cut between characters;
+// an invalid sequence counts as the one character it decodes to.
+std::string_view prefix(std::string_view utf8, std::size_t max_chars);
 std::string encode(char32_t code_point);
 
 // Unicode White_Space property.

@@ -73,6 +73,111 @@ TEST(Adb, ParseDevicesReadsPhoneLinesAfterTheHeader) {
     for (const auto& c : cases) EXPECT_EQ(adb::parse_devices(c.text), c.expected) << c.name;
 }
 
+// A line whose serial or state holds bytes that no serial has is junk, not a phone; the lines
+// around it still count, and a name with such bytes is kept as it came.
+TEST(Adb, ListingLinesWithBytesNoSerialHasAreSkipped) {
+    using namespace std::string_literals;
+    const std::string header = "List of devices attached\n";
+    const std::string good = "R58M device product:p model:Pixel_7 device:d\n";
+    const DeviceInfo listed = phone("R58M", "device", "Pixel_7", "p", "d");
+    struct Case { std::string name, junk; };
+    const Case cases[] = {
+        {"a control character", "AB\x01" "CD device\n"},
+        {"a NUL", "R1\0 device\n"s},
+        {"an escape sequence", "\x1b[31mR2 device\n"},
+        {"DEL", "R3\x7f device\n"},
+        {"a C1 control", "R4\xc2\x85 device\n"},
+        {"bytes that are not UTF-8", "R5\xff\xfe device model:M\n"},
+        {"a replacement character", "R6\xef\xbf\xbd device\n"},
+        {"junk in the state", "R7 dev\x07ice\n"},
+        {"random bytes", "\x8f\x03\xd7 \xa1\x00\x92 \x10\n"s},
+        {"alone on its line", "\x01\x02\n"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(adb::parse_devices(header + c.junk + good + c.junk), std::vector<DeviceInfo>{listed})
+            << c.name;
+    }
+    // What the rules accept stays a phone, odd as it may look; a tab separates columns.
+    EXPECT_EQ(adb::parse_devices(header + "anything goes\n\u00e9t\u00e9\tdevice\n"
+                                 "R8 device model:Gal\ufffdxy product:p\x01q\n"),
+              (std::vector<DeviceInfo>{phone("anything", "goes"), phone("\u00e9t\u00e9", "device"),
+                                       phone("R8", "device", "Gal\ufffdxy", "p\x01q")}));
+}
+
+TEST(Adb, AListingNamesAtMostAThousandPhones) {
+    std::string listing = "List of devices attached\n";
+    for (int i = 0; i < 1500; ++i) listing += "P" + std::to_string(i) + " device\n";
+    const auto phones = adb::parse_devices(listing);
+    ASSERT_EQ(phones.size(), adb::max_listed_phones);
+    EXPECT_EQ(phones.front().serial, "P0");
+    EXPECT_EQ(phones.back().serial, "P999");
+}
+
+// A phone's names and property values are cut to a bound, between two characters.
+TEST(Adb, TextsOfAPhoneAreCutBetweenCharacters) {
+    const std::string e_acute = "\u00e9";  // two bytes
+    std::string long_name;
+    for (int i = 0; i < 100000; ++i) long_name += e_acute;
+    const std::string cut = long_name.substr(0, 2 * phone_text_max);
+
+    FakeTools fakes;
+    fakes.add_phone("R58M", "device",
+                    "product:" + long_name + " model:" + long_name + " device:" + long_name);
+    fakes.add_phone("R2", "x" + long_name);
+    fakes.set_prop("R58M", "ro.product.brand", long_name);
+    auto listed = adb::list_devices();
+    ASSERT_TRUE(listed && listed->size() == 2u);
+    const DeviceInfo& phone = listed->front();
+    EXPECT_EQ(listed->back().state, "x" + cut.substr(0, cut.size() - 2));
+    EXPECT_EQ(phone.model, cut);
+    EXPECT_EQ(phone.product, cut);
+    EXPECT_EQ(phone.device, cut);
+    EXPECT_EQ(adb::getprop("R58M", "ro.product.brand"), cut);
+    EXPECT_EQ(adb::getprop("R58M", "ro.product.name"), "");
+
+    // The serial names the phone in every command and stays whole; only its shown name is cut.
+    const DeviceInfo unnamed{.serial = "S" + long_name, .state = "device"};
+    EXPECT_EQ(unnamed.display_name(), "S" + cut.substr(0, cut.size() - 2));
+}
+
+// A property is what the phone printed on standard output: adb's words about its own server on
+// standard error are no model. Where messages are wanted, the runner's rule still gives them.
+TEST(Adb, GetpropReadsStandardOutputOnly) {
+    FakeTools fakes;
+    fakes.add_phone("R58M", "device", "product:p model:Pixel_7 device:d");
+    const std::string chatter =
+        "adb server version (41) doesn't match this client (39); killing...\n"
+        "* daemon started successfully\n";
+    for (const char* key : {"ro.product.model", "ro.product.brand"}) {
+        fakes.set_adb(std::string("commands/-s R58M shell getprop ") + key, "\n");
+        fakes.set_adb(std::string("commands/-s R58M shell getprop ") + key + ".err", chatter);
+    }
+    EXPECT_EQ(adb::getprop("R58M", "ro.product.model"), "");
+    auto profile = adb::inspect_device("R58M");
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->model, "Pixel 7");
+    EXPECT_EQ(profile->brand, "");
+    EXPECT_EQ(adb::shell("R58M", {"getprop", "ro.product.model"}),
+              "adb server version (41) doesn't match this client (39); killing...\n"
+              "* daemon started successfully");
+}
+
+// A phone that never stops answering: the query ends at the runner's bound, long before its
+// time limit, and the battery read gives no level.
+TEST(Adb, AnEndlessAnswerEndsAtTheOutputBound) {
+    FakeTools fakes;
+    fakes.add_phone("R58M");
+    fakes.set_adb("commands/-s R58M shell dumpsys battery.endless", "  level: 50\n");
+    EXPECT_EQ(adb::shell("R58M", {"dumpsys", "battery"}),
+              (std::expected<std::string, AdbError>(
+                  std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
+    EXPECT_EQ(adb::battery_level("R58M"), std::nullopt);
+    fakes.set_adb("commands/devices -l.endless", "R58M device\n");
+    EXPECT_EQ(adb::list_devices(),
+              (std::expected<std::vector<DeviceInfo>, AdbError>(
+                  std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
+}
+
 TEST(Adb, ParsePhysicalSize) {
     struct Case { std::string text; Size expected; };
     const Case cases[] = {
@@ -313,10 +418,10 @@ TEST(Adb, GarbageFromTheToolsIsReadTolerantly) {
     FakeTools fakes;
     fakes.set_adb("commands/devices -l",
                   "\xFF\xFE\0noise\nList of devices attached\n"
-                  "R58M\xFF device product:p\0q model:Pix\xC3" "el device:d\n\x01\x02\n\n"s);
+                  "R58M\xFF device product:p\0q model:Pix\xC3" "el device:d\n\x01\x02\n"
+                  "R58N device product:p\0q model:Pix\xC3" "el device:d\n\n"s);
     EXPECT_EQ(adb::list_devices(),
-              (std::vector<DeviceInfo>{phone("R58M" + fffd, "device", "Pix" + fffd + "el", "p\0q"s, "d"),
-                                       phone("\x01\x02", "unknown")}));
+              (std::vector<DeviceInfo>{phone("R58N", "device", "Pix" + fffd + "el", "p\0q"s, "d")}));
 
     std::filesystem::remove(fakes.adb_dir() / "commands/devices -l");
     fakes.add_phone("R58M", "device", "model:Pixel_7");

@@ -14,6 +14,7 @@
 
 #include <fmt/format.h>
 
+#include "adb.hpp"
 #include "process.hpp"
 #include "real_adb.hpp"
 #include "test_support.hpp"
@@ -108,6 +109,31 @@ TEST(FakePhone, PersonalityFileSetsBannerAnswersAndPort) {
     EXPECT_EQ(adb.on(tablet, {"shell", "getprop", "ro.build.version.sdk"}), "29");
     EXPECT_EQ(adb.on(tablet, {"shell", "cat", "/big"}), big);
     EXPECT_EQ(adb.on(phones.addresses[1], {"shell", "getprop", "ro.product.model"}), "Pixel 7 Pro");
+}
+
+// A phone that never stops answering, behind Debian's adb: the application's query ends at the
+// runner's bound (adb is stopped there), the battery level stays unknown, and the phone still
+// answers what it is asked next.
+TEST(FakePhone, AnEndlessAnswerEndsAtTheOutputBound) {
+    TempDir dir;
+    write_file(dir / "phones.json",
+               R"({"phones": [{"name": "chatty", "endless": ["dumpsys   battery"]}]})");
+    AdbServer adb;
+    FakePhones phones({"--config", (dir / "phones.json").string()}, 1);
+    ASSERT_EQ(phones.addresses.size(), 1u);
+    const auto& chatty = phones.addresses[0];
+    ASSERT_TRUE(adb.run({"connect", chatty}));
+
+    // The library's adb lookup finds Debian's adb, which talks to the test's server.
+    std::filesystem::create_directories(dir / "bin");
+    std::filesystem::create_symlink("/usr/bin/adb", dir / "bin/adb");
+    ScopedEnv path("PATH", (dir / "bin").string() + ":/usr/bin:/bin");
+    ScopedEnv server("ANDROID_ADB_SERVER_PORT", std::to_string(adb.port()));
+    EXPECT_EQ(adb::shell(chatty, {"dumpsys", "battery"}),
+              (std::expected<std::string, AdbError>(
+                  std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
+    EXPECT_EQ(adb::battery_level(chatty), std::nullopt);
+    EXPECT_EQ(adb::getprop(chatty, "ro.product.model"), "Pixel 7 Pro");
 }
 
 TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {

@@ -71,6 +71,42 @@ TEST(Process, OutputTextTimesOutKillsAndReapsTheChild) {
     EXPECT_EQ(errno, ESRCH);
 }
 
+// A tool that writes without end is ended once an output passes the bound, however it writes.
+TEST(Process, OutputPastTheBoundEndsTheCommand) {
+    TempDir dir;
+    const auto pid_file = dir / "pid";
+    const std::string noting_pid = "echo $$ > '" + pid_file.string() + "'; ";
+    struct Case { std::string script; std::size_t max; Outcome expected; };
+    const Case cases[] = {
+        {"exec yes", process::output_max, std::unexpected("output too large (more than 4 MiB)")},
+        {"exec yes >&2", process::output_max, std::unexpected("output too large (more than 4 MiB)")},
+        {"exec yes", 65536, std::unexpected("output too large (more than 64 KiB)")},
+        {"printf 0123456789; exit 0", 10, "0123456789"},
+        {"printf 0123456789a; exit 0", 10, std::unexpected("output too large (more than 10 bytes)")},
+        {"printf 0123456789 >&2; exit 3", 10, std::unexpected("0123456789")},
+    };
+    for (const auto& [script, max, expected] : cases) {
+        std::filesystem::remove(pid_file);
+        EXPECT_EQ(process::output_text(sh(noting_pid + script), 20s, max), expected) << script;
+        const pid_t pid = std::stoi(read_file(pid_file));
+        EXPECT_EQ(::kill(pid, 0), -1) << script;  // ended and reaped
+        EXPECT_EQ(errno, ESRCH) << script;
+    }
+}
+
+// Whatever way a child handle goes, the child does not stay behind: not running, not a zombie.
+TEST(Process, AChildDroppedWhileItRunsIsKilledAndReaped) {
+    pid_t pid = 0;
+    {
+        auto child = process::Child::spawn(sh("exec sleep 30"));
+        ASSERT_TRUE(child) << child.error();
+        pid = child->pid();
+        ASSERT_EQ(child->try_wait().value(), std::nullopt);
+    }
+    EXPECT_EQ(::kill(pid, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
 TEST(Process, OutputTextReportsStartFailures) {
     auto outcome = process::output_text({.program = "/nonexistent/tool"}, 5s);
     EXPECT_EQ(outcome, Outcome(std::unexpected("No such file or directory")));

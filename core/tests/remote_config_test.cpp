@@ -131,18 +131,19 @@ TEST(RemoteConfig, SneakyCharactersAreTheInvisibleAndControlOnes) {
 }
 
 TEST(RemoteConfig, CurlIsBoundedAndHttpsOnlyForHttpsUrls) {
-    const std::vector<std::string> common{"-sSfL", "--max-time", "10", "--max-filesize",
+    const std::vector<std::string> common{"-q", "-sSfL", "--max-time", "10", "--max-filesize",
                                           "65536", "-H", "Accept: application/json"};
     const std::vector<std::string> https_only{"--proto", "=https", "--proto-redir", "=https"};
-    struct Case { std::string url; bool https; };
+    const std::vector<std::string> local_http{"--proto", "=http", "--proto-redir", "=https"};
+    struct Case { std::string url; std::vector<std::string> protocols; };
     const Case cases[] = {
-        {remote_config::config_url(), true},
-        {"http://127.0.0.1:8000/config", false},
-        {"HTTPS://" + domain + "/", false},
+        {remote_config::config_url(), https_only},
+        {"http://127.0.0.1:8000/config", local_http},
+        {"HTTPS://" + domain + "/", {}},
     };
     for (const auto& c : cases) {
         auto expected = common;
-        if (c.https) expected.insert(expected.end(), https_only.begin(), https_only.end());
+        expected.insert(expected.end(), c.protocols.begin(), c.protocols.end());
         expected.push_back(c.url);
         auto command = remote_config::fetch_command(c.url);
         EXPECT_EQ(command.program, "/usr/bin/curl");
@@ -182,6 +183,82 @@ TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
         }
         EXPECT_EQ(read_file(cache), body) << c.name;
     }
+}
+
+// Plain http reaches only this machine, where tests serve the document; anything else is https
+// or not fetched at all.
+TEST(RemoteConfig, PlainHttpOnlyForThisMachine) {
+    struct Case { std::string url; bool fetchable; };
+    const Case cases[] = {
+        {remote_config::config_url(), true},
+        {"https://other.example/config", true},
+        {"http://127.0.0.1:8000/config", true},
+        {"http://127.1.2.3/config", true},
+        {"http://localhost:8000", true},
+        {"http://[::1]:8000/config?x#y", true},
+        {"http://example.com/config", false},
+        {"http://" + domain + "/api/apps/pocketglass/config/", false},
+        {"http://10.0.0.1/config", false},
+        {"http://127.0.0.1.evil.example/config", false},
+        {"http://127.0.0.1@evil.example/config", false},
+        {"http://evil.example@127.0.0.1/config", false},
+        {"http://127.0.0.1:80x/config", false},
+        {"http://[::1].evil.example/", false},
+        {"HTTPS://" + domain + "/", false},
+        {"ftp://127.0.0.1/config", false},
+        {"file:///etc/passwd", false},
+        {"", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(remote_config::fetchable(c.url), c.fetchable) << c.url;
+
+    IsolatedHome home;
+    EXPECT_EQ(remote_config::fetch("http://example.com/config"),
+              (std::expected<RemoteConfig, std::string>(std::unexpected(
+                  "not fetched: http://example.com/config is neither https nor on this machine"))));
+    // Nor does a redirect take a fetch from this machine to plain http anywhere.
+    WebServer server;
+    server.put("good.json", R"({"version": 5})");
+    server.put("moved.json.redirect", server.url("good.json"));
+    EXPECT_EQ(remote_config::fetch(server.url("good.json")), RemoteConfig{.version = 5});
+    EXPECT_FALSE(remote_config::fetch(server.url("moved.json")));
+}
+
+// The size limit holds however the body comes: a chunked body has no length for curl to refuse
+// up front, and an endless one is cut off as soon as it passes the limit, not at a time-out.
+TEST(RemoteConfig, BodiesOverTheLimitFailWhateverTheirTransfer) {
+    IsolatedHome home;
+    WebServer server;
+    const auto cache = home / ".local/share/Pocketglass/remote-config.json";
+    const std::string too_large = "output too large (more than 64 KiB)";
+    EXPECT_EQ(remote_config::fetch(server.url("chunked/65536")), RemoteConfig{.version = 1});
+    const auto cached = read_file(cache);
+    EXPECT_EQ(cached.size(), 65536u);
+    struct Case { std::string path; std::optional<std::string> error; };
+    const Case cases[] = {
+        {"chunked/65537", std::nullopt},  // curl's or the runner's words, whichever stops first
+        {"chunked/104857600", std::nullopt},
+        {"endless", too_large},
+    };
+    for (const auto& c : cases) {
+        auto fetched = remote_config::fetch(server.url(c.path));
+        ASSERT_FALSE(fetched) << c.path;
+        if (c.error) {
+            EXPECT_EQ(fetched.error(), *c.error) << c.path;
+        }
+        EXPECT_EQ(read_file(cache), cached) << c.path;
+    }
+}
+
+// curl's configuration files are the user's business: a proxy there must not redirect the fetch.
+TEST(RemoteConfig, FetchIgnoresCurlsConfigurationFiles) {
+    IsolatedHome home;
+    ScopedEnv no_proxy("no_proxy", std::nullopt), no_proxy_upper("NO_PROXY", std::nullopt),
+        curl_home("CURL_HOME", std::nullopt);
+    write_file(home / ".curlrc", "proxy = \"http://127.0.0.1:9\"\nnoproxy = \"\"\n");
+    write_file(home / ".config/.curlrc", "proxy = \"http://127.0.0.1:9\"\nnoproxy = \"\"\n");
+    WebServer server;
+    server.put("c.json", R"({"version": 4})");
+    EXPECT_EQ(remote_config::fetch(server.url("c.json")), RemoteConfig{.version = 4});
 }
 
 TEST(RemoteConfig, FetchOnAFullDiskKeepsTheCachedCopy) {

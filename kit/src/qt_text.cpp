@@ -5,7 +5,6 @@
 #include <QFontDatabase>
 #include <QStringList>
 #include <cstdio>
-#include <fmt/format.h>
 
 namespace kit {
 
@@ -62,11 +61,30 @@ std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const
     return break_lines(text, style.nowrap ? std::nullopt : max_width, width);
 }
 
+namespace {
+
+// The cache key of a measurement: the numbers of the style as their bytes, then the text. A
+// layout asks for the same sizes many times a frame; formatting the numbers cost more than the
+// lookup itself.
+std::string size_key(const TextStyle& style, float wrap, std::string_view text) {
+    std::string key;
+    key.reserve(3 * sizeof(float) + sizeof(int) + text.size());
+    auto put = [&key](const auto& number) {
+        key.append(reinterpret_cast<const char*>(&number), sizeof number);
+    };
+    put(style.size);
+    put(style.weight);
+    put(style.line_height);
+    put(wrap);
+    return key.append(text);
+}
+
+}  // namespace
+
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                  std::optional<float> max_width) {
     std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
-    std::string key = fmt::format("{}|{}|{}|{}|{}", style.size, style.weight, style.line_height,
-                                  wrap ? *wrap : -1.0f, text);
+    std::string key = size_key(style, wrap ? *wrap : -1.0f, text);
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
     const QFontMetricsF& fm = metrics(style);
     float widest = 0;
