@@ -181,21 +181,24 @@ TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
 
 TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
     select_phone("R5CT1");
+    // The page overflows a window of the usual height: the column is centred in the room that
+    // the scroll bar leaves; a window tall enough for the whole page shows no bar.
     struct Case {
-        float width, column_x, column_w;
+        float width, height, column_x, column_w;
     };
     const Case cases[] = {
-        {860, 236, 624},                           // narrower than the column's maximum
-        {1120, 236 + (884 - 860) / 2.0f, 860},     // the usual window
-        {1600, 236 + (1364 - 860) / 2.0f, 860},    // wide: centred
+        {860, 780, 236, 624 - 10},                           // narrower than the column's maximum
+        {1120, 780, 236 + (884 - 10 - 860) / 2.0f, 860},     // the usual window
+        {1600, 780, 236 + (1364 - 10 - 860) / 2.0f, 860},    // wide: centred
+        {1120, 4000, 236 + (884 - 860) / 2.0f, 860},         // no scroll bar
     };
     for (const auto& c : cases) {
         auto root = frame();
-        auto laid = kt::lay_out(root, c.width, 780);
+        auto laid = kt::lay_out(root, c.width, c.height);
         const auto* content = kit::layout::find(laid, "content");
         ASSERT_TRUE(content);
         EXPECT_FLOAT_EQ(content->box.x, 236) << c.width;
-        EXPECT_FLOAT_EQ(content->box.h, 780) << c.width;
+        EXPECT_FLOAT_EQ(content->box.h, c.height) << c.width;
         const auto& column = content->children[0].box;
         EXPECT_FLOAT_EQ(column.x, c.column_x) << c.width;
         EXPECT_FLOAT_EQ(column.w, c.column_w) << c.width;

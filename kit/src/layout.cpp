@@ -154,6 +154,7 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     if (s.text_color) n.text.color = *s.text_color;
     if (s.nowrap) n.text.nowrap = *s.nowrap;
     if (s.ellipsis) n.text.ellipsis = *s.ellipsis;
+    if (s.break_anywhere) n.text.break_anywhere = *s.break_anywhere;
     Insets b = edges(s.border_widths, std::nullopt);
     n.borders = {b.top, b.right, b.bottom, b.left};
     n.scrolls = s.overflow_y == Overflow::Scroll;
@@ -274,6 +275,7 @@ Flex Engine::flex_context(const LayoutNode& n, Opt kw, Opt kh, float aw, float a
     f.row = !f.block && s.direction.value_or(Direction::Row) == Direction::Row;
     f.wrap = !f.block && s.wrap.value_or(false);
     f.pb = padding_border(n);
+    f.pb.right += n.gutter;
     f.inner_w = kw ? Opt(std::max(0.0f, *kw - f.pb.x())) : std::nullopt;
     f.inner_h = kh ? Opt(std::max(0.0f, *kh - f.pb.y())) : std::nullopt;
     float avail_w = f.inner_w ? *f.inner_w : std::max(0.0f, aw - f.pb.x());
@@ -454,6 +456,21 @@ float Engine::cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, co
     return f.inner_cross ? *f.inner_cross : total;
 }
 
+// How high the content of a container is as sized, before it is arranged: for a column the
+// items of its longest line, for a row its lines' cross sizes.
+float content_height(const std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f) {
+    float total = 0;
+    for (const auto& line : lines) {
+        float along = 0, across = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            along += items[i].target + f.main_margin(items[i]) + (i > line.begin ? f.gap_main : 0);
+            across = std::max(across, items[i].cross + f.cross_margin(items[i]));
+        }
+        total = f.row ? total + across + (&line != &lines.front() ? f.gap_cross : 0) : std::max(total, along);
+    }
+    return total;
+}
+
 // §9.5: main-axis positions in one line: auto margins take the free space first, then
 // justify-content spreads it.
 void place_main(std::vector<Item>& items, const Line& line, float main_size, Justify justify, const Flex& f) {
@@ -523,6 +540,12 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
     own.w = kw ? *kw : own.w + f.pb.x();
     own.h = kh ? *kh : own.h + f.pb.y();
     if (!arrange) return own;
+    // A scroll container whose content overflows is laid out again with room for its bar.
+    if (n.scrolls && n.gutter == 0 && in_.scrollbar > 0 &&
+        content_height(items, lines, f) > own.h - f.pb.y() + 0.01f) {
+        n.gutter = in_.scrollbar;
+        return flex(n, kw, kh, aw, ah, arrange);
+    }
 
     float line_pos = 0;
     for (auto& line : lines) {
@@ -596,8 +619,33 @@ Rect LayoutNode::padding_box() const {
     return {box.x + b.left, box.y + b.top, box.w - b.left - b.right, box.h - b.top - b.bottom};
 }
 
+namespace {
+
+bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+std::size_t code_points(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continues_code_point(c); }));
+}
+
+// The length of the longest start of `word` whose width is within `max`; at least one code
+// point. Widths grow with the length, so a binary search over the code points finds it.
+std::size_t fitting_start(std::string_view word, float max, const std::function<float(std::string_view)>& width) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= word.size(); ++i)
+        if (i == word.size() || !continues_code_point(word[i])) ends.push_back(i);
+    std::size_t lo = 0, hi = ends.size() - 1;
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (width(word.substr(0, ends[mid])) <= max) lo = mid;
+        else hi = mid - 1;
+    }
+    return ends[lo];
+}
+
+}  // namespace
+
 std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
-                                         const std::function<float(std::string_view)>& width) {
+                                         const std::function<float(std::string_view)>& width, bool anywhere) {
     if (!max_width) return {text};
     std::vector<std::string_view> lines;
     std::size_t line_start = 0, line_end = 0, pos = 0;
@@ -606,38 +654,38 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
         std::size_t start = text.find_first_not_of(' ', pos);
         if (start == std::string_view::npos) break;
         std::size_t end = std::min(text.find(' ', start), text.size());
-        if (!open) {
-            line_start = start, open = true;
-        } else if (width(text.substr(line_start, end - line_start)) > *max_width) {
-            lines.push_back(text.substr(line_start, line_end - line_start));
-            line_start = start;
-        }
-        line_end = end;
         pos = end;
+        if (open && width(text.substr(line_start, end - line_start)) <= *max_width) {
+            line_end = end;
+            continue;
+        }
+        if (open) lines.push_back(text.substr(line_start, line_end - line_start));
+        // The word starts a line; one that does not fit there either fills lines of its own.
+        while (anywhere && width(text.substr(start, end - start)) > *max_width) {
+            std::size_t cut = start + fitting_start(text.substr(start, end - start), *max_width, width);
+            if (cut >= end) break;  // a single code point
+            lines.push_back(text.substr(start, cut - start));
+            start = cut;
+        }
+        line_start = start, line_end = end, open = true;
     }
     lines.push_back(open ? text.substr(line_start, line_end - line_start) : std::string_view());
     return lines;
 }
-
-namespace {
-
-std::size_t code_points(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    }));
-}
-
-}  // namespace
 
 TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
                                 std::optional<float> max_width) {
     float cw = advance_ * style.size;
     float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
     auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
-    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
     float widest = 0;
     for (auto l : lines) widest = std::max(widest, width(l));
     return {widest, static_cast<float>(lines.size()) * lh};
+}
+
+TextStyle window_text(float size, Hsla color) {
+    return {.size = size, .color = color, .break_anywhere = true};
 }
 
 namespace layout {

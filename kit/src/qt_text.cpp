@@ -59,14 +59,14 @@ std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const
     auto width = [&fm](std::string_view piece) {
         return static_cast<float>(fm.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))));
     };
-    return break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+    return break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
 }
 
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                  std::optional<float> max_width) {
     std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
-    std::string key = fmt::format("{}|{}|{}|{}|{}", style.size, style.weight, style.line_height,
-                                  wrap ? *wrap : -1.0f, text);
+    std::string key = fmt::format("{}|{}|{}|{}|{}|{}", style.size, style.weight, style.line_height,
+                                  wrap ? *wrap : -1.0f, style.break_anywhere, text);
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
     const QFontMetricsF& fm = metrics(style);
     float widest = 0;

@@ -82,8 +82,7 @@ std::optional<StyleProps> style_of(const Element& root, const ElementId& id, boo
 
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered) {
     static FixedMeasurer measurer;
-    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered};
-    input.root_text.size = 14;
+    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered, .root_text = window_text(14, black())};
     return layout::compute(root, width, height, input);
 }
 
@@ -144,9 +143,8 @@ Canvas::~Canvas() = default;
 void Canvas::frame(const Element& root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
-    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer};
-    input.root_text.size = t.font_size;
-    input.root_text.color = t.colors.foreground;
+    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer,
+                      .root_text = window_text(t.font_size, t.colors.foreground)};
     m.laid = layout::compute(root, static_cast<float>(m.image.width()), static_cast<float>(m.image.height()), input);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));
@@ -154,6 +152,12 @@ void Canvas::frame(const Element& root) {
 }
 
 std::size_t Canvas::icon_renders() const { return impl_->painter.icon_renders(); }
+
+Rgba Canvas::pixel(int x, int y) const {
+    QColor c = impl_->image.pixelColor(x, y);
+    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()),
+            static_cast<float>(c.alphaF())};
+}
 
 bool Canvas::save_png(const std::filesystem::path& path) const {
     return impl_->image.save(QString::fromStdString(path.string()), "PNG");

@@ -68,13 +68,15 @@ private:
 };
 
 // Lays out and paints trees into an offscreen image with the window's text and icon machinery;
-// for benchmarks.
+// for benchmarks and for the painter's tests, which read its pixels.
 class Canvas {
 public:
     Canvas(App& app, float width, float height);
     ~Canvas();
     void frame(const Element& root);
     std::size_t icon_renders() const;
+    // The colour of one pixel of the last frame, not premultiplied.
+    Rgba pixel(int x, int y) const;
     bool save_png(const std::filesystem::path& path) const;
 
 private:
