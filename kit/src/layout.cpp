@@ -600,7 +600,7 @@ void Engine::to_window(LayoutNode& n, float ox, float oy) {
     n.box.x += ox;
     n.box.y += oy;
     if (n.scrolls) {
-        float want = 0;
+        float want = n.element->follows_end() ? inf : 0;
         if (in_.scroll && n.id())
             if (auto it = in_.scroll->find(*n.id()); it != in_.scroll->end()) want = it->second;
         n.scroll_y = clampf(want, 0, n.scroll_max);

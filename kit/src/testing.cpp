@@ -2,6 +2,7 @@
 #include "testing.hpp"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 
 #include "kit_theme.hpp"
@@ -90,6 +91,51 @@ std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id) {
     const LayoutNode* n = layout::find(laid, id);
     if (!n) return std::nullopt;
     return n->box;
+}
+
+namespace {
+
+std::optional<Rect> intersect(const Rect& a, const Rect& b) {
+    float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= x || bottom <= y) return std::nullopt;
+    return Rect{x, y, right - x, bottom - y};
+}
+
+// The part of `id`'s box within `clip` and the clipping boxes on the way down to it.
+std::optional<Rect> shown_under(const LayoutNode& n, const ElementId& id, const Rect& clip) {
+    if (n.id() && *n.id() == id) return intersect(n.box, clip);
+    Rect inner = clip;
+    if (n.clips) {
+        auto cut = intersect(clip, n.padding_box());
+        if (!cut) return std::nullopt;
+        inner = *cut;
+    }
+    for (const auto& c : n.children)
+        if (layout::find(c, id)) return shown_under(c, id, inner);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Rect> shown_part(const Window& window, const ElementId& id) {
+    const LayoutNode* laid = window.laid_out();
+    if (!laid) return std::nullopt;
+    return shown_under(*laid, id, {0, 0, window.width(), window.height()});
+}
+
+bool shows_whole(const Window& window, const ElementId& id) {
+    auto part = shown_part(window, id);
+    return part && window.laid_out() && *part == layout::find(*window.laid_out(), id)->box;
+}
+
+bool click_shown(Window& window, const ElementId& id) {
+    auto part = shown_part(window, id);
+    if (!part) return false;
+    float x = part->x + part->w / 2, y = part->y + part->h / 2;
+    window.pointer_press(x, y);
+    window.pointer_release(x, y);
+    return true;
 }
 
 void ensure_qt() {

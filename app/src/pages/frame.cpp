@@ -1,5 +1,6 @@
 // The main window's frame: the root with its gradient, the sidebar beside the scrolling content
-// column (banner strip, then the page shown), the title-bar overlay and the kit's layers.
+// column (banner strip, then the page shown), the title-bar overlay where the window draws its
+// own title bar, and the kit's layers.
 #include "app.hpp"
 #include "browser.hpp"
 #include "components.hpp"
@@ -39,9 +40,9 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
                                              kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
                     .child(kit::div().flex_row().size_full()
                                .child(sidebar(cx))
-                               .child(content_column(*this, window, cx)))
-                    .child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0))
-                               .child(kit::title_bar()));
+                               .child(content_column(*this, window, cx)));
+    if (auto bar = kit::title_bar())
+        root.child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(std::move(*bar)));
     if (auto layer = kit::Root::dialog_layer(window, cx)) root.child(std::move(*layer));
     if (auto layer = kit::Root::notification_layer(window, cx)) root.child(std::move(*layer));
     return root;
