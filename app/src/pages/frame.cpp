@@ -21,14 +21,22 @@ kit::Element page_shown(Pocketglass& view, kit::Window& window, kit::App& cx) {
     }
 }
 
+// What the content column shows: a page, for a mode page of the selected phone. Another one
+// opens at its top.
+std::string shown_key(const Pocketglass& view) {
+    std::string key = std::to_string(static_cast<int>(view.page));
+    if (page_mode(view.page) && view.selected) key += "|" + *view.selected;
+    return key;
+}
+
 // The scrolling column: at most 860 px wide, centred.
 kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx) {
     auto column = kit::div().flex_col().gap(kit::rem(1));
     if (auto banner = view.banner_strip(cx)) column.child(std::move(*banner));
     column.child(page_shown(view, window, cx));
     return kit::div().id("content").flex_1().h_full().min_w(kit::px(0)).overflow_y_scroll()
-        .child(kit::div().w_full().max_w(kit::px(content_max_width)).mx_auto()
-                   .pt(kit::px(52)).pr(kit::rem(2)).pb(kit::rem(2)).pl(kit::rem(2))
+        .scroll_key(shown_key(view))
+        .child(kit::div().w_full().max_w(kit::px(content_max_width)).mx_auto().p(kit::rem(2))
                    .child(std::move(column)));
 }
 
