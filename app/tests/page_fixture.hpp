@@ -44,8 +44,9 @@ protected:
 
     kit::Element frame() { return view->render(*window, app); }
 
-    // The window as the user meets it: element `id` as a new frame lays it out, and the wheel
-    // turned at the middle of what the window shows of `id`, down (> 0) or up.
+    // The window as the user meets it: element `id` as a new frame lays it out (valid until the
+    // next frame), and the wheel turned at the middle of what the window shows of `id`, down
+    // (> 0) or up.
     const kit::LayoutNode& laid(const kit::ElementId& id) {
         window->render_now();
         const kit::LayoutNode* found = kit::layout::find(*window->laid_out(), id);

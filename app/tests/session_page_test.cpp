@@ -201,9 +201,9 @@ TEST_F(SessionPageInUse, LongTextStaysInsideItsBox) {
     for (auto [width, height] : {std::pair{860.0f, 560.0f}, {1120.0f, 780.0f}}) {
         window->resize(width, height);
         EXPECT_EQ(texts_out_of_the_column(), std::vector<std::string>{}) << width;
-        const auto& status = laid("status").box;
-        const auto& message = laid("status").children[1].box;
-        EXPECT_LE(message.x + message.w, status.x + status.w) << width;
+        const kit::LayoutNode& status = laid("status");
+        kit::Rect message = status.children[1].box;
+        EXPECT_LE(message.x + message.w, status.box.x + status.box.w) << width;
     }
     auto shot = [&](const char* name) { EXPECT_TRUE(window->save_png(kt::output_dir() / name)); };
     shot("long-status-1120x780.png");
