@@ -628,12 +628,20 @@ std::size_t code_points(std::string_view s) {
 }
 
 // The length of the longest start of `word` whose width is within `max`; at least one code
-// point. Widths grow with the length, so a binary search over the code points finds it.
+// point. Widths grow with the length: a search that doubles its step and then halves it finds
+// it, in one measurement when a single code point fills the line (text at its narrowest).
 std::size_t fitting_start(std::string_view word, float max, const std::function<float(std::string_view)>& width) {
     std::vector<std::size_t> ends;
     for (std::size_t i = 1; i <= word.size(); ++i)
         if (i == word.size() || !continues_code_point(word[i])) ends.push_back(i);
     std::size_t lo = 0, hi = ends.size() - 1;
+    for (std::size_t step = 1; lo + step <= hi; step *= 2) {
+        if (width(word.substr(0, ends[lo + step])) > max) {
+            hi = lo + step - 1;
+            break;
+        }
+        lo += step;
+    }
     while (lo < hi) {
         std::size_t mid = (lo + hi + 1) / 2;
         if (width(word.substr(0, ends[mid])) <= max) lo = mid;
@@ -648,6 +656,16 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
                                          const std::function<float(std::string_view)>& width, bool anywhere) {
     if (!max_width) return {text};
     std::vector<std::string_view> lines;
+    if (anywhere && *max_width <= 0) {  // no room at all (a min-content size): a code point a line
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t next = i + 1;
+            while (next < text.size() && continues_code_point(text[next])) ++next;
+            if (text[i] != ' ') lines.push_back(text.substr(i, next - i));
+            i = next;
+        }
+        if (lines.empty()) lines.emplace_back();
+        return lines;
+    }
     std::size_t line_start = 0, line_end = 0, pos = 0;
     bool open = false;
     while (pos < text.size()) {

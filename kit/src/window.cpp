@@ -112,7 +112,7 @@ struct Window::Impl {
     bool settle_scroll();
     void settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
                 std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal);
-    void bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers);
+    bool bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers);
     void scroll_to(const LayoutNode& n, float offset);
     void place_inputs();
     void place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now);
@@ -234,11 +234,12 @@ bool Window::Impl::settle_scroll() {
     for (const auto& id : were_following)
         if (!following.contains(id)) scroll.erase(id);
     if (key_changed) return true;  // stamps are looked at on the tree laid out anew
+    bool moved = false;
     for (const auto& [node, around] : to_reveal) {
         revealed[*node->id()] = *node->element->reveal_stamp();
-        bring_into_view(node->box, around);
+        moved |= bring_into_view(node->box, around);
     }
-    return !to_reveal.empty();
+    return moved;
 }
 
 void Window::Impl::settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
@@ -264,18 +265,22 @@ void Window::Impl::settle(const LayoutNode& n, std::vector<const LayoutNode*>& s
 }
 
 // Scrolls the containers around `target`, innermost first, each as little as shows it whole
-// (its top, when it is taller than the container).
-void Window::Impl::bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers) {
+// (its top, when it is taller than the container). True when one moved.
+bool Window::Impl::bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers) {
     float moved = 0;  // how far the target moved with the containers inside the current one
+    bool changed = false;
     for (auto it = scrollers.rbegin(); it != scrollers.rend(); ++it) {
         const LayoutNode& s = **it;
         Rect pad = s.padding_box();
         float top = target.y + moved - pad.y, bottom = top + target.h;
         float delta = top < 0 ? top : bottom > pad.h ? std::min(bottom - pad.h, top) : 0;
         float next = std::clamp(s.scroll_y + delta, 0.0f, s.scroll_max);
+        if (next == s.scroll_y) continue;
         scroll_to(s, next);
         moved -= next - s.scroll_y;
+        changed = true;
     }
+    return changed;
 }
 
 void Window::Impl::scroll_to(const LayoutNode& n, float offset) {

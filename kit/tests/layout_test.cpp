@@ -178,6 +178,9 @@ TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
         {"a 0123456789 b", 4, false, {"a", "0123456789", "b"}},
         {"a 0123456789 b", 4, true, {"a", "0123", "4567", "89 b"}},
         {"0123456789", 0, true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"ab  c", 0, true, {"a", "b", "c"}},
+        {"   ", 0, true, {""}},
+        {"0123456789", 0.5f, true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
         {"héééllo wörld", 3, true, {"héé", "éll", "o", "wör", "ld"}},  // whole code points
     };
     for (const auto& c : cases) {
