@@ -158,6 +158,7 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     Insets b = edges(s.border_widths, std::nullopt);
     n.borders = {b.top, b.right, b.bottom, b.left};
     n.scrolls = s.overflow_y == Overflow::Scroll;
+    n.gutter = n.scrolls && id && in_.had_scrollbar && in_.had_scrollbar->contains(*id) ? in_.scrollbar : 0;
     n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
     const auto& kids = e.child_elements();
     n.children.resize(kids.size());
@@ -540,11 +541,15 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
     own.w = kw ? *kw : own.w + f.pb.x();
     own.h = kh ? *kh : own.h + f.pb.y();
     if (!arrange) return own;
-    // A scroll container whose content overflows is laid out again with room for its bar.
-    if (n.scrolls && n.gutter == 0 && in_.scrollbar > 0 &&
-        content_height(items, lines, f) > own.h - f.pb.y() + 0.01f) {
-        n.gutter = in_.scrollbar;
-        return flex(n, kw, kh, aw, ah, arrange);
+    // A scroll container keeps room for its bar while its content overflows; one laid out with
+    // the wrong guess is laid out again, once.
+    if (n.scrolls && in_.scrollbar > 0 && !n.gutter_checked) {
+        bool overflows = content_height(items, lines, f) > own.h - f.pb.y() + 0.01f;
+        if (overflows != (n.gutter > 0)) {
+            n.gutter_checked = true;
+            n.gutter = overflows ? in_.scrollbar : 0;
+            return flex(n, kw, kh, aw, ah, arrange);
+        }
     }
 
     float line_pos = 0;
@@ -741,6 +746,16 @@ std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y
     std::vector<const LayoutNode*> path;
     collect_hits(root, x, y, path);
     return path;
+}
+
+IdSet with_scrollbar(const LayoutNode& root) {
+    IdSet ids;
+    auto walk = [&ids](auto& self, const LayoutNode& n) -> void {
+        if (n.gutter > 0 && n.id()) ids.insert(*n.id());
+        for (const auto& c : n.children) self(self, c);
+    };
+    walk(walk, root);
+    return ids;
 }
 
 const LayoutNode* find(const LayoutNode& root, const ElementId& id) {

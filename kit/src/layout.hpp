@@ -84,6 +84,9 @@ struct LayoutInput {
     const ScrollOffsets* scroll = nullptr;   // wanted offsets of scroll containers, by id
     TextStyle root_text{};                   // the text style the root inherits
     float scrollbar = scrollbar_width;       // room kept for the bar of an overflowing scroll container
+    // Scroll containers (by id) that kept room for their bar in the last layout of the same tree:
+    // laid out with it from the start, so that a frame like the last one sizes their content once.
+    const IdSet* had_scrollbar = nullptr;
 };
 
 // Size memo of one node: measuring the same node with the same inputs twice is common in
@@ -109,6 +112,7 @@ struct LayoutNode {
     float scroll_y = 0;   // the offset in use, clamped
     float scroll_max = 0; // how far the content can scroll
     float gutter = 0;     // room kept at the right for the scroll bar
+    bool gutter_checked = false;  // laid out again once because the guess of `gutter` was wrong
     std::vector<LayoutNode> children;
     SizeMemo memo;
 
@@ -128,6 +132,9 @@ std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y
 
 // The first node with `id` in depth-first order.
 const LayoutNode* find(const LayoutNode& root, const ElementId& id);
+
+// The ids of the scroll containers that keep room for their bar (LayoutInput::had_scrollbar).
+IdSet with_scrollbar(const LayoutNode& root);
 
 }  // namespace layout
 

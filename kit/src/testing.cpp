@@ -174,6 +174,7 @@ struct Canvas::Impl {
     QtTextMeasurer measurer;
     Painter painter{measurer};
     LayoutNode laid;
+    IdSet had_scrollbar;
 };
 
 Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
@@ -190,8 +191,9 @@ void Canvas::frame(const Element& root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
     LayoutInput input{.rem = t.font_size, .measurer = &m.measurer,
-                      .root_text = window_text(t.font_size, t.colors.foreground)};
+                      .root_text = window_text(t.font_size, t.colors.foreground), .had_scrollbar = &m.had_scrollbar};
     m.laid = layout::compute(root, static_cast<float>(m.image.width()), static_cast<float>(m.image.height()), input);
+    m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));
     m.painter.paint(p, m.laid, t, t.font_size, PaintState{});

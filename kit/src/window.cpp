@@ -98,6 +98,7 @@ struct Window::Impl {
     std::unordered_map<ElementId, std::string, ElementIdHash> scroll_keys;  // as each container showed last
     std::unordered_map<ElementId, std::uint64_t, ElementIdHash> revealed;   // the stamp each element showed last
     IdSet following;  // the containers that follow their end, as laid out last
+    IdSet had_scrollbar;  // the containers that kept room for their bar, as laid out last
     std::optional<QPointF> pointer;
     std::optional<Target> pressed;
     std::optional<ElementId> dragging;  // the scroll container whose thumb is dragged
@@ -205,8 +206,10 @@ void Window::Impl::rebuild() {
 
 LayoutNode Window::Impl::lay_out() {
     LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll,
-                      .root_text = window_text(rem, theme(*app).colors.foreground)};
-    return layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+                      .root_text = window_text(rem, theme(*app).colors.foreground), .had_scrollbar = &had_scrollbar};
+    LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    had_scrollbar = layout::with_scrollbar(n);
+    return n;
 }
 
 void Window::Impl::relayout() {

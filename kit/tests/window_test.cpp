@@ -403,6 +403,9 @@ TEST(Window, TheScrollBarCoversNoContent) {
         const auto& row = kit::layout::find(*w->laid_out(), kit::ElementId("row", i))->box;
         EXPECT_LE(row.x + row.w, bar->track.x) << i;
     }
+    rows = 3;  // the last frame had the bar: this one is laid out with its room first, then without
+    w->render_now();
+    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192) << "the bar gone, its room too";
 }
 
 }  // namespace
