@@ -38,8 +38,8 @@ kit::Element sidebar() {
                          .child(kit::div().flex_1().min_w(kit::px(0)).truncate().text_size(kit::rem(0.875))
                                     .child(kit::text("Pixel 8 Pro number " + std::to_string(i))))
                          .child(ui::chip(std::nullopt, "USB", kit::rgb(0x8b8cf8))));
-    return kit::div().flex_col().w(kit::px(236)).flex_shrink_0().h_full().pt(kit::px(48)).px(kit::rem(0.75))
-        .pb(kit::rem(0.75)).gap(kit::rem(1)).bg(kit::hsla(0.66f, 0.3f, 0.06f, 0.55f)).border_r(kit::px(1))
+    return kit::div().flex_col().w(kit::px(236)).flex_shrink_0().h_full().p(kit::rem(0.75))
+        .gap(kit::rem(1)).bg(kit::hsla(0.66f, 0.3f, 0.06f, 0.55f)).border_r(kit::px(1))
         .border_color(ui::colors::white_at(0.08f))
         .child(kit::div().flex_row().items_center().gap(kit::px(10)).px(kit::rem(0.5))
                    .child(ui::icon_tile("monitor-smartphone", 30))
@@ -75,7 +75,7 @@ kit::Element page() {
         column.child(std::move(card));
     }
     return kit::div().id("content").flex_1().h_full().min_w(kit::px(0)).overflow_y_scroll()
-        .child(kit::div().w_full().max_w(kit::px(860)).mx_auto().pt(kit::px(52)).px(kit::rem(2)).pb(kit::rem(2))
+        .child(kit::div().w_full().max_w(kit::px(860)).mx_auto().p(kit::rem(2))
                    .child(std::move(column)));
 }
 
@@ -83,8 +83,7 @@ kit::Element window_tree() {
     return kit::div().size_full().relative()
         .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0), kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
         .text_color(ui::colors::main_text())
-        .child(kit::div().flex_row().size_full().child(sidebar()).child(page()))
-        .child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(kit::title_bar()));
+        .child(kit::div().flex_row().size_full().child(sidebar()).child(page()));
 }
 
 void BM_RenderLayoutPaint(benchmark::State& state) {

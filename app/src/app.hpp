@@ -126,6 +126,8 @@ public:
     // Pieces the pages share: the status message row (nothing without a message), and the kit's
     // switch bound to one boolean of the LaunchConfig of (selected phone, `mode`).
     std::optional<kit::Element> status_line() const;
+    // Shows a result in the status line, which the window brings into view once drawn.
+    void set_status(bool ok, std::string text);
     kit::Element switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
                          kit::App& cx);
     // A click handler that runs `handler` on this view for as long as the view lives.
@@ -147,11 +149,13 @@ public:
     Log log;
     std::vector<std::string> running;
     std::optional<std::pair<bool, std::string>> status;  // (ok, text)
+    std::uint64_t status_stamp = 0;  // counts set_status: each new stamp is shown in view
     std::optional<TaskHandle<std::vector<DeviceInfo>>> devices_task;
     std::optional<std::pair<std::string, TaskHandle<DeviceProfile>>> inspecting;
     std::optional<std::pair<Mode, TaskHandle<LaunchResult>>> launching;
     std::optional<TaskHandle<Nothing>> stop_task;
     std::optional<TaskHandle<WifiOutcome>> wifi_task;
+    std::string wifi_control;  // the id of the control that started the Wi-Fi job of `wifi_task`
     std::optional<DoctorReport> doctor;
     std::optional<TaskHandle<DoctorReport>> doctor_task;
     std::shared_ptr<kit::TextInput> connect_input;
@@ -199,8 +203,9 @@ private:
     kit::Element usb_card();
     kit::Element wifi_phones_card();
     kit::Element remembered_card(kit::App& cx);
-    // Keeps a Wi-Fi job started by the page (dropping an older handle) and re-renders.
-    void start_wifi(TaskHandle<WifiOutcome> task);
+    // Keeps a Wi-Fi job started by the page's control `control` (dropping an older handle) and
+    // re-renders.
+    void start_wifi(TaskHandle<WifiOutcome> task, std::string control);
 
     // The steps of `tick`, in their order; each returns whether the view changed.
     bool start_listing();

@@ -12,8 +12,7 @@ void Pocketglass::start_for(const std::string& serial, Mode mode) {
         bool over_wifi = std::ranges::any_of(
             devices, [&](const DeviceInfo& d) { return d.serial == serial && d.wireless; });
         if (config->otg && over_wifi) {
-            status = {false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror "
-                             "over Wi-Fi."};
+            set_status(false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror over Wi-Fi.");
             notify();
             return;
         }

@@ -134,8 +134,12 @@ bool Pocketglass::inspect() {
     if (answer.pending()) return false;
     auto serial = std::move(inspecting->first);
     inspecting.reset();
-    if (auto* profile = answer.done()) profiles.insert_or_assign(serial, std::move(*profile));
-    else status = {false, *answer.failed()};
+    if (auto* profile = answer.done()) {
+        profiles.insert_or_assign(serial, std::move(*profile));
+    } else if (std::pair(false, *answer.failed()) != status) {
+        // A phone that keeps failing is inspected again on each pass: only a new text is news.
+        set_status(false, *answer.failed());
+    }
     return true;
 }
 
@@ -146,9 +150,9 @@ bool Pocketglass::take_launch() {
     Mode mode = launching->first;
     launching.reset();
     if (auto* result = answer.done()) {
-        status = {true, strings::launch_ok(*result, mode)};
+        set_status(true, strings::launch_ok(*result, mode));
     } else {
-        status = {false, *answer.failed()};
+        set_status(false, *answer.failed());
         log_expanded = true;
     }
     return true;
@@ -168,10 +172,10 @@ bool Pocketglass::take_wifi() {
     if (!answer) return false;
     if (auto* outcome = answer->done()) {
         remember_outcome(*outcome);
-        status = {true, outcome->message};
+        set_status(true, outcome->message);
         last_refresh.reset();
     } else {
-        status = {false, *answer->failed()};
+        set_status(false, *answer->failed());
     }
     return true;
 }
@@ -180,7 +184,7 @@ bool Pocketglass::take_doctor() {
     auto answer = take(doctor_task);
     if (!answer) return false;
     if (auto* report = answer->done()) doctor = std::move(*report);
-    else status = {false, *answer->failed()};
+    else set_status(false, *answer->failed());
     return true;
 }
 
@@ -242,7 +246,7 @@ bool Pocketglass::take_qr() {
     qr->task.reset();
     if (auto* outcome = answer.done()) {
         remember_outcome(*outcome);
-        status = {true, outcome->message};
+        set_status(true, outcome->message);
         last_refresh.reset();
         qr.reset();
         if (page == Page::Wifi && pair_method == PairMethod::Qr) start_qr();

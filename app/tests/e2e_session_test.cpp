@@ -53,8 +53,12 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
                !has_element(p, "qr-new");
     }));
     ASSERT_TRUE(program->type_into("192.168.1.42:37123", address));
+    ASSERT_TRUE(program->resize(860, 560));  // the address card lies below the fold
     ASSERT_TRUE(program->click("connect"));
     ASSERT_TRUE(program->wait_for("the phone in the sidebar", [&](const json& p) { return shows(p, "Pixel 7 Pro", row); }));
+    EXPECT_TRUE(program->wait_for("the result where the user looks", [&](const json& p) {
+        return shows(p, "Connected", "status") && in_window(p, "status");
+    }));
 
     ASSERT_TRUE(program->click("nav-doctor"));
     ASSERT_TRUE(program->wait_for("the phone on the Doctor page", [](const json& p) {

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "../../core/tests/real_adb.hpp"
@@ -126,6 +127,15 @@ inline bool has_element(const json& probe, const std::string& id) {
     return probe.contains("elements") && probe["elements"].contains(id);
 }
 
+// Whether the window shows the whole of element `id`.
+inline bool in_window(const json& probe, const std::string& id) {
+    if (!has_element(probe, id)) return false;
+    const json& box = probe["elements"][id]["box"];
+    double x = box[0].get<double>(), y = box[1].get<double>();
+    return x >= 0 && y >= 0 && x + box[2].get<double>() <= probe["size"][0].get<double>() &&
+           y + box[3].get<double>() <= probe["size"][1].get<double>();
+}
+
 inline bool clickable(const json& probe, const std::string& id) {
     return has_element(probe, id) && probe["elements"][id]["clickable"].get<bool>();
 }
@@ -225,6 +235,13 @@ public:
                  centre(box, 0), centre(box, 1), "click", "1"});
         xdotool({"type", "--delay", "20", text});
         return ::testing::AssertionSuccess();
+    }
+    // Resizes the window as the user would and waits for a frame of the new size.
+    ::testing::AssertionResult resize(int width, int height) {
+        xdotool({"windowsize", "--sync", window(), std::to_string(width), std::to_string(height)});
+        return wait_for(fmt::format("a frame of {} × {}", width, height), [&](const json& p) {
+            return p.contains("size") && p["size"][0].get<double>() == width && p["size"][1].get<double>() == height;
+        });
     }
     // Presses a key combination ("ctrl+q") in the window.
     void key(const std::string& keys) {

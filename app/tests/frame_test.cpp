@@ -1,5 +1,6 @@
-// The window frame: sidebar phone list and navigation with live dots, the banner strip, and the
-// sizes of the sidebar and the content column.
+// The window frame: sidebar phone list and navigation with live dots, the banner strip, the
+// sizes of the sidebar and the content column, and the window in use: pages open at their top,
+// clicks reach the page everywhere, the phone list's scroll bar covers no row.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -181,21 +182,24 @@ TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
 
 TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
     select_phone("R5CT1");
+    // The page overflows a window of the usual height: the column is centred in the room that
+    // the scroll bar leaves; a window tall enough for the whole page shows no bar.
     struct Case {
-        float width, column_x, column_w;
+        float width, height, column_x, column_w;
     };
     const Case cases[] = {
-        {860, 236, 624},                           // narrower than the column's maximum
-        {1120, 236 + (884 - 860) / 2.0f, 860},     // the usual window
-        {1600, 236 + (1364 - 860) / 2.0f, 860},    // wide: centred
+        {860, 780, 236, 624 - 10},                           // narrower than the column's maximum
+        {1120, 780, 236 + (884 - 10 - 860) / 2.0f, 860},     // the usual window
+        {1600, 780, 236 + (1364 - 10 - 860) / 2.0f, 860},    // wide: centred
+        {1120, 4000, 236 + (884 - 860) / 2.0f, 860},         // no scroll bar
     };
     for (const auto& c : cases) {
         auto root = frame();
-        auto laid = kt::lay_out(root, c.width, 780);
+        auto laid = kt::lay_out(root, c.width, c.height);
         const auto* content = kit::layout::find(laid, "content");
         ASSERT_TRUE(content);
         EXPECT_FLOAT_EQ(content->box.x, 236) << c.width;
-        EXPECT_FLOAT_EQ(content->box.h, 780) << c.width;
+        EXPECT_FLOAT_EQ(content->box.h, c.height) << c.width;
         const auto& column = content->children[0].box;
         EXPECT_FLOAT_EQ(column.x, c.column_x) << c.width;
         EXPECT_FLOAT_EQ(column.w, c.column_w) << c.width;
@@ -204,6 +208,82 @@ TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
     auto sidebar = kt::texts(frame().child_elements()[0].child_elements()[0]);
     for (const char* text : {"Pocketglass", "Version 2.1.0", "SESSIONS", "CONNECT", "PHONES"})
         EXPECT_TRUE(has(sidebar, text)) << text;
+}
+
+// The window as the user meets it: the content column scrolled with the wheel, clicks where the
+// window shows an element.
+class FrameInUse : public PageTest {
+protected:
+    float content_offset() { return laid("content").scroll_y; }
+    void scroll_content(float down) { wheel_over("content", down); }
+};
+
+TEST_F(FrameInUse, ANewPageOrAnotherPhoneOpensAtTheTop) {
+    window->resize(860, 560);
+    select_phone("R5CT1");
+    add_phone("R5CT2");
+    add_profile("R5CT2");
+    view->pair_method = PairMethod::Code;  // the QR body would open a pairing job
+    struct Case {
+        Page page;
+        kit::ElementId click;
+        float offset;  // after the click
+    };
+    const Case cases[] = {
+        {Page::Mirror, "nav-creator", 0},
+        {Page::Wifi, "nav-mirror", 0},
+        {Page::Mirror, "dev-R5CT2", 0},
+        {Page::Game, "nav-wifi", 0},
+        {Page::Wifi, "dev-R5CT1", -1},  // the Wi-Fi page is the same for every phone: it stays
+    };
+    for (const auto& c : cases) {
+        view->page = c.page;
+        view->selected = "R5CT1";
+        scroll_content(5000);
+        float scrolled = content_offset();
+        ASSERT_GT(scrolled, 200) << c.click.to_string();
+        ASSERT_TRUE(kt::click_shown(*window, c.click)) << c.click.to_string();
+        EXPECT_EQ(content_offset(), c.offset < 0 ? scrolled : c.offset) << c.click.to_string();
+        window->render_now();
+        EXPECT_EQ(content_offset(), c.offset < 0 ? scrolled : c.offset) << "and it stays";
+    }
+}
+
+TEST_F(FrameInUse, ClicksAtTheTopOfTheWindowReachThePage) {
+    select_phone("R5CT1");
+    window->render_now();
+    view->configs.at({"R5CT1", Mode::Mirror}).max_fps = 60;
+    const kit::ElementId thirty("fps", 0);
+    ASSERT_EQ(kt::texts(*laid(thirty).element), std::vector<std::string>{"30 fps"});
+    scroll_content(laid(thirty).box.y - 4);  // the option now spans the window's top rows
+    ASSERT_LT(laid(thirty).box.y, 10);
+    ASSERT_TRUE(kt::click_shown(*window, thirty));
+    EXPECT_EQ(view->configs.at({"R5CT1", Mode::Mirror}).max_fps, 30u);
+
+    // Nothing makes room for window buttons: the top padding is that of the other sides.
+    scroll_content(-5000);
+    const kit::LayoutNode& sidebar = window->laid_out()->children[0].children[0];
+    const kit::LayoutNode& brand = sidebar.children[0];
+    EXPECT_FLOAT_EQ(brand.box.y - sidebar.box.y, brand.box.x - sidebar.box.x);
+    const kit::LayoutNode& column = laid("content").children[0];
+    const kit::LayoutNode& page = column.children[0];
+    EXPECT_FLOAT_EQ(page.box.y - column.box.y, page.box.x - column.box.x);
+}
+
+TEST_F(FrameInUse, ThePhoneListsScrollBarCoversNoRow) {
+    window->resize(860, 560);
+    const std::pair<const char*, const char*> phones[] = {
+        {"R5CT1", "device"}, {"R5CT2", "offline"}, {"R5CT3", "unauthorized"}, {"R5CT4", "device"}};
+    for (auto [serial, state] : phones) add_phone(serial, state);
+    view->selected = "R5CT4";
+    const kit::LayoutNode& list = laid("phones");
+    ASSERT_GT(list.scroll_max, 0) << "the list scrolls at this size";
+    float bar = list.padding_box().x + list.padding_box().w - kit::scrollbar_width;
+    for (auto [serial, state] : phones) {
+        const auto& row = laid(std::string("dev-") + serial).box;
+        EXPECT_LE(row.x + row.w, bar) << serial;
+    }
+    EXPECT_TRUE(window->save_png(kt::output_dir() / "phone-list-860x560.png"));
 }
 
 }  // namespace

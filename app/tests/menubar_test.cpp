@@ -291,6 +291,24 @@ TEST(MenuBarLoop, ClicksReachTheRootViewThroughTheQueue) {
     EXPECT_TRUE(quit);
 }
 
+// Names and states reach the menu as written: an "&" is not taken for a mnemonic mark.
+TEST(MenuBarLoop, TitlesShowAsWritten) {
+    Desktop d(true);
+    d.show_root_view();
+    d.add_device("A1", "AT&T_Phone");
+    d.view->battery["A1"] = 77;
+    d.view->devices.push_back({.serial = "X9", .state = "unauthorized", .model = "R&D_unit"});
+    d.pass();
+    auto titles = d.tray().icon->shown_titles();
+    ASSERT_GE(titles.size(), 2u);
+    EXPECT_EQ(titles[0], "AT&T Phone · 77% · USB");
+    EXPECT_EQ(titles[1], "R&D unit — tap Allow on the phone");
+    ASSERT_TRUE(d.tray().icon->choose({"AT&T Phone · 77% · USB", "Camera"}));
+    d.pass();
+    EXPECT_EQ(d.view->selected, "A1");
+    EXPECT_EQ(d.view->page, Page::Camera);
+}
+
 TEST(MenuBarLoop, ThePreferenceRemovesAndRestoresTheItem) {
     Desktop d(true);
     auto view = shell::build_root_view(d.app);  // as the first window makes it, told of the item

@@ -45,6 +45,39 @@ protected:
     }
 
     kit::Element frame() { return view->render(*window, app); }
+
+    // The window as the user meets it: element `id` as a new frame lays it out (valid until the
+    // next frame), and the wheel turned at the middle of what the window shows of `id`, down
+    // (> 0) or up.
+    const kit::LayoutNode& laid(const kit::ElementId& id) {
+        window->render_now();
+        const kit::LayoutNode* found = kit::layout::find(*window->laid_out(), id);
+        if (!found) throw std::runtime_error("no element " + id.to_string());
+        return *found;
+    }
+    // The texts of the content column that run out of it: past the padding at its right, outside
+    // any box that clips them.
+    std::vector<std::string> texts_out_of_the_column() {
+        const kit::LayoutNode& column = laid("content").children[0];
+        float right = column.box.x + column.box.w - 28;  // 2 rem of padding
+        std::vector<std::string> out;
+        auto walk = [&](auto& self, const kit::LayoutNode& n) -> void {
+            if (const auto* t = std::get_if<kit::TextContent>(&n.element->element_content());
+                t && n.box.x + n.box.w > right + 0.5f)
+                out.push_back(t->text);
+            for (const auto& c : n.children)
+                if (!c.clips) self(self, c);
+        };
+        walk(walk, column);
+        return out;
+    }
+    void wheel_over(const kit::ElementId& id, float down) {
+        window->render_now();
+        auto part = kit::testing::shown_part(*window, id);
+        if (!part) throw std::runtime_error("the window does not show " + id.to_string());
+        window->wheel(part->x + part->w / 2, part->y + part->h / 2, -down);
+        window->render_now();
+    }
     kit::Element page(Mode mode) { return view->session_page(mode, *window, app); }
 
     DeviceInfo& add_phone(const std::string& serial, const std::string& state = "device",

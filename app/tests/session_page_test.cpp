@@ -1,4 +1,5 @@
-// The mode pages: empty state, phone card with Start or Stop, status line, and pictures of the
+// The mode pages: empty state, phone card with Start or Stop, status line, the page in use (a
+// result brought into view, the open session log following its lines), and pictures of the
 // pages in a realistic state at the usual and the smallest window size.
 #include <gtest/gtest.h>
 
@@ -156,6 +157,84 @@ TEST_F(SessionPage, StatusLineShowsItsStateOrNothing) {
         EXPECT_EQ(line->style().background, kit::Background(c.color.opacity(0.1f)));
         EXPECT_EQ(line->style().border_color, c.color.opacity(0.25f));
         EXPECT_EQ(kt::texts(tree.child_elements()[2]), std::vector<std::string>{c.status->second});
+    }
+}
+
+// The page as the user meets it, at the smallest window.
+class SessionPageInUse : public PageTest {
+protected:
+    void SetUp() override {
+        PageTest::SetUp();
+        window->resize(860, 560);
+        select_phone("R5CT1");
+        tools.add_phone("R5CT1");
+        view->last_refresh = clock;  // the clock stands still: no listing replaces the phones
+        for (int i = 1; i <= 40; ++i) view->log.push("line " + std::to_string(i));
+    }
+    bool log_at_end() {
+        const auto& log = laid("log-scroll");
+        return log.scroll_max > 0 && log.scroll_y == log.scroll_max;
+    }
+};
+
+TEST_F(SessionPageInUse, AFailedStartShowsItsMessageAndTheLogsNewestLines) {
+    wheel_over("content", 5000);
+    ASSERT_GT(laid("content").scroll_y, 500);
+    view->launching.emplace(Mode::Mirror, tasks::spawn([]() -> tasks::Outcome<LaunchResult> {
+                                return std::unexpected("Could not start scrcpy: no window.");
+                            }));
+    tick_until([&] { return !view->launching; });
+    ASSERT_TRUE(view->log_expanded);
+    window->render_now();
+    EXPECT_TRUE(kt::shows_whole(*window, "status"));
+    EXPECT_EQ(kt::texts(*laid("status").element), std::vector<std::string>{"Could not start scrcpy: no window."});
+    EXPECT_TRUE(log_at_end()) << "the log opens at its newest line";
+}
+
+// Words longer than their line break inside: a recording path, an unbroken log line.
+TEST_F(SessionPageInUse, LongTextStaysInsideItsBox) {
+    const std::string path = "/root/Movies/Pocketglass/Recordings/2024-05-01/"
+                             "Pocketglass-19-41-55-adb-R58M123ABC-xyz__adb-tls-connect__tcp.mkv";
+    view->set_status(true, "Session started. Recording to " + path);
+    view->log.push("scrcpy: " + std::string(120, 'x'));
+    view->log_expanded = true;
+    for (auto [width, height] : {std::pair{860.0f, 560.0f}, {1120.0f, 780.0f}}) {
+        window->resize(width, height);
+        EXPECT_EQ(texts_out_of_the_column(), std::vector<std::string>{}) << width;
+        const kit::LayoutNode& status = laid("status");
+        kit::Rect message = status.children[1].box;
+        EXPECT_LE(message.x + message.w, status.box.x + status.box.w) << width;
+    }
+    auto shot = [&](const char* name) { EXPECT_TRUE(window->save_png(kt::output_dir() / name)); };
+    shot("long-status-1120x780.png");
+    window->resize(860, 560);
+    shot("long-status-860x560.png");
+    wheel_over("content", 5000);
+    shot("long-log-line-860x560.png");
+}
+
+TEST_F(SessionPageInUse, TheOpenLogFollowsItsNewestLineUnlessScrolledUp) {
+    wheel_over("content", 5000);
+    ASSERT_TRUE(kt::click_shown(*window, "log-toggle"));
+    ASSERT_TRUE(view->log_expanded);
+    wheel_over("content", 5000);  // over the log at its end: the column scrolls on
+    ASSERT_TRUE(kt::shows_whole(*window, "log-scroll"));
+    EXPECT_TRUE(log_at_end()) << "opened";
+    struct Case {
+        const char* what;
+        float wheel;  // over the log, down (> 0) or up
+        bool at_end;
+    };
+    for (Case c : {Case{"new lines", 0, true}, Case{"scrolled up", -60, false}, Case{"more lines", 0, false},
+                   Case{"scrolled back down", 5000, true}, Case{"lines again", 0, true}}) {
+        if (c.wheel != 0) wheel_over("log-scroll", c.wheel);
+        float before = laid("log-scroll").scroll_y;
+        view->log.push(std::string("after ") + c.what);
+        view->notify();
+        EXPECT_EQ(log_at_end(), c.at_end) << c.what;
+        if (!c.at_end) {
+            EXPECT_EQ(laid("log-scroll").scroll_y, before) << c.what;
+        }
     }
 }
 

@@ -243,25 +243,75 @@ TEST_F(WifiPage, EachJobButtonStartsItsJob) {
     view->devices = {usb_phone, {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
     view->discovered = {{"adb-NEW999-abc", "192.168.1.62:41000", true}};
     view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
+    // The button used says what runs; the address card's says "Connecting…" whichever it was.
     struct Case {
         std::string id;
         std::vector<std::string> adb_call;
+        std::string busy;
     };
     const Case cases[] = {
-        {"tcp-R58M", {"-s", "R58M", "shell", "ip", "route"}},
-        {"mdns-192.168.1.62:41000", {"connect", "192.168.1.62:41000"}},
-        {"rc-192.168.1.43:5555", {"connect", "192.168.1.43:5555"}},
-        {"disc-192.168.1.50:5555", {"disconnect", "192.168.1.50:5555"}},
+        {"tcp-R58M", {"-s", "R58M", "shell", "ip", "route"}, "Switching to Wi-Fi…"},
+        {"mdns-192.168.1.62:41000", {"connect", "192.168.1.62:41000"}, "Connecting…"},
+        {"rc-192.168.1.43:5555", {"connect", "192.168.1.43:5555"}, "Connecting…"},
+        {"disc-192.168.1.50:5555", {"disconnect", "192.168.1.50:5555"}, "Disconnecting…"},
     };
+    const std::pair<const char*, const char*> idle[] = {{"tcp-R58M", "Switch to Wi-Fi"},
+                                                        {"mdns-192.168.1.62:41000", "Connect"},
+                                                        {"rc-192.168.1.43:5555", "Connect"},
+                                                        {"disc-192.168.1.50:5555", "Disconnect"}};
     for (const auto& c : cases) {
         auto requests = view->render_requests;
         ASSERT_TRUE(click(c.id)) << c.id;
         ASSERT_TRUE(view->wifi_task) << c.id;
         EXPECT_GT(view->render_requests, requests) << c.id;
+        auto busy = page();
+        for (auto [id, label] : idle)
+            EXPECT_EQ(kt::texts(element(busy, id)), std::vector<std::string>{id == c.id ? c.busy : label}) << c.id;
+        EXPECT_EQ(kt::texts(element(busy, "connect")), std::vector<std::string>{"Connecting…"}) << c.id;
         finish_wifi_job();
         EXPECT_TRUE(adb_was_run_with(c.adb_call)) << c.id;
     }
     EXPECT_TRUE(view->disconnected.contains("192.168.1.50:5555"));
+}
+
+// A result shows where the user looks: the page scrolled down to the control used, its result
+// in the status line above is brought into view, at the smallest and the usual size.
+TEST_F(WifiPage, AResultIsBroughtIntoView) {
+    view->page = Page::Wifi;
+    view->last_refresh = clock;  // the clock stands still: no listing replaces the phones
+    view->devices = {usb_phone, {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
+    view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
+    struct Case {
+        float width, height;
+        std::string control;
+        std::optional<std::string> message;  // none: the job's own
+    };
+    const Case cases[] = {
+        {860, 560, "connect", "Enter an address like 192.168.1.42:37123."},
+        {1120, 780, "tcp-R58M", std::nullopt},
+        {1120, 780, "disc-192.168.1.50:5555", std::nullopt},
+        {1120, 780, "rc-192.168.1.43:5555", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        window->resize(c.width, c.height);
+        view->status.reset();
+        laid("connect");
+        view->connect_input->set_text("192.168.1.42:0");
+        wheel_over("content", -5000);
+        wheel_over("content", laid(c.control).box.y - 150);  // the control near the top
+        ASSERT_TRUE(kt::shows_whole(*window, c.control)) << c.control;
+        ASSERT_GT(laid("content").scroll_y, 150) << c.control;
+        ASSERT_TRUE(kt::click_shown(*window, c.control)) << c.control;
+        if (view->wifi_task) tick_until([&] { return !view->wifi_task; });
+        ASSERT_TRUE(view->status) << c.control;
+        window->render_now();
+        EXPECT_TRUE(kt::shows_whole(*window, "status")) << c.control;
+        if (c.message) {
+            EXPECT_EQ(view->status->second, *c.message);
+        }
+    }
+    auto path = kt::output_dir() / "wifi-result-brought-into-view-1120x780.png";
+    EXPECT_TRUE(window->save_png(path));
 }
 
 TEST_F(WifiPage, DisconnectIsRememberedEvenWhenItFails) {

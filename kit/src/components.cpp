@@ -20,6 +20,6 @@ Element text_input(std::shared_ptr<TextInput> input) {
         .content(InputContent{std::move(input)});
 }
 
-Element title_bar() { return div().w_full().h(px(44)).content(TitleBarContent{}); }
+std::optional<Element> title_bar() { return std::nullopt; }
 
 }  // namespace kit

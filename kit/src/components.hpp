@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 
 #include "element.hpp"
 
@@ -17,8 +18,9 @@ Element switch_control(ElementId id, bool on, ChangeHandler on_change);
 // rows' text) in the Inter font, unless restyled.
 Element text_input(std::shared_ptr<TextInput> input);
 
-// The window's title bar: 44 px high, full width, transparent. Dragging it moves the window;
-// the system's own window frame stays.
-Element title_bar();
+// The title bar a window draws itself over its content, for the content to place at its top:
+// none here. The kit's windows keep the system's frame, whose title bar moves the window, so no
+// band of the content takes that part and every click there reaches the content.
+std::optional<Element> title_bar();
 
 }  // namespace kit

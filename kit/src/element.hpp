@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -64,11 +65,8 @@ struct SwitchContent {
 struct InputContent {
     std::shared_ptr<TextInput> input;
 };
-// The window's title bar: dragging it moves the window.
-struct TitleBarContent {};
 
-using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent,
-                             TitleBarContent>;
+using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent>;
 
 class Element : public Fluent<Element> {
     using Self = Element;
@@ -85,6 +83,14 @@ public:
     KIT_FLUENT(children(std::vector<Element> es), (void)s;
                for (auto& e : es) children_.push_back(std::move(e)))
     KIT_FLUENT(content(Content c), (void)s; content_ = std::move(c))
+    // What the window does with the offset of a scroll container (by id) and with its view of an
+    // element: a scroll container whose key changes starts again at its top; one that follows
+    // its end opens there and stays there as content arrives, unless the user scrolled away from
+    // it; an element shows a stamp, and each stamp the window has not seen yet scrolls the
+    // containers around the element until it is in view.
+    KIT_FLUENT(scroll_key(std::string key), (void)s; scroll_key_ = std::move(key))
+    KIT_FLUENT(follow_end(), (void)s; follow_end_ = true)
+    KIT_FLUENT(reveal(std::uint64_t stamp), (void)s; reveal_ = stamp)
 
     const StyleProps& style() const { return style_; }
     const std::optional<Style>& hover_style() const { return hover_; }
@@ -92,6 +98,9 @@ public:
     const ClickHandler& click_handler() const { return click_; }
     const std::vector<Element>& child_elements() const { return children_; }
     const Content& element_content() const { return content_; }
+    const std::optional<std::string>& scroll_key_value() const { return scroll_key_; }
+    bool follows_end() const { return follow_end_; }
+    const std::optional<std::uint64_t>& reveal_stamp() const { return reveal_; }
     // The style in force: the base style, with the hover style on top when hovered.
     StyleProps resolved_style(bool hovered) const;
 
@@ -104,6 +113,9 @@ private:
     ClickHandler click_;
     std::vector<Element> children_;
     Content content_;
+    std::optional<std::string> scroll_key_;
+    std::optional<std::uint64_t> reveal_;
+    bool follow_end_ = false;
 };
 
 // A plain box: children stacked top to bottom at full width (CSS block); flex_row/flex_col

@@ -154,9 +154,11 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     if (s.text_color) n.text.color = *s.text_color;
     if (s.nowrap) n.text.nowrap = *s.nowrap;
     if (s.ellipsis) n.text.ellipsis = *s.ellipsis;
+    if (s.break_anywhere) n.text.break_anywhere = *s.break_anywhere;
     Insets b = edges(s.border_widths, std::nullopt);
     n.borders = {b.top, b.right, b.bottom, b.left};
     n.scrolls = s.overflow_y == Overflow::Scroll;
+    n.gutter = n.scrolls && id && in_.had_scrollbar && in_.had_scrollbar->contains(*id) ? in_.scrollbar : 0;
     n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
     const auto& kids = e.child_elements();
     n.children.resize(kids.size());
@@ -274,6 +276,7 @@ Flex Engine::flex_context(const LayoutNode& n, Opt kw, Opt kh, float aw, float a
     f.row = !f.block && s.direction.value_or(Direction::Row) == Direction::Row;
     f.wrap = !f.block && s.wrap.value_or(false);
     f.pb = padding_border(n);
+    f.pb.right += n.gutter;
     f.inner_w = kw ? Opt(std::max(0.0f, *kw - f.pb.x())) : std::nullopt;
     f.inner_h = kh ? Opt(std::max(0.0f, *kh - f.pb.y())) : std::nullopt;
     float avail_w = f.inner_w ? *f.inner_w : std::max(0.0f, aw - f.pb.x());
@@ -454,6 +457,21 @@ float Engine::cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, co
     return f.inner_cross ? *f.inner_cross : total;
 }
 
+// How high the content of a container is as sized, before it is arranged: for a column the
+// items of its longest line, for a row its lines' cross sizes.
+float content_height(const std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f) {
+    float total = 0;
+    for (const auto& line : lines) {
+        float along = 0, across = 0;
+        for (std::size_t i = line.begin; i < line.end; ++i) {
+            along += items[i].target + f.main_margin(items[i]) + (i > line.begin ? f.gap_main : 0);
+            across = std::max(across, items[i].cross + f.cross_margin(items[i]));
+        }
+        total = f.row ? total + across + (&line != &lines.front() ? f.gap_cross : 0) : std::max(total, along);
+    }
+    return total;
+}
+
 // §9.5: main-axis positions in one line: auto margins take the free space first, then
 // justify-content spreads it.
 void place_main(std::vector<Item>& items, const Line& line, float main_size, Justify justify, const Flex& f) {
@@ -523,6 +541,16 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
     own.w = kw ? *kw : own.w + f.pb.x();
     own.h = kh ? *kh : own.h + f.pb.y();
     if (!arrange) return own;
+    // A scroll container keeps room for its bar while its content overflows; one laid out with
+    // the wrong guess is laid out again, once.
+    if (n.scrolls && in_.scrollbar > 0 && !n.gutter_checked) {
+        bool overflows = content_height(items, lines, f) > own.h - f.pb.y() + 0.01f;
+        if (overflows != (n.gutter > 0)) {
+            n.gutter_checked = true;
+            n.gutter = overflows ? in_.scrollbar : 0;
+            return flex(n, kw, kh, aw, ah, arrange);
+        }
+    }
 
     float line_pos = 0;
     for (auto& line : lines) {
@@ -577,7 +605,7 @@ void Engine::to_window(LayoutNode& n, float ox, float oy) {
     n.box.x += ox;
     n.box.y += oy;
     if (n.scrolls) {
-        float want = 0;
+        float want = n.element->follows_end() ? inf : 0;
         if (in_.scroll && n.id())
             if (auto it = in_.scroll->find(*n.id()); it != in_.scroll->end()) want = it->second;
         n.scroll_y = clampf(want, 0, n.scroll_max);
@@ -596,48 +624,91 @@ Rect LayoutNode::padding_box() const {
     return {box.x + b.left, box.y + b.top, box.w - b.left - b.right, box.h - b.top - b.bottom};
 }
 
+namespace {
+
+bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+std::size_t code_points(std::string_view s) {
+    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continues_code_point(c); }));
+}
+
+// The length of the longest start of `word` whose width is within `max`; at least one code
+// point. Widths grow with the length: a search that doubles its step and then halves it finds
+// it, in one measurement when a single code point fills the line (text at its narrowest).
+std::size_t fitting_start(std::string_view word, float max, const std::function<float(std::string_view)>& width) {
+    std::vector<std::size_t> ends;
+    for (std::size_t i = 1; i <= word.size(); ++i)
+        if (i == word.size() || !continues_code_point(word[i])) ends.push_back(i);
+    std::size_t lo = 0, hi = ends.size() - 1;
+    for (std::size_t step = 1; lo + step <= hi; step *= 2) {
+        if (width(word.substr(0, ends[lo + step])) > max) {
+            hi = lo + step - 1;
+            break;
+        }
+        lo += step;
+    }
+    while (lo < hi) {
+        std::size_t mid = (lo + hi + 1) / 2;
+        if (width(word.substr(0, ends[mid])) <= max) lo = mid;
+        else hi = mid - 1;
+    }
+    return ends[lo];
+}
+
+}  // namespace
+
 std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
-                                         const std::function<float(std::string_view)>& width) {
+                                         const std::function<float(std::string_view)>& width, bool anywhere) {
     if (!max_width) return {text};
     std::vector<std::string_view> lines;
+    if (anywhere && *max_width <= 0) {  // no room at all (a min-content size): a code point a line
+        for (std::size_t i = 0; i < text.size();) {
+            std::size_t next = i + 1;
+            while (next < text.size() && continues_code_point(text[next])) ++next;
+            if (text[i] != ' ') lines.push_back(text.substr(i, next - i));
+            i = next;
+        }
+        if (lines.empty()) lines.emplace_back();
+        return lines;
+    }
     std::size_t line_start = 0, line_end = 0, pos = 0;
     bool open = false;
     while (pos < text.size()) {
         std::size_t start = text.find_first_not_of(' ', pos);
         if (start == std::string_view::npos) break;
         std::size_t end = std::min(text.find(' ', start), text.size());
-        if (!open) {
-            line_start = start, open = true;
-        } else if (width(text.substr(line_start, end - line_start)) > *max_width) {
-            lines.push_back(text.substr(line_start, line_end - line_start));
-            line_start = start;
-        }
-        line_end = end;
         pos = end;
+        if (open && width(text.substr(line_start, end - line_start)) <= *max_width) {
+            line_end = end;
+            continue;
+        }
+        if (open) lines.push_back(text.substr(line_start, line_end - line_start));
+        // The word starts a line; one that does not fit there either fills lines of its own.
+        while (anywhere && width(text.substr(start, end - start)) > *max_width) {
+            std::size_t cut = start + fitting_start(text.substr(start, end - start), *max_width, width);
+            if (cut >= end) break;  // a single code point
+            lines.push_back(text.substr(start, cut - start));
+            start = cut;
+        }
+        line_start = start, line_end = end, open = true;
     }
     lines.push_back(open ? text.substr(line_start, line_end - line_start) : std::string_view());
     return lines;
 }
-
-namespace {
-
-std::size_t code_points(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-    }));
-}
-
-}  // namespace
 
 TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
                                 std::optional<float> max_width) {
     float cw = advance_ * style.size;
     float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
     auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
-    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
     float widest = 0;
     for (auto l : lines) widest = std::max(widest, width(l));
     return {widest, static_cast<float>(lines.size()) * lh};
+}
+
+TextStyle window_text(float size, Hsla color) {
+    return {.size = size, .color = color, .break_anywhere = true};
 }
 
 namespace layout {
@@ -675,6 +746,16 @@ std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y
     std::vector<const LayoutNode*> path;
     collect_hits(root, x, y, path);
     return path;
+}
+
+IdSet with_scrollbar(const LayoutNode& root) {
+    IdSet ids;
+    auto walk = [&ids](auto& self, const LayoutNode& n) -> void {
+        if (n.gutter > 0 && n.id()) ids.insert(*n.id());
+        for (const auto& c : n.children) self(self, c);
+    };
+    walk(walk, root);
+    return ids;
 }
 
 const LayoutNode* find(const LayoutNode& root, const ElementId& id) {

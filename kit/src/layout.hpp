@@ -29,8 +29,17 @@ struct TextStyle {
     Hsla color = black();
     bool nowrap = false;
     bool ellipsis = false;
+    bool break_anywhere = false;  // CSS overflow-wrap: anywhere
     bool operator==(const TextStyle&) const = default;
 };
+
+// The text style a window's root passes down: `size` px in `color`, and a word longer than its
+// line broken inside it, so that no text runs out of its box.
+TextStyle window_text(float size, Hsla color);
+
+// The width of a scroll bar. A scroll container whose content overflows keeps this much room
+// at the right of its padding box for the bar, so the bar never covers content.
+inline constexpr float scrollbar_width = 10;
 
 struct TextSize {
     float width = 0, height = 0;
@@ -46,7 +55,7 @@ public:
 };
 
 // Every character `advance` × the font size wide; lines `line` × the font size high unless the
-// style gives a line height. Lines break greedily at blanks, like a browser does.
+// style gives a line height. Lines break as break_lines breaks them.
 class FixedMeasurer : public TextMeasurer {
 public:
     explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
@@ -57,10 +66,13 @@ private:
     float advance_, line_;
 };
 
-// Breaks `text` into lines at blanks, greedily, so that each line's `width` stays within
-// `max_width` where a single word allows; without a maximum the text is one line.
+// Breaks `text` into lines at blanks, greedily as a browser does, so that each line's `width`
+// stays within `max_width`; without a maximum the text is one line. A word longer than a line
+// starts a line of its own and runs out of it, or with `anywhere` breaks inside where it fills
+// the line (at code points; unlike a browser, never after a hyphen).
 std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
-                                          const std::function<float(std::string_view)>& width);
+                                          const std::function<float(std::string_view)>& width,
+                                          bool anywhere = false);
 
 using IdSet = std::unordered_set<ElementId, ElementIdHash>;
 using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
@@ -71,6 +83,10 @@ struct LayoutInput {
     const IdSet* hovered = nullptr;          // ids whose hover style applies
     const ScrollOffsets* scroll = nullptr;   // wanted offsets of scroll containers, by id
     TextStyle root_text{};                   // the text style the root inherits
+    float scrollbar = scrollbar_width;       // room kept for the bar of an overflowing scroll container
+    // Scroll containers (by id) that kept room for their bar in the last layout of the same tree:
+    // laid out with it from the start, so that a frame like the last one sizes their content once.
+    const IdSet* had_scrollbar = nullptr;
 };
 
 // Size memo of one node: measuring the same node with the same inputs twice is common in
@@ -95,6 +111,8 @@ struct LayoutNode {
     bool scrolls = false;
     float scroll_y = 0;   // the offset in use, clamped
     float scroll_max = 0; // how far the content can scroll
+    float gutter = 0;     // room kept at the right for the scroll bar
+    bool gutter_checked = false;  // laid out again once because the guess of `gutter` was wrong
     std::vector<LayoutNode> children;
     SizeMemo memo;
 
@@ -114,6 +132,9 @@ std::vector<const LayoutNode*> hit_path(const LayoutNode& root, float x, float y
 
 // The first node with `id` in depth-first order.
 const LayoutNode* find(const LayoutNode& root, const ElementId& id);
+
+// The ids of the scroll containers that keep room for their bar (LayoutInput::had_scrollbar).
+IdSet with_scrollbar(const LayoutNode& root);
 
 }  // namespace layout
 

@@ -52,8 +52,8 @@ struct MenuBars::Impl : QObject {
         for (auto* menu : bar.findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete menu;
         bar.clear();
         for (const auto& menu : app.menus()) {
-            auto* native_menu = bar.addMenu(QString::fromStdString(menu.title));
-            native_menu::fill(*native_menu, entries(menu, app));
+            auto* shown = bar.addMenu(native_menu::title(menu.title));
+            native_menu::fill(*shown, entries(menu, app));
         }
     }
 };

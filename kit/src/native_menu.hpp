@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QKeySequence>
+#include <QString>
 
 #include <functional>
 #include <string>
@@ -22,5 +23,11 @@ struct Entry {
 
 // Appends the entries to `menu`; submenus become children of `menu`.
 void fill(QMenu& menu, const std::vector<Entry>& entries);
+
+// The text Qt is handed for a menu title so that it shows the title as written: Qt reads "&" as
+// the mark of a keyboard mnemonic and shows "&&" as "&".
+QString title(const std::string& text);
+// What Qt shows of a menu text it was handed: "&&" as "&", a lone "&" not at all.
+std::string shown(const QString& text);
 
 }  // namespace kit::native_menu

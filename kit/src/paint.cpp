@@ -74,7 +74,7 @@ QColor qcolor(const Hsla& c) {
 std::optional<ScrollbarGeometry> scrollbar_geometry(const LayoutNode& n) {
     if (!n.scrolls || n.scroll_max <= 0) return std::nullopt;
     Rect pad = n.padding_box();
-    Rect track{pad.x + pad.w - 10, pad.y, 10, pad.h};
+    Rect track{pad.x + pad.w - scrollbar_width, pad.y, scrollbar_width, pad.h};
     float visible = pad.h, content = pad.h + n.scroll_max;
     float thumb_h = std::max(24.0f, std::min(track.h, track.h * visible / content));
     float thumb_y = track.y + (track.h - thumb_h) * (n.scroll_y / n.scroll_max);
@@ -117,6 +117,10 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     QRectF inner = qrect(n.padding_box()).intersected(clip);
     p.save();
     p.setClipRect(inner, Qt::IntersectClip);
+    // A rounded box clips along its inner rounded edge, as a browser's overflow clip does.
+    const auto& b = n.borders;
+    if (float inner_radius = radius - std::max({b.top, b.right, b.bottom, b.left}); inner_radius > 0)
+        p.setClipPath(rounded(qrect(n.padding_box()), inner_radius), Qt::IntersectClip);
     for (const auto& c : n.children) node(p, c, inner);
     p.restore();
     scrollbar(p, n);
@@ -262,8 +266,8 @@ void Painter::borders(QPainter& p, const LayoutNode& n, const QRectF& r, float r
 // part of drawing text, and most frames draw the same texts again.
 const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t, float width) {
     bool fixed = t.nowrap && !t.ellipsis;  // the width cannot change what is drawn
-    std::string key = fmt::format("{}|{}|{}|{}|{}|{:.1f}|{}", t.size, t.weight, t.line_height, t.nowrap,
-                                  t.ellipsis, fixed ? -1.0f : width, s);
+    std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{:.1f}|{}", t.size, t.weight, t.line_height, t.nowrap,
+                                  t.ellipsis, t.break_anywhere, fixed ? -1.0f : width, s);
     if (auto it = texts_.find(key); it != texts_.end()) return it->second;
     const QFontMetricsF& fm = text_.metrics(t);
     const QFont& font = text_.font(t);

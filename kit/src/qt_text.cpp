@@ -38,7 +38,7 @@ QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
     auto it = faces_.find(key);
     if (it == faces_.end()) {
         QFont f = fonts::make(style.size, style.weight);
-        it = faces_.emplace(key, Face{f, QFontMetricsF(f)}).first;
+        it = faces_.emplace(key, Face{f, QFontMetricsF(f), {}}).first;
     }
     return it->second;
 }
@@ -52,13 +52,34 @@ float QtTextMeasurer::line_height(const TextStyle& style) {
     return static_cast<float>(metrics(style).height());
 }
 
+namespace {
+
+bool one_code_point(std::string_view piece) {
+    if (piece.empty()) return false;
+    auto lead = static_cast<unsigned char>(piece[0]);
+    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xe ? 3 : 4;
+    return piece.size() == length;
+}
+
+}  // namespace
+
+// Text at its narrowest stands a code point to a line, so the advances of single code points
+// are kept per face: a first frame measures each character once, not once per line.
+float QtTextMeasurer::advance(Face& face, std::string_view piece) {
+    bool single = one_code_point(piece);
+    if (single)
+        if (auto it = face.advances.find(piece); it != face.advances.end()) return it->second;
+    auto width = static_cast<float>(
+        face.metrics.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))));
+    if (single) face.advances.emplace(std::string(piece), width);
+    return width;
+}
+
 std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const TextStyle& style,
                                                     std::optional<float> max_width) {
-    const QFontMetricsF& fm = metrics(style);
-    auto width = [&fm](std::string_view piece) {
-        return static_cast<float>(fm.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))));
-    };
-    return break_lines(text, style.nowrap ? std::nullopt : max_width, width);
+    Face& f = face(style);
+    auto width = [this, &f](std::string_view piece) { return advance(f, piece); };
+    return break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
 }
 
 namespace {
@@ -66,9 +87,9 @@ namespace {
 // The cache key of a measurement: the numbers of the style as their bytes, then the text. A
 // layout asks for the same sizes many times a frame; formatting the numbers cost more than the
 // lookup itself.
-std::string size_key(const TextStyle& style, float wrap, std::string_view text) {
+std::string size_key(const TextStyle& style, float wrap, bool break_anywhere, std::string_view text) {
     std::string key;
-    key.reserve(3 * sizeof(float) + sizeof(int) + text.size());
+    key.reserve(3 * sizeof(float) + sizeof(int) + sizeof(bool) + text.size());
     auto put = [&key](const auto& number) {
         key.append(reinterpret_cast<const char*>(&number), sizeof number);
     };
@@ -76,6 +97,7 @@ std::string size_key(const TextStyle& style, float wrap, std::string_view text) 
     put(style.weight);
     put(style.line_height);
     put(wrap);
+    put(break_anywhere);
     return key.append(text);
 }
 
@@ -84,14 +106,12 @@ std::string size_key(const TextStyle& style, float wrap, std::string_view text) 
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                  std::optional<float> max_width) {
     std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
-    std::string key = size_key(style, wrap ? *wrap : -1.0f, text);
+    std::string key = size_key(style, wrap ? *wrap : -1.0f, style.break_anywhere, text);
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
-    const QFontMetricsF& fm = metrics(style);
+    Face& f = face(style);
     float widest = 0;
     auto ls = lines(text, style, wrap);
-    for (auto l : ls)
-        widest = std::max(widest, static_cast<float>(fm.horizontalAdvance(
-                                      QString::fromUtf8(l.data(), static_cast<qsizetype>(l.size())))));
+    for (auto l : ls) widest = std::max(widest, advance(f, l));
     TextSize size{widest, line_height(style) * static_cast<float>(ls.size())};
     if (sizes_.size() > 20000) sizes_.clear();
     sizes_.emplace(std::move(key), size);

@@ -26,11 +26,17 @@ public:
     const QFontMetricsF& metrics(const TextStyle& style);
 
 private:
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     struct Face {
         QFont font;
         QFontMetricsF metrics;
+        std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances;  // of single code points
     };
     Face& face(const TextStyle& style);
+    float advance(Face& face, std::string_view piece);
 
     std::unordered_map<long long, Face> faces_;
     std::unordered_map<std::string, TextSize> sizes_;

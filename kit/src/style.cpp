@@ -71,6 +71,7 @@ void StyleProps::merge(const StyleProps& o) {
     take(text_color, o.text_color);
     take(nowrap, o.nowrap);
     take(ellipsis, o.ellipsis);
+    take(break_anywhere, o.break_anywhere);
 }
 
 }  // namespace kit

@@ -87,6 +87,7 @@ struct StyleProps {
     std::optional<int> font_weight;
     std::optional<Hsla> text_color;
     std::optional<bool> nowrap, ellipsis;
+    std::optional<bool> break_anywhere;  // CSS overflow-wrap: anywhere (true) or normal (false)
 
     // Takes every property that `over` sets.
     void merge(const StyleProps& over);
@@ -196,6 +197,9 @@ public:
     KIT_FLUENT(font_weight(int v), s.font_weight = v)
     KIT_FLUENT(text_color(Hsla c), s.text_color = c)
     KIT_FLUENT(whitespace_nowrap(), s.nowrap = true)
+    // Whether a word longer than its line breaks inside it (CSS overflow-wrap: anywhere) or runs
+    // out of its box (normal). Windows break anywhere unless told otherwise.
+    KIT_FLUENT(overflow_wrap_anywhere(bool on = true), s.break_anywhere = on)
     // One line, cut with an ellipsis; also clips like CSS overflow: hidden.
     KIT_FLUENT(truncate(), s.nowrap = true; s.ellipsis = true; s.overflow_x = Overflow::Hidden;
                s.overflow_y = Overflow::Hidden)

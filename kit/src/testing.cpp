@@ -2,6 +2,7 @@
 #include "testing.hpp"
 
 #include <QApplication>
+#include <algorithm>
 #include <cstdlib>
 
 #include "kit_theme.hpp"
@@ -82,8 +83,7 @@ std::optional<StyleProps> style_of(const Element& root, const ElementId& id, boo
 
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered) {
     static FixedMeasurer measurer;
-    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered};
-    input.root_text.size = 14;
+    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered, .root_text = window_text(14, black())};
     return layout::compute(root, width, height, input);
 }
 
@@ -91,6 +91,51 @@ std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id) {
     const LayoutNode* n = layout::find(laid, id);
     if (!n) return std::nullopt;
     return n->box;
+}
+
+namespace {
+
+std::optional<Rect> intersect(const Rect& a, const Rect& b) {
+    float x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    float right = std::min(a.x + a.w, b.x + b.w), bottom = std::min(a.y + a.h, b.y + b.h);
+    if (right <= x || bottom <= y) return std::nullopt;
+    return Rect{x, y, right - x, bottom - y};
+}
+
+// The part of `id`'s box within `clip` and the clipping boxes on the way down to it.
+std::optional<Rect> shown_under(const LayoutNode& n, const ElementId& id, const Rect& clip) {
+    if (n.id() && *n.id() == id) return intersect(n.box, clip);
+    Rect inner = clip;
+    if (n.clips) {
+        auto cut = intersect(clip, n.padding_box());
+        if (!cut) return std::nullopt;
+        inner = *cut;
+    }
+    for (const auto& c : n.children)
+        if (layout::find(c, id)) return shown_under(c, id, inner);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Rect> shown_part(const Window& window, const ElementId& id) {
+    const LayoutNode* laid = window.laid_out();
+    if (!laid) return std::nullopt;
+    return shown_under(*laid, id, {0, 0, window.width(), window.height()});
+}
+
+bool shows_whole(const Window& window, const ElementId& id) {
+    auto part = shown_part(window, id);
+    return part && window.laid_out() && *part == layout::find(*window.laid_out(), id)->box;
+}
+
+bool click_shown(Window& window, const ElementId& id) {
+    auto part = shown_part(window, id);
+    if (!part) return false;
+    float x = part->x + part->w / 2, y = part->y + part->h / 2;
+    window.pointer_press(x, y);
+    window.pointer_release(x, y);
+    return true;
 }
 
 void ensure_qt() {
@@ -133,6 +178,7 @@ struct Canvas::Impl {
     QtTextMeasurer measurer;
     Painter painter{measurer};
     LayoutNode laid;
+    IdSet had_scrollbar;
 };
 
 Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
@@ -148,16 +194,22 @@ Canvas::~Canvas() = default;
 void Canvas::frame(const Element& root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
-    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer};
-    input.root_text.size = t.font_size;
-    input.root_text.color = t.colors.foreground;
+    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer,
+                      .root_text = window_text(t.font_size, t.colors.foreground), .had_scrollbar = &m.had_scrollbar};
     m.laid = layout::compute(root, static_cast<float>(m.image.width()), static_cast<float>(m.image.height()), input);
+    m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));
     m.painter.paint(p, m.laid, t, t.font_size, PaintState{});
 }
 
 std::size_t Canvas::icon_renders() const { return impl_->painter.icon_renders(); }
+
+Rgba Canvas::pixel(int x, int y) const {
+    QColor c = impl_->image.pixelColor(x, y);
+    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()),
+            static_cast<float>(c.alphaF())};
+}
 
 bool Canvas::save_png(const std::filesystem::path& path) const {
     return impl_->image.save(QString::fromStdString(path.string()), "PNG");

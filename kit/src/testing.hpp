@@ -15,6 +15,7 @@
 
 namespace kit {
 class App;
+class Window;
 }
 
 namespace kit::testing {
@@ -37,10 +38,19 @@ std::optional<bool> switch_state(const Element& root, const ElementId& id);
 // The style in force for element `id`, with its hover style when `hovered`.
 std::optional<StyleProps> style_of(const Element& root, const ElementId& id, bool hovered = false);
 
-// Lays `root` out at `width` × `height` with a fixed-advance measurer; `hovered` ids get their
-// hover style. The nodes refer to the elements of `root`, which must outlive them.
+// Lays `root` out at `width` × `height` with a fixed-advance measurer and a window's root text
+// style (14 px); `hovered` ids get their hover style. The nodes refer to the elements of `root`, which must outlive them.
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered = {});
 std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id);
+
+// What a window shows of element `id` in its last layout: the part of its box inside the window
+// and inside every box around it that clips (scroll containers); nothing when no part is.
+std::optional<Rect> shown_part(const Window& window, const ElementId& id);
+// Whether the window shows the whole of element `id`.
+bool shows_whole(const Window& window, const ElementId& id);
+// Clicks element `id` as the pointer would, in the middle of the part the window shows: press
+// and release there. False when the window does not show it.
+bool click_shown(Window& window, const ElementId& id);
 
 // Creates the Qt application for tests once: offscreen unless QT_QPA_PLATFORM says otherwise.
 void ensure_qt();
@@ -71,13 +81,15 @@ private:
 };
 
 // Lays out and paints trees into an offscreen image with the window's text and icon machinery;
-// for benchmarks.
+// for benchmarks and for the painter's tests, which read its pixels.
 class Canvas {
 public:
     Canvas(App& app, float width, float height);
     ~Canvas();
     void frame(const Element& root);
     std::size_t icon_renders() const;
+    // The colour of one pixel of the last frame, not premultiplied.
+    Rgba pixel(int x, int y) const;
     bool save_png(const std::filesystem::path& path) const;
 
 private:

@@ -158,7 +158,7 @@ bool TrayIcon::choose(const std::vector<std::string>& path) {
     for (std::size_t i = 0; menu && i < path.size(); ++i) {
         QAction* found = nullptr;
         for (auto* action : menu->actions()) {
-            if (action->text() == QString::fromStdString(path[i]) && action->isEnabled()) found = action;
+            if (native_menu::shown(action->text()) == path[i] && action->isEnabled()) found = action;
         }
         if (!found) return false;
         if (i + 1 == path.size()) {
@@ -169,6 +169,13 @@ bool TrayIcon::choose(const std::vector<std::string>& path) {
         menu = found->menu();
     }
     return false;
+}
+
+std::vector<std::string> TrayIcon::shown_titles() const {
+    std::vector<std::string> titles;
+    if (native_->menu)
+        for (auto* action : native_->menu->actions()) titles.push_back(native_menu::shown(action->text()));
+    return titles;
 }
 
 }  // namespace kit

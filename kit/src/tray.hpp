@@ -86,8 +86,12 @@ public:
     // The next clicked item, oldest first; never waits.
     std::optional<MenuItemId> next_click();
     // Picks an item of the attached menu as the user would: `path` holds the titles of the
-    // submenus on the way and then the item's. False when there is no such enabled item.
+    // submenus on the way and then the item's, as the menu shows them. False when there is no
+    // such enabled item.
     bool choose(const std::vector<std::string>& path);
+    // The titles of the attached menu's top-level entries as the menu shows them; separators are
+    // empty.
+    std::vector<std::string> shown_titles() const;
 
 private:
     TrayIcon() = default;

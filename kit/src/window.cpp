@@ -14,8 +14,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
-#include <QWindow>
 #include <algorithm>
+#include <cstdint>
+#include <unordered_map>
 
 #include "application.hpp"
 #include "kit_theme.hpp"
@@ -94,6 +95,10 @@ struct Window::Impl {
 
     IdSet hovered;
     ScrollOffsets scroll;
+    std::unordered_map<ElementId, std::string, ElementIdHash> scroll_keys;  // as each container showed last
+    std::unordered_map<ElementId, std::uint64_t, ElementIdHash> revealed;   // the stamp each element showed last
+    IdSet following;  // the containers that follow their end, as laid out last
+    IdSet had_scrollbar;  // the containers that kept room for their bar, as laid out last
     std::optional<QPointF> pointer;
     std::optional<Target> pressed;
     std::optional<ElementId> dragging;  // the scroll container whose thumb is dragged
@@ -104,6 +109,12 @@ struct Window::Impl {
     void schedule();
     void rebuild();
     void relayout();
+    LayoutNode lay_out();
+    bool settle_scroll();
+    void settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
+                std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal);
+    bool bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers);
+    void scroll_to(const LayoutNode& n, float offset);
     void place_inputs();
     void place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now);
     void update_pointer();
@@ -193,20 +204,93 @@ void Window::Impl::rebuild() {
     relayout();
 }
 
+LayoutNode Window::Impl::lay_out() {
+    LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll,
+                      .root_text = window_text(rem, theme(*app).colors.foreground), .had_scrollbar = &had_scrollbar};
+    LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    had_scrollbar = layout::with_scrollbar(n);
+    return n;
+}
+
 void Window::Impl::relayout() {
     if (!surface) return;
-    const Theme& t = theme(*app);
-    TextStyle root_text;
-    root_text.size = rem;
-    root_text.color = t.colors.foreground;
-    LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll, .root_text = root_text};
-    laid = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    laid = lay_out();
+    // What the new tree asks of the scroll offsets takes two passes at most: containers whose key
+    // changed start at their top, then new stamps bring their elements into view.
+    for (int pass = 0; pass < 2 && settle_scroll(); ++pass) laid = lay_out();
     // Hover can change with the layout (the tree moved under a still pointer): settle it once.
     IdSet before = hovered;
     update_pointer();
-    if (hovered != before) laid = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    if (hovered != before) laid = lay_out();
     place_inputs();
     repaint();
+}
+
+// True when an offset changed. Followers that left the tree forget their offset, so that they
+// open at their end again.
+bool Window::Impl::settle_scroll() {
+    IdSet were_following = std::exchange(following, {});
+    std::vector<const LayoutNode*> scrollers;
+    std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>> to_reveal;
+    bool key_changed = false;
+    settle(laid, scrollers, key_changed, to_reveal);
+    for (const auto& id : were_following)
+        if (!following.contains(id)) scroll.erase(id);
+    if (key_changed) return true;  // stamps are looked at on the tree laid out anew
+    bool moved = false;
+    for (const auto& [node, around] : to_reveal) {
+        revealed[*node->id()] = *node->element->reveal_stamp();
+        moved |= bring_into_view(node->box, around);
+    }
+    return moved;
+}
+
+void Window::Impl::settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
+                          std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal) {
+    const ElementId* id = n.id();
+    if (id && n.scrolls) {
+        if (const auto& key = n.element->scroll_key_value()) {
+            auto [seen, fresh] = scroll_keys.try_emplace(*id, *key);
+            if (!fresh && seen->second != *key) {
+                seen->second = *key;
+                key_changed |= scroll.erase(*id) > 0;
+            }
+        }
+        if (n.element->follows_end()) following.insert(*id);
+    }
+    if (const auto& stamp = n.element->reveal_stamp(); id && stamp) {
+        auto seen = revealed.find(*id);
+        if (seen == revealed.end() || seen->second != *stamp) to_reveal.emplace_back(&n, scrollers);
+    }
+    if (id && n.scrolls) scrollers.push_back(&n);
+    for (const auto& c : n.children) settle(c, scrollers, key_changed, to_reveal);
+    if (id && n.scrolls) scrollers.pop_back();
+}
+
+// Scrolls the containers around `target`, innermost first, each as little as shows it whole
+// (its top, when it is taller than the container). True when one moved.
+bool Window::Impl::bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers) {
+    float moved = 0;  // how far the target moved with the containers inside the current one
+    bool changed = false;
+    for (auto it = scrollers.rbegin(); it != scrollers.rend(); ++it) {
+        const LayoutNode& s = **it;
+        Rect pad = s.padding_box();
+        float top = target.y + moved - pad.y, bottom = top + target.h;
+        float delta = top < 0 ? top : bottom > pad.h ? std::min(bottom - pad.h, top) : 0;
+        float next = std::clamp(s.scroll_y + delta, 0.0f, s.scroll_max);
+        if (next == s.scroll_y) continue;
+        scroll_to(s, next);
+        moved -= next - s.scroll_y;
+        changed = true;
+    }
+    return changed;
+}
+
+void Window::Impl::scroll_to(const LayoutNode& n, float offset) {
+    float v = std::clamp(offset, 0.0f, n.scroll_max);
+    // A follower keeps no offset while it is at its end: then it stays there as content arrives.
+    if (n.element->follows_end() && v >= n.scroll_max - 0.5f) scroll.erase(*n.id());
+    else scroll[*n.id()] = v;
 }
 
 std::vector<const LayoutNode*> Window::Impl::path_at(float x, float y) const {
@@ -446,8 +530,7 @@ void Window::pointer_move(float x, float y) {
         const LayoutNode* n = layout::find(m.laid, *m.dragging);
         if (auto g = n ? scrollbar_geometry(*n) : std::nullopt) {
             float room = g->track.h - g->thumb.h;
-            float offset = m.drag_start_offset + (y - m.drag_start_y) * (room > 0 ? n->scroll_max / room : 0);
-            m.scroll[*m.dragging] = std::clamp(offset, 0.0f, n->scroll_max);
+            m.scroll_to(*n, m.drag_start_offset + (y - m.drag_start_y) * (room > 0 ? n->scroll_max / room : 0));
             m.relayout();
         }
         return;
@@ -468,7 +551,7 @@ void Window::pointer_press(float x, float y) {
         if (!g || !n->id() || !g->track.contains(x, y)) continue;
         if (!g->thumb.contains(x, y)) {  // a click on the track jumps a page
             float page = n->padding_box().h * (y < g->thumb.y ? -1.0f : 1.0f);
-            m.scroll[*n->id()] = std::clamp(n->scroll_y + page, 0.0f, n->scroll_max);
+            m.scroll_to(*n, n->scroll_y + page);
             m.relayout();
             return;
         }
@@ -478,11 +561,6 @@ void Window::pointer_press(float x, float y) {
         return;
     }
     m.pressed = m.target_at(x, y);
-    if (m.pressed) return;
-    bool on_title_bar = std::any_of(path.begin(), path.end(), [](const LayoutNode* n) {
-        return std::holds_alternative<TitleBarContent>(n->element->element_content());
-    });
-    if (on_title_bar && m.surface && m.surface->windowHandle()) m.surface->windowHandle()->startSystemMove();
 }
 
 void Window::pointer_release(float x, float y) {
@@ -514,7 +592,7 @@ void Window::wheel(float x, float y, float dy) {
         if (!n->scrolls || n->scroll_max <= 0 || !n->id()) continue;
         float next = std::clamp(n->scroll_y - dy, 0.0f, n->scroll_max);
         if (next == n->scroll_y) continue;
-        m.scroll[*n->id()] = next;
+        m.scroll_to(*n, next);
         m.relayout();
         return;
     }

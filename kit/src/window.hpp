@@ -1,7 +1,9 @@
 // Windows: a window hosts one view. It renders the view's tree, lays it out, paints it, and
 // handles the pointer by element id: hover (repaint), click (press and release on the same
 // element), cursor shape, wheel and scroll-bar scrolling per scrolling element id, and it places
-// the line editors of text inputs. Hover state and scroll offsets survive re-renders.
+// the line editors of text inputs. Hover state and scroll offsets survive re-renders; what the
+// tree asks of the offsets (Element::scroll_key, follow_end, reveal) is settled after each
+// layout. Text in a window breaks inside a word that is longer than its line (window_text).
 #pragma once
 
 #include <expected>

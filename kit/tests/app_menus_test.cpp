@@ -74,6 +74,16 @@ TEST(AppMenus, RealisedWithKeystrokesAndDispatch) {
     EXPECT_EQ(dispatched, (std::vector<std::string>{"quit", "close"}));
 }
 
+TEST(AppMenus, TitlesShowAsWritten) {
+    kit_test::TestApp test;
+    kit::Menu menu{"R&D", {kit::MenuItem::action_item("Save & Quit", Quit{})}};
+    QMenu native;
+    kit::native_menu::fill(native, kit::MenuBars::entries(menu, test.app));
+    // iconText reads the text Qt was handed as its menus show it.
+    EXPECT_EQ(native.actions()[0]->iconText(), "Save & Quit");
+    EXPECT_EQ(kit::native_menu::shown(native.actions()[0]->text()), "Save & Quit");
+}
+
 TEST(AppMenus, NothingIsDrawnInsideWindowsWithoutGlobalMenu) {
     kit_test::TestApp test;
     QWidget before;

@@ -1,7 +1,9 @@
 // The kit's layout against a browser: each fixture holds a small tree as CSS and the boxes
-// headless chromium computed for it (scripts/layout-fixtures); the kit must agree.
+// headless chromium computed for it (scripts/layout-fixtures); the kit must agree. Then the line
+// breaker, scroll offsets and hover on small trees.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -82,6 +84,8 @@ void apply(kit::Element& e, const std::string& k, const std::string& v) {
         e.overflow_y_scroll();
     } else if (k == "white-space") {
         e.whitespace_nowrap();
+    } else if (k == "overflow-wrap") {
+        e.overflow_wrap_anywhere(v == "anywhere");
     } else {
         ADD_FAILURE() << "fixture uses an unknown property " << k;
     }
@@ -106,7 +110,9 @@ TEST_P(BrowserFixture, BoxesMatchTheBrowser) {
     json fixture = json::parse(in);
     kit::Element root = build(fixture["tree"]);
     kit::FixedMeasurer measurer(0.6f, 1.0f);
-    kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10}};
+    // Scroll bars take room only where the fixture's browser showed them.
+    kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10},
+                           .scrollbar = fixture.value("scrollbar_px", 0.0f)};
     auto vp = fixture["viewport"];
     kit::LayoutNode laid = kit::layout::compute(root, vp[0].get<float>(), vp[1].get<float>(), input);
     for (auto& [id, box] : fixture["boxes"].items()) {
@@ -151,6 +157,35 @@ TEST(Layout, ScrollContainersClampTheirOffset) {
         EXPECT_EQ(s->scroll_max, 70);
         EXPECT_EQ(s->scroll_y, c.used);
         EXPECT_EQ(kit::layout::find(laid, "inner")->box.y, -c.used);
+    }
+}
+
+TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
+    auto width = [](std::string_view s) {  // 1 per code point
+        return static_cast<float>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+    };
+    struct Case {
+        std::string text;
+        std::optional<float> max;
+        bool anywhere;
+        std::vector<std::string_view> lines;
+    };
+    const Case cases[] = {
+        {"one two three", std::nullopt, true, {"one two three"}},
+        {"one two three", 7, false, {"one two", "three"}},
+        {"  one   two  ", 3, false, {"one", "two"}},
+        {"", 5, true, {""}},
+        {"a 0123456789 b", 4, false, {"a", "0123456789", "b"}},
+        {"a 0123456789 b", 4, true, {"a", "0123", "4567", "89 b"}},
+        {"0123456789", 0, true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"ab  c", 0, true, {"a", "b", "c"}},
+        {"   ", 0, true, {""}},
+        {"0123456789", 0.5f, true, {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"}},
+        {"héééllo wörld", 3, true, {"héé", "éll", "o", "wör", "ld"}},  // whole code points
+    };
+    for (const auto& c : cases) {
+        auto lines = kit::break_lines(c.text, c.max, width, c.anywhere);
+        EXPECT_EQ(lines, c.lines) << c.text << " at " << c.max.value_or(-1) << (c.anywhere ? " anywhere" : "");
     }
 }
 

@@ -38,12 +38,14 @@ kit::RgbaImage square_icon() {
     return image;
 }
 
+// Menus and items are found by the text Qt shows for them (iconText reads the text Qt was handed
+// as its menus do: "&&" is "&", a lone "&" marks a mnemonic and is not shown).
 QMenu* menu_with(const QString& title) {
     for (auto* widget : QApplication::topLevelWidgets()) {
         auto* menu = qobject_cast<QMenu*>(widget);
         if (!menu) continue;
         for (auto* action : menu->actions()) {
-            if (action->text() == title) return menu;
+            if (action->iconText() == title) return menu;
         }
     }
     return nullptr;
@@ -51,7 +53,7 @@ QMenu* menu_with(const QString& title) {
 
 QAction* action_in(QMenu& menu, const QString& title) {
     for (auto* action : menu.actions()) {
-        if (action->text() == title) return action;
+        if (action->iconText() == title) return action;
         if (auto* sub = action->menu()) {
             if (auto* found = action_in(*sub, title)) return found;
         }
@@ -188,6 +190,34 @@ TEST(Tray, MenuClicksArriveThroughTheQueue) {
 
     tray.reset();  // dropping the item removes it
     EXPECT_FALSE(tray_window_exists());
+}
+
+TEST(Tray, MenuTitlesShowAsWritten) {
+    auto desktop = Desktop::start(true);
+    kit_test::TestApp test;
+    auto created = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});
+    ASSERT_TRUE(created) << created.error();
+    auto tray = std::move(*created);
+    const std::vector<std::string> titles = {"AT&T Phone · 77% · USB", "R&D unit — tap Allow on the phone", "&&&",
+                                             "Tom & Jerry's"};
+    kit::TrayMenu phone;
+    auto mirror = phone.item("Mirror & more");
+    kit::TrayMenu menu;
+    menu.submenu(titles[0], std::move(phone));
+    menu.item(titles[1], false);
+    menu.item(titles[2]);
+    menu.item(titles[3]);
+    tray->set_menu(menu);
+
+    auto* native = menu_with(QString::fromStdString(titles[1]));
+    ASSERT_TRUE(native);
+    std::vector<std::string> shown;
+    for (auto* action : native->actions()) shown.push_back(action->iconText().toStdString());
+    EXPECT_EQ(shown, titles);
+    EXPECT_EQ(native->actions()[0]->menu()->actions()[0]->iconText(), "Mirror & more");
+    EXPECT_EQ(tray->shown_titles(), titles);
+    EXPECT_TRUE(tray->choose({titles[0], "Mirror & more"}));
+    EXPECT_EQ(tray->next_click(), mirror);
 }
 
 TEST(Tray, TemplateIconTakesTheTraysColour) {

@@ -1,5 +1,6 @@
-// Windows offscreen: the kit's gallery picture, clicks and hover by id, scrolling, text inputs
-// kept across renders, coalesced frames and the icon cache.
+// Windows offscreen: the kit's gallery picture, clicks and hover by id, scrolling (offsets kept,
+// keyed, following the end, bringing elements into view, room for the bar), text inputs kept
+// across renders, coalesced frames and the icon cache.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -263,20 +264,148 @@ TEST(Window, RootViewSetsTheRemSizeAndAttachesTheInnerView) {
     EXPECT_FALSE(kit::Root::notification_layer(*w, app).has_value());
 }
 
-TEST(Window, TitleBarTakesNoClickFromWhatLiesUnderIt) {
+// The system's frame holds the title bar: no band over the content takes clicks at its top.
+TEST(Window, ClicksAtTheTopReachTheContent) {
     kit::App app;
     int clicks = 0;
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-        return kit::div().size_full().relative()
-            .child(kit::div().id("under").h(kit::px(100)).on_click([&](kit::App&) { ++clicks; }))
-            .child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(kit::title_bar()));
+        auto root = kit::div().size_full().relative()
+                        .child(kit::div().id("top").h(kit::px(30)).on_click([&](kit::App&) { ++clicks; }));
+        if (auto bar = kit::title_bar())
+            root.child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(std::move(*bar)));
+        return root;
     });
     auto w = open(app, view);
-    w->pointer_press(10, 20);  // on the title bar: a window move, not a click
-    w->pointer_release(10, 20);
-    w->pointer_press(10, 60);
-    w->pointer_release(10, 60);
-    EXPECT_EQ(clicks, 1);
+    for (float y : {2.0f, 12.0f, 24.0f}) {
+        w->pointer_press(10, y);
+        w->pointer_release(10, y);
+    }
+    EXPECT_EQ(clicks, 3);
+}
+
+// A scroll container's offset belongs to its key: another key starts at the top, the same one
+// keeps its place across renders.
+TEST(Window, AScrollContainerWithANewKeyStartsAtItsTop) {
+    kit::App app;
+    std::string key = "a";
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        auto list = kit::div().id("list").h(kit::px(100)).overflow_y_scroll().scroll_key(key);
+        for (int i = 0; i < 10; ++i) list.child(kit::div().h(kit::px(30)));
+        return kit::div().child(std::move(list));
+    });
+    auto w = open(app, view);
+    auto offset = [&] { return kit::layout::find(*w->laid_out(), "list")->scroll_y; };
+    struct Case {
+        const char* key;
+        float wheel, offset;
+    };
+    for (Case c : {Case{"a", -80, 80}, Case{"a", 0, 80}, Case{"b", 0, 0}, Case{"b", -40, 40}, Case{"a", 0, 0}}) {
+        key = c.key;
+        w->render_now();
+        if (c.wheel != 0) w->wheel(20, 20, c.wheel);
+        EXPECT_EQ(offset(), c.offset) << c.key;
+    }
+}
+
+// A follower opens at its end and stays there as content arrives; scrolled up it stays put until
+// scrolled back to the end; gone and back, it opens at its end again.
+TEST(Window, AFollowerShowsItsNewestContentUnlessScrolledUp) {
+    kit::App app;
+    int lines = 10;
+    bool shown = true;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        auto log = kit::div().id("log").max_h(kit::px(100)).overflow_y_scroll().follow_end();
+        for (int i = 0; i < lines; ++i) log.child(kit::div().h(kit::px(20)));
+        return shown ? kit::div().child(std::move(log)) : kit::div();
+    });
+    auto w = open(app, view);
+    auto log = [&] { return kit::layout::find(*w->laid_out(), "log"); };
+    auto at_end = [&] { return log()->scroll_y == log()->scroll_max; };
+    EXPECT_EQ(log()->scroll_y, 100);
+    lines = 12;
+    w->render_now();
+    EXPECT_EQ(log()->scroll_y, 140);
+    w->wheel(20, 20, 60);  // up
+    lines = 15;
+    w->render_now();
+    EXPECT_EQ(log()->scroll_y, 80) << "scrolled up, it stays where the user left it";
+    w->wheel(20, 20, -1000);
+    lines = 16;
+    w->render_now();
+    EXPECT_TRUE(at_end()) << "back at the end, it follows again";
+    w->wheel(20, 20, 50);
+    shown = false;
+    w->render_now();
+    shown = true;
+    w->render_now();
+    EXPECT_TRUE(at_end()) << "shown again, it opens at its end";
+}
+
+// Each new stamp scrolls the containers around its element, nested ones too, just far enough to
+// show it; a stamp already shown moves nothing.
+TEST(Window, ANewStampBringsItsElementIntoView) {
+    kit::App app;
+    std::uint64_t stamp = 1;
+    float note_at = 0;  // where the note sits in the inner list
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        auto inner = kit::div().id("inner").w(kit::px(100)).h(kit::px(100)).overflow_y_scroll();
+        inner.child(kit::div().h(kit::px(note_at)))
+            .child(kit::div().id("note").h(kit::px(20)).reveal(stamp))
+            .child(kit::div().h(kit::px(300)));
+        return kit::div().size_full().child(kit::div().id("outer").size_full().overflow_y_scroll()
+            .child(kit::div().h(kit::px(400)))
+            .child(std::move(inner))
+            .child(kit::div().h(kit::px(600))));
+    });
+    auto w = open(app, view);  // 400 × 300
+    auto box = [&](const char* id) { return kit::layout::find(*w->laid_out(), id)->box; };
+    auto in_window = [&] { return box("note").y >= 0 && box("note").y + box("note").h <= 300; };
+    auto in_inner = [&] { return box("note").y >= box("inner").y && box("note").y + 20 <= box("inner").y + 100; };
+    EXPECT_TRUE(in_window()) << "the first frame shows the note";
+    EXPECT_TRUE(in_inner());
+    w->wheel(300, 150, -700);
+    EXPECT_FALSE(in_window());
+    w->render_now();
+    EXPECT_FALSE(in_window()) << "a stamp already shown moves nothing";
+    struct Case {
+        float note_at;
+        float wheel;  // turned over the outer column first: up (> 0) or down (< 0)
+    };
+    for (Case c : {Case{0, 1000}, Case{250, -1000}, Case{150, 0}}) {
+        note_at = c.note_at;
+        w->render_now();
+        if (c.wheel != 0) w->wheel(300, 5, c.wheel);
+        ++stamp;
+        w->render_now();
+        EXPECT_TRUE(in_window()) << c.note_at;
+        EXPECT_TRUE(in_inner()) << c.note_at;
+    }
+}
+
+// An overflowing scroll container keeps the bar's width at its right free of content.
+TEST(Window, TheScrollBarCoversNoContent) {
+    kit::App app;
+    int rows = 3;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        auto list = kit::div().id("list").flex_col().h(kit::px(100)).overflow_y_scroll().p(kit::px(4));
+        for (int i = 0; i < rows; ++i)
+            list.child(kit::div().id(kit::ElementId("row", static_cast<std::size_t>(i))).h(kit::px(30)).flex_shrink_0());
+        return kit::div().w(kit::px(200)).child(std::move(list));
+    });
+    auto w = open(app, view);
+    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192) << "no bar, no room kept";
+    rows = 5;
+    w->render_now();
+    const kit::LayoutNode* list = kit::layout::find(*w->laid_out(), "list");
+    auto bar = kit::scrollbar_geometry(*list);
+    ASSERT_TRUE(bar);
+    for (std::size_t i = 0; i < 5; ++i) {
+        const auto& row = kit::layout::find(*w->laid_out(), kit::ElementId("row", i))->box;
+        EXPECT_LE(row.x + row.w, bar->track.x) << i;
+    }
+    rows = 3;  // the last frame had the bar: this one is laid out with its room first, then without
+    w->render_now();
+    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192) << "the bar gone, its room too";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The main window's frame: the root with its gradient, the sidebar beside the scrolling content
-// column (banner strip, then the page shown), the title-bar overlay and the kit's layers.
+// column (banner strip, then the page shown), the title-bar overlay where the window draws its
+// own title bar, and the kit's layers.
 #include "app.hpp"
 #include "browser.hpp"
 #include "components.hpp"
@@ -20,14 +21,22 @@ kit::Element page_shown(Pocketglass& view, kit::Window& window, kit::App& cx) {
     }
 }
 
+// What the content column shows: a page, for a mode page of the selected phone. Another one
+// opens at its top.
+std::string shown_key(const Pocketglass& view) {
+    std::string key = std::to_string(static_cast<int>(view.page));
+    if (page_mode(view.page) && view.selected) key += "|" + *view.selected;
+    return key;
+}
+
 // The scrolling column: at most 860 px wide, centred.
 kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx) {
     auto column = kit::div().flex_col().gap(kit::rem(1));
     if (auto banner = view.banner_strip(cx)) column.child(std::move(*banner));
     column.child(page_shown(view, window, cx));
     return kit::div().id("content").flex_1().h_full().min_w(kit::px(0)).overflow_y_scroll()
-        .child(kit::div().w_full().max_w(kit::px(content_max_width)).mx_auto()
-                   .pt(kit::px(52)).pr(kit::rem(2)).pb(kit::rem(2)).pl(kit::rem(2))
+        .scroll_key(shown_key(view))
+        .child(kit::div().w_full().max_w(kit::px(content_max_width)).mx_auto().p(kit::rem(2))
                    .child(std::move(column)));
 }
 
@@ -39,9 +48,9 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
                                              kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
                     .child(kit::div().flex_row().size_full()
                                .child(sidebar(cx))
-                               .child(content_column(*this, window, cx)))
-                    .child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0))
-                               .child(kit::title_bar()));
+                               .child(content_column(*this, window, cx)));
+    if (auto bar = kit::title_bar())
+        root.child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(std::move(*bar)));
     if (auto layer = kit::Root::dialog_layer(window, cx)) root.child(std::move(*layer));
     if (auto layer = kit::Root::notification_layer(window, cx)) root.child(std::move(*layer));
     return root;

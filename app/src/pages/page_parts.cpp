@@ -20,12 +20,17 @@ std::optional<kit::Element> Pocketglass::status_line() const {
     if (!status) return std::nullopt;
     const auto& [ok, message] = *status;
     kit::Hsla color = ok ? kit::rgb(0x4ade80) : kit::rgb(0xf87171);
-    return kit::div().flex_row().w_full().items_center().gap(kit::rem(0.5))
+    return kit::div().id("status").reveal(status_stamp).flex_row().w_full().items_center().gap(kit::rem(0.5))
         .py(kit::rem(0.75)).px(kit::rem(1)).rounded(kit::px(12)).border_1()
         .bg(color.opacity(0.1f)).border_color(color.opacity(0.25f))
         .child(kit::icon(ok ? "circle-check" : "triangle-alert").size(kit::px(15)).text_color(color))
         .child(kit::div().flex_1().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
                    .child(kit::text(message)));
+}
+
+void Pocketglass::set_status(bool ok, std::string text) {
+    status.emplace(ok, std::move(text));
+    ++status_stamp;
 }
 
 kit::ClickHandler Pocketglass::listener(std::function<void(Pocketglass&, kit::App&)> handler) {

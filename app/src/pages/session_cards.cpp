@@ -109,8 +109,9 @@ kit::Element session_log(Pocketglass& view) {
         shown.child(kit::div().text_size(kit::rem(0.75)).text_color(ui::colors::secondary_text())
                         .child(kit::text(std::move(lines[i]))));
     }
+    // It opens at the newest line and follows the lines as they arrive, unless scrolled up.
     return std::move(card).child(
-        kit::div().id("log-scroll").max_h(kit::px(260)).overflow_y_scroll().child(std::move(shown)));
+        kit::div().id("log-scroll").max_h(kit::px(260)).overflow_y_scroll().follow_end().child(std::move(shown)));
 }
 
 }  // namespace mode_cards

@@ -133,7 +133,7 @@ kit::Element Pocketglass::sidebar(kit::App& cx) {
                       .child(std::move(list));
 
     return kit::div().flex_col().w(kit::px(236)).flex_shrink_0().h_full()
-        .pt(kit::px(48)).pr(kit::rem(0.75)).pb(kit::rem(0.75)).pl(kit::rem(0.75)).gap(kit::rem(1))
+        .p(kit::rem(0.75)).gap(kit::rem(1))
         .bg(kit::hsla(237.6f / 360, 0.30f, 0.06f, 0.55f)).border_r(kit::px(1))
         .border_color(ui::colors::white_at(0.08f))
         .child(brand())

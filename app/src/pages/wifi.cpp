@@ -40,8 +40,9 @@ kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
         .child(usb_card()).child(wifi_phones_card()).child(remembered_card(cx));
 }
 
-void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task) {
+void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task, std::string control) {
     wifi_task = std::move(task);
+    wifi_control = std::move(control);
     notify();
 }
 
@@ -107,12 +108,12 @@ kit::Element Pocketglass::code_body() {
         if (!pairing::normalize_pair_address(address)) invalid = PairError::InvalidAddress{};
         else if (!pairing::normalize_code(code)) invalid = PairError::InvalidCode{};
         if (invalid) {
-            view.status = {false, strings::pair_error(*invalid)};
+            view.set_status(false, strings::pair_error(*invalid));
             view.notify();
             return;
         }
-        view.status = {true, "Pairing… keep the dialog open on the phone."};
-        view.start_wifi(tasks::spawn([address, code] { return jobs::pair_code(address, code); }));
+        view.set_status(true, "Pairing… keep the dialog open on the phone.");
+        view.start_wifi(tasks::spawn([address, code] { return jobs::pair_code(address, code); }), "pair-code");
     });
     auto fields = kit::div().flex_row().flex_wrap().items_end().gap(kit::rem(0.5))
         .child(field("IP address & port", pair_address_input).flex_1().min_w(kit::px(200)))

@@ -37,6 +37,14 @@ bool service_connected(const MdnsService& service, const Serials& listed) {
 
 kit::Element connected_chip() { return ui::chip(kit::Icon("wifi"), "Connected", kit::rgb(0x4ade80)); }
 
+// A row's control that starts a Wi-Fi job: enabled while none runs, and the one that started the
+// running job says so.
+kit::Element job_button(const Pocketglass& view, std::string id, const char* icon, const char* label,
+                        const char* busy_label, kit::ClickHandler click) {
+    const char* shown = view.wifi_task && view.wifi_control == id ? busy_label : label;
+    return ui::ghost_button(std::move(id), kit::Icon(icon), shown, !view.wifi_task, std::move(click));
+}
+
 // The card's rows, or the muted text when there are none.
 kit::Element with_rows(kit::Element card, std::vector<kit::Element> rows, std::string_view empty) {
     if (rows.empty()) return std::move(card).child(ui::muted(empty));
@@ -49,13 +57,13 @@ kit::Element Pocketglass::discovered_card() {
     Serials listed = listed_serials(devices);
     std::vector<kit::Element> rows;
     for (const auto& service : discovered) {
-        auto connect = listener([address = service.address](Pocketglass& view, kit::App&) {
-            view.start_wifi(tasks::spawn([address] { return jobs::connect_discovered(address); }));
+        std::string id = "mdns-" + service.address;
+        auto connect = listener([address = service.address, id](Pocketglass& view, kit::App&) {
+            view.start_wifi(tasks::spawn([address] { return jobs::connect_discovered(address); }), id);
         });
         auto control = service_connected(service, listed)
                            ? connected_chip()
-                           : ui::ghost_button("mdns-" + service.address, kit::Icon("plug"), "Connect",
-                                              !wifi_task, connect);
+                           : job_button(*this, id, "plug", "Connect", "Connecting…", connect);
         rows.push_back(ui::setting_row(fmt::format("Android phone at {}", service.host()),
                                        service.address, std::move(control)));
     }
@@ -69,12 +77,12 @@ kit::Element Pocketglass::address_card() {
     auto connect = listener([input = connect_input](Pocketglass& view, kit::App&) {
         std::string address(text::trim(input->text()));
         if (!wireless::normalize_address(address)) {
-            view.status = {false, "Enter an address like 192.168.1.42:37123."};
+            view.set_status(false, "Enter an address like 192.168.1.42:37123.");
             view.notify();
             return;
         }
         // The job normalizes again; it gets the text as typed.
-        view.start_wifi(tasks::spawn([address] { return jobs::connect_address(address); }));
+        view.start_wifi(tasks::spawn([address] { return jobs::connect_address(address); }), "connect");
     });
     return ui::card()
         .child(ui::card_title("link", "Connect with IP address and port"))
@@ -91,13 +99,12 @@ kit::Element Pocketglass::usb_card() {
     std::vector<kit::Element> rows;
     for (const auto& phone : devices) {
         if (!phone.ready() || phone.wireless) continue;
-        auto move = listener([serial = phone.serial, name = phone.display_name()](
-                                             Pocketglass& view, kit::App&) {
-            view.start_wifi(tasks::spawn([serial, name] { return jobs::move_to_wifi(serial, name); }));
+        std::string id = "tcp-" + phone.serial;
+        auto move = listener([serial = phone.serial, name = phone.display_name(), id](Pocketglass& view, kit::App&) {
+            view.start_wifi(tasks::spawn([serial, name] { return jobs::move_to_wifi(serial, name); }), id);
         });
         rows.push_back(ui::setting_row(phone.display_name(), "Same Wi-Fi network as this computer.",
-                                       ui::ghost_button("tcp-" + phone.serial, kit::Icon("wifi"),
-                                                        "Switch to Wi-Fi", !wifi_task, move)));
+                                       job_button(*this, id, "wifi", "Switch to Wi-Fi", "Switching to Wi-Fi…", move)));
     }
     return with_rows(ui::card().child(ui::card_title("usb", "Move a USB phone to Wi-Fi")), std::move(rows),
                      "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.");
@@ -107,14 +114,14 @@ kit::Element Pocketglass::wifi_phones_card() {
     std::vector<kit::Element> rows;
     for (const auto& phone : devices) {
         if (!phone.wireless) continue;
-        auto disconnect = listener([serial = phone.serial](Pocketglass& view, kit::App&) {
+        std::string id = "disc-" + phone.serial;
+        auto disconnect = listener([serial = phone.serial, id](Pocketglass& view, kit::App&) {
             // Automatic reconnects leave it alone from now on, even if this disconnect fails.
             view.disconnected.insert(serial);
-            view.start_wifi(tasks::spawn([serial] { return jobs::disconnect(serial); }));
+            view.start_wifi(tasks::spawn([serial] { return jobs::disconnect(serial); }), id);
         });
         rows.push_back(ui::setting_row(phone.display_name(), phone.serial,
-                                       ui::ghost_button("disc-" + phone.serial, kit::Icon("close"),
-                                                        "Disconnect", !wifi_task, disconnect)));
+                                       job_button(*this, id, "close", "Disconnect", "Disconnecting…", disconnect)));
     }
     return with_rows(ui::card().child(ui::card_title("wifi", "Phones on Wi-Fi")), std::move(rows),
                      "No phones on Wi-Fi yet.");
@@ -124,9 +131,10 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
     Serials listed = listed_serials(devices);
     std::vector<kit::Element> rows;
     for (const auto& phone : remembered.wifi) {
-        auto connect = listener([phone](Pocketglass& view, kit::App&) {
-            view.start_wifi(
-                tasks::spawn([phone] { return jobs::connect_remembered(phone.address, phone.name); }));
+        std::string id = "rc-" + phone.address;
+        auto connect = listener([phone, id](Pocketglass& view, kit::App&) {
+            view.start_wifi(tasks::spawn([phone] { return jobs::connect_remembered(phone.address, phone.name); }),
+                            id);
         });
         // Forgetting starts no job, so it stays available while one runs.
         auto forget = listener([address = phone.address](Pocketglass& view, kit::App&) {
@@ -137,8 +145,7 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
         auto controls = kit::div().flex_row().items_center().gap(kit::rem(0.25))
             .child(listed.contains(phone.address)
                        ? connected_chip()
-                       : ui::ghost_button("rc-" + phone.address, kit::Icon("plug"), "Connect", !wifi_task,
-                                          connect))
+                       : job_button(*this, id, "plug", "Connect", "Connecting…", connect))
             .child(ui::icon_button("rf-" + phone.address, kit::Icon("close"), forget));
         rows.push_back(ui::setting_row(phone.display_name(), phone.address, std::move(controls)));
     }
