@@ -177,9 +177,9 @@ TEST_F(Sessions, EngineThatCannotStartIsLoggedForEachAttempt) {
 }
 
 TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
-    tools.set_scrcpy("exit-after", "1.5");
     SessionManager manager(log);
     ASSERT_TRUE(manager.launch(plain(serial)));
+    tools.set_scrcpy("end", "");  // as when the phone goes away
     ASSERT_TRUE(eventually([&] { return manager.running().empty(); }));
     EXPECT_TRUE(contains(log.lines(), "Session for " + serial + " closed."));
     EXPECT_FALSE(manager.config_for(serial));

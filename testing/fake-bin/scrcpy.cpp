@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
@@ -326,16 +327,22 @@ void sleep_seconds(double seconds) {
     for (;;) ::pause();
 }
 
-// A session: runs until SIGINT (exit 0), or `exit-after` seconds (phone disconnected).
+// A session: runs until SIGINT (exit 0), or until the `end` knob appears or `exit-after` seconds
+// have passed (then with `exit-code`, by default 2: phone disconnected).
 [[noreturn]] void stay_up() {
     const std::string mode = knob_text("mode", "run");
     const int code = std::atoi(knob_text("exit-code", mode == "exit" ? "0" : "2").c_str());
     if (mode == "exit") std::exit(code);
-    if (const std::string after = knob_text("exit-after", ""); !after.empty()) {
-        sleep_seconds(std::strtod(after.c_str(), nullptr));
-        std::exit(code);
+    using clock = std::chrono::steady_clock;
+    std::optional<clock::time_point> deadline;
+    if (const std::string after = knob_text("exit-after", ""); !after.empty())
+        deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
+                                      std::chrono::duration<double>(std::strtod(after.c_str(), nullptr)));
+    // A test ends the session when its own steps are done: no timer of the fake races them.
+    for (;;) {
+        if ((deadline && clock::now() >= *deadline) || knob("end")) std::exit(code);
+        sleep_seconds(0.02);
     }
-    sleep_forever();
 }
 
 }  // namespace
