@@ -165,8 +165,12 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
         wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
     }
     start(wrapper);
-    if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
-        GTEST_SKIP() << "this machine cannot make such a folder";
+    // Either the window comes, or the wrapper ends first, with 77 when it cannot make the folder.
+    if (auto shown = program->wait_for("the window", [](const json&) { return true; }); !shown) {
+        auto ended = program->wait_exit(std::chrono::seconds(30));
+        if (ended && ended->describe() == "exit status: 77") GTEST_SKIP() << "this machine cannot make such a folder";
+        FAIL() << shown.message();
+    }
 
     ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
     ASSERT_NO_FATAL_FAILURE(quit(*program));
