@@ -39,8 +39,8 @@ LaunchConfig game(const std::string& serial) {
             .gamepad = true};
 }
 
-// For engines that must end during their start check: the fake engine is a script, and on a
-// busy machine its start alone can take longer than the usual 0.9 s.
+// For engines that must end during their start check: on a very busy machine even a small
+// program's start can take longer than the usual 0.9 s.
 constexpr StartCheck patient_check{.checks = 6, .interval = std::chrono::milliseconds(500)};
 
 bool alive(int pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
