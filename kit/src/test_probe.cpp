@@ -9,7 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
@@ -145,10 +145,18 @@ private:
         doc.insert("longest_pause_ms", longest_pause_ms_);
         doc.insert("pauses", pauses_);
         if (!tray_.isEmpty()) doc.insert("tray", tray_);
-        QSaveFile out(file_);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        out.write(QJsonDocument(doc).toJson(QJsonDocument::Compact));
-        out.commit();
+        // Replaced whole by a rename but never synced to disk: a sync can keep the UI thread
+        // waiting for tens of milliseconds while other programs write much, which the pauses
+        // above would count, and the file needs to outlive nothing but the test.
+        const QString temporary = file_ + ".tmp";
+        QFile out(temporary);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return;
+        const QByteArray bytes = QJsonDocument(doc).toJson(QJsonDocument::Compact);
+        const bool written = out.write(bytes) == bytes.size();
+        out.close();
+        if (!written || std::rename(QFile::encodeName(temporary).constData(),
+                                    QFile::encodeName(file_).constData()) != 0)
+            QFile::remove(temporary);
     }
 
     QString file_;
