@@ -33,33 +33,52 @@ void quit(Program& program) {
     EXPECT_TRUE(ended->success()) << ended->describe();
 }
 
+// While adb hangs the sidebar says there is no phone yet, until the listing's 15 s limit passes
+// and it shows that failure instead; how long the test's steps take decides which one it sees.
+bool lists_no_phone(const json& p) {
+    return shows(p, "No phone yet", "phones") || shows(p, "timed out after 15 s", "phones");
+}
+
 }  // namespace
 
 TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
     tools.set_adb("hang", "");
     start();
-    ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return shows(p, "No phone yet"); }));
+    ASSERT_TRUE(program->wait_for("the window", lists_no_phone));
 
     // Each page starts tool work of its own that then hangs: the Doctor's checks, the Wi-Fi
     // page's discovery and QR pairing, and the listing that the refresh button forces. The first
     // visit of each page only fills the painter's caches; the second round is the one measured.
+    auto doctor_checks = [&] {
+        ASSERT_TRUE(program->click("nav-doctor"));
+        // The Doctor checks once per start; should its checks have reached their time-outs
+        // already, they are run again so that they hang while the round is measured.
+        auto checking = [](const json& p) { return shows(p, "Checking…", "rerun"); };
+        auto done = [](const json& p) { return shows(p, "Run again", "rerun"); };
+        ASSERT_TRUE(program->wait_for("the Doctor's checks", [&](const json& p) { return checking(p) || done(p); }));
+        if (!checking(program->probe())) ASSERT_TRUE(program->click("rerun"));
+        ASSERT_TRUE(program->wait_for("Checking… on the Doctor page", checking));
+    };
     const std::pair<const char*, const char*> steps[] = {
-        {"nav-doctor", "Checking…"},
         {"nav-wifi", "Looking for phones with Wireless debugging turned on…"},
         {"nav-settings", "Menu bar launcher"},
         {"refresh", "Menu bar launcher"},
-        {"nav-mirror", "No phone yet"},
     };
     auto run_steps = [&] {
+        doctor_checks();
         for (const auto& [control, text] : steps) {
             ASSERT_TRUE(program->click(control));
             ASSERT_TRUE(program->wait_for(fmt::format("{} after clicking {}", text, control),
                                           [&](const json& p) { return shows(p, text); }));
         }
+        ASSERT_TRUE(program->click("nav-mirror"));
+        ASSERT_TRUE(program->wait_for("the Mirror page without a phone", [](const json& p) {
+            return shows(p, "Connect your Android phone", "content") && lists_no_phone(p);
+        }));
     };
-    run_steps();
+    ASSERT_NO_FATAL_FAILURE(run_steps());
     auto measured_from = std::chrono::steady_clock::now().time_since_epoch();  // the probe's clock
-    run_steps();
+    ASSERT_NO_FATAL_FAILURE(run_steps());
 
     std::vector<double> pauses;
     const json probe = program->probe();  // held: a range over a temporary's member dangles
@@ -146,8 +165,12 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
         wrapper = {(fs::path(POCKETGLASS_TESTING_BIN_DIR) / program).string(), data_dir().string()};
     }
     start(wrapper);
-    if (auto ended = program->wait_exit(std::chrono::seconds(1)); ended && ended->describe() == "exit status: 77")
-        GTEST_SKIP() << "this machine cannot make such a folder";
+    // Either the window comes, or the wrapper ends first, with 77 when it cannot make the folder.
+    if (auto shown = program->wait_for("the window", [](const json&) { return true; }); !shown) {
+        auto ended = program->wait_exit(std::chrono::seconds(30));
+        if (ended && ended->describe() == "exit status: 77") GTEST_SKIP() << "this machine cannot make such a folder";
+        FAIL() << shown.message();
+    }
 
     ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
     ASSERT_NO_FATAL_FAILURE(quit(*program));

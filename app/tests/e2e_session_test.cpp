@@ -113,9 +113,8 @@ TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSess
     const std::string address = phones->addresses.front();
     ASSERT_EQ(adb->run({"connect", address}), "connected to " + address);
     // Game over Wi-Fi tries game controllers, then standard input, then 30 fps: the engine
-    // refuses the first rung. A session then ends after 5 s, as when the phone goes away.
+    // refuses the first rung.
     tools.set_scrcpy("reject", "--gamepad\n");
-    tools.set_scrcpy("exit-after", "5\n");
     start();
 
     ASSERT_TRUE(program->click("nav-game"));
@@ -126,6 +125,7 @@ TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSess
     ASSERT_TRUE(program->wait_for("the tray title", [](const json& p) { return p["tray"]["title"] == "1"; }));
 
     ASSERT_TRUE(program->click("log-toggle"));
+    tools.set_scrcpy("end", "");  // the session ends as when the phone goes away
     const std::string closed = fmt::format("Session for {} closed.", address);
     ASSERT_TRUE(program->wait_for("the session to end", [&](const json& p) {
         return shows(p, closed) && !has_element(p, "stop") && !shows(p, "Live", "dev-" + address) &&

@@ -132,12 +132,14 @@ TEST(FakeTools, ScrcpyChecksOptionsLikeTheEngine) {
 }
 
 TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
-    struct Case { std::string mode, exit_after; bool interrupt; std::string status; };
+    struct Case { std::string mode, exit_after; bool interrupt, end; std::string status; };
     const Case cases[] = {
-        {"run", "", true, "exit status: 0"},
-        {"ignore-int", "", true, "signal: 9 (SIGKILL)"},
-        {"exit", "", false, "exit status: 0"},
-        {"run", "0.1", false, "exit status: 2"},
+        {"run", "", true, false, "exit status: 0"},
+        {"ignore-int", "", true, false, "signal: 9 (SIGKILL)"},
+        {"exit", "", false, false, "exit status: 0"},
+        {"run", "0.1", false, false, "exit status: 2"},
+        {"run", "", false, true, "exit status: 2"},
+        {"ignore-int", "", false, true, "exit status: 2"},
     };
     for (const auto& c : cases) {
         FakeTools fakes;
@@ -153,6 +155,7 @@ TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
         EXPECT_EQ(read_line(out.get()), "");
         EXPECT_EQ(read_line(out.get()), "\xFF\xFEraw");
         EXPECT_EQ(read_line(err.get()), "  indented");
+        if (c.end) fakes.set_scrcpy("end", "");
         if (c.interrupt) {
             ::kill(child->pid(), SIGINT);
             if (c.mode == "ignore-int") {

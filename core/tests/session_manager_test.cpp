@@ -39,8 +39,8 @@ LaunchConfig game(const std::string& serial) {
             .gamepad = true};
 }
 
-// For engines that must end during their start check: the fake engine is a script, and on a
-// busy machine its start alone can take longer than the usual 0.9 s.
+// For engines that must end during their start check: on a very busy machine even a small
+// program's start can take longer than the usual 0.9 s.
 constexpr StartCheck patient_check{.checks = 6, .interval = std::chrono::milliseconds(500)};
 
 bool alive(int pid) { return kill(pid, 0) == 0 || errno != ESRCH; }
@@ -177,9 +177,9 @@ TEST_F(Sessions, EngineThatCannotStartIsLoggedForEachAttempt) {
 }
 
 TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
-    tools.set_scrcpy("exit-after", "1.5");
     SessionManager manager(log);
     ASSERT_TRUE(manager.launch(plain(serial)));
+    tools.set_scrcpy("end", "");  // as when the phone goes away
     ASSERT_TRUE(eventually([&] { return manager.running().empty(); }));
     EXPECT_TRUE(contains(log.lines(), "Session for " + serial + " closed."));
     EXPECT_FALSE(manager.config_for(serial));

@@ -1,5 +1,5 @@
 // Shared helpers of the core tests: unique temporary folders, scoped environment variables,
-// files, processes, an isolated home, and the fake adb and scrcpy of testing/fake-bin on PATH.
+// files, processes, an isolated home, and the fake adb and scrcpy on PATH.
 #pragma once
 
 #include <signal.h>
@@ -91,7 +91,8 @@ inline bool process_gone(int pid) {
     return fields[2] == "Z";
 }
 
-inline fs::path fake_bin_dir() { return fs::path(POCKETGLASS_TESTING_DIR) / "fake-bin"; }
+// The fake adb and the compiled fake engine, side by side (see testing/CMakeLists.txt).
+inline fs::path fake_bin_dir() { return fs::path(POCKETGLASS_TESTING_BIN_DIR) / "fake-bin"; }
 
 // A temporary HOME (with the XDG folders inside it), so that nothing of the user's real home
 // is read or written.

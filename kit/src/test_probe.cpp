@@ -9,12 +9,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QFile>
 #include <QTimer>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
 
 #include "layout.hpp"
 #include "testing.hpp"
@@ -70,9 +76,59 @@ QJsonArray menu_entries(const std::vector<TrayMenu::Entry>& entries) {
     return out;
 }
 
+// Writes the probe's file on a thread of its own, replaced whole by a rename: the file system can
+// keep a rename waiting for tens of milliseconds while other programs write much, and the UI
+// thread's pauses are what the probe measures. A document not yet written gives way to a newer
+// one. Nothing is synced to disk: the file needs to outlive nothing but the test.
+class FileWriter {
+public:
+    explicit FileWriter(std::string path) : path_(std::move(path)), temporary_(path_ + ".tmp") {
+        std::thread([this] { run(); }).detach();  // lives as long as the probe: for good
+    }
+    void put(QByteArray bytes) {
+        {
+            std::lock_guard lock(mutex_);
+            next_ = std::move(bytes);
+        }
+        ready_.notify_one();
+    }
+
+private:
+    [[noreturn]] void run() {
+        for (;;) {
+            QByteArray bytes;
+            {
+                std::unique_lock lock(mutex_);
+                ready_.wait(lock, [this] { return next_.has_value(); });
+                bytes = std::move(*next_);
+                next_.reset();
+            }
+            write(bytes);
+        }
+    }
+    void write(const QByteArray& bytes) const {
+        int fd = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd < 0) return;
+        bool written = true;
+        for (qsizetype done = 0; written && done < bytes.size();) {
+            ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+            if (n < 0 && errno == EINTR) continue;
+            written = n > 0;
+            if (written) done += n;
+        }
+        ::close(fd);
+        if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0) ::unlink(temporary_.c_str());
+    }
+
+    const std::string path_, temporary_;
+    std::mutex mutex_;
+    std::condition_variable ready_;
+    std::optional<QByteArray> next_;
+};
+
 class Probe {
 public:
-    explicit Probe(QString file) : file_(std::move(file)) {}
+    explicit Probe(const QString& file) : file_(QFile::encodeName(file).toStdString()) {}
 
     void frame(unsigned long window, float width, float height, const LayoutNode& laid) {
         if (frames_++ == 0) {
@@ -145,13 +201,10 @@ private:
         doc.insert("longest_pause_ms", longest_pause_ms_);
         doc.insert("pauses", pauses_);
         if (!tray_.isEmpty()) doc.insert("tray", tray_);
-        QSaveFile out(file_);
-        if (!out.open(QIODevice::WriteOnly)) return;
-        out.write(QJsonDocument(doc).toJson(QJsonDocument::Compact));
-        out.commit();
+        file_.put(QJsonDocument(doc).toJson(QJsonDocument::Compact));
     }
 
-    QString file_;
+    FileWriter file_;
     QJsonObject frame_, tray_;
     QJsonArray pauses_;
     std::uint64_t frames_ = 0;
