@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <functional>
 #include <optional>
 
 #include "app.hpp"
@@ -70,7 +71,7 @@ std::shared_ptr<Pocketglass> many_phones_state() {
 
 // Frames of the page that `make_state` shows. Warm: a first frame has filled the painter's caches;
 // cold: every frame is a page's first, with a painter of its own.
-void frames(benchmark::State& state, std::shared_ptr<Pocketglass> (*make_state)(), bool warm) {
+void frames(benchmark::State& state, const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
@@ -104,6 +105,22 @@ void BM_MirrorPageFirstFrame(benchmark::State& state) { frames(state, mirror_pag
 BENCHMARK(BM_MirrorPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_WifiPageFirstFrame(benchmark::State& state) { frames(state, wifi_page_state, false); }
 BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// Every page in turn (in the order of `Page`), the Wi-Fi page with its QR code, the others with
+// the Mirror page's phones: warm frames (goal: median ≤ 2 ms) and first frames (goal: ≤ 8.3 ms,
+// one frame at 120 Hz).
+std::shared_ptr<Pocketglass> page_state(Page page) {
+    auto view = page == Page::Wifi ? wifi_page_state() : mirror_page_state();
+    view->page = page;
+    return view;
+}
+void BM_PageFrame(benchmark::State& state) {
+    frames(state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, true);
+}
+BENCHMARK(BM_PageFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+void BM_PageFirstFrame(benchmark::State& state) {
+    frames(state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, false);
+}
+BENCHMARK(BM_PageFirstFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_ManyPhonesRenderLayoutPaint(benchmark::State& state) { frames(state, many_phones_state, true); }
 BENCHMARK(BM_ManyPhonesRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_ManyPhonesFirstFrame(benchmark::State& state) { frames(state, many_phones_state, false); }

@@ -1,6 +1,7 @@
 // A stand-in engine for bench/figures: appends the moment it started (CLOCK_MONOTONIC, in ns)
 // and its pid to the file ENGINE_STAMP_FILE names, then stays up until SIGINT or SIGTERM, as a
 // session does. "--version" and "--list-encoders" answer with the banner alone and end at once.
+// With ENGINE_EXIT_CODE set, a session ends at once with that code instead: a launch that fails.
 // A compiled program, so that its own start-up adds next to nothing to the time measured.
 #include <signal.h>
 #include <unistd.h>
@@ -16,6 +17,7 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     for (int i = 1; i < argc; ++i)
         if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "--list-encoders")) return 0;
+    if (const char* code = std::getenv("ENGINE_EXIT_CODE")) return std::atoi(code);
     if (const char* file = std::getenv("ENGINE_STAMP_FILE")) {
         if (FILE* out = std::fopen(file, "a")) {
             std::fprintf(out, "%lld %d\n", static_cast<long long>(

@@ -77,17 +77,14 @@ kit::Element secondary(std::string_view text) {
 }
 
 kit::Element qr(const std::vector<std::vector<bool>>& modules, float cell) {
-    auto grid = kit::div().flex_col();
-    for (const auto& row : modules) {
-        auto line = kit::div().flex_row();
-        for (bool dark : row) {
-            auto box = kit::div().w(kit::px(cell)).h(kit::px(cell));
-            if (dark) box.bg(kit::hsla(0, 0, 0.06f, 1));
-            line.child(std::move(box));
-        }
-        grid.child(std::move(line));
-    }
-    return kit::div().flex_shrink_0().p(kit::px(4 * cell)).rounded(kit::px(12)).bg(kit::white()).child(std::move(grid));
+    // One picture rather than a box per module: a code has hundreds of modules, and each frame
+    // would build, lay out and paint every one of them.
+    kit::Picture code{.columns = modules.empty() ? 0 : static_cast<int>(modules.front().size()),
+                      .rows = static_cast<int>(modules.size()), .ink = kit::hsla(0, 0, 0.06f, 1)};
+    for (const auto& row : modules) code.cells.insert(code.cells.end(), row.begin(), row.end());
+    float width = static_cast<float>(code.columns) * cell, height = static_cast<float>(code.rows) * cell;
+    return kit::div().flex_shrink_0().p(kit::px(4 * cell)).rounded(kit::px(12)).bg(kit::white())
+        .child(kit::picture(std::move(code)).w(kit::px(width)).h(kit::px(height)));
 }
 
 kit::Element icon_tile(kit::Icon icon, float size) {

@@ -2,7 +2,8 @@
 // on the Wi-Fi page (whose pair card tells that this adb cannot pair) shows in the sidebar and on
 // the Doctor page, is mirrored (Live chip, live dot, tray menu) and stopped by quitting, and
 // leaves its stores behind; a launch that falls back to safer settings, and an engine that ends
-// in the middle of a session.
+// in the middle of a session; a failed launch whose log stays open paints no frame while nothing
+// changes.
 #include <fmt/format.h>
 
 #include <cstdint>
@@ -135,4 +136,30 @@ TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSess
     EXPECT_EQ(std::ranges::count(lines, closed), 1);
     EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Attempt 2/3: "); }));
     EXPECT_TRUE(program->running());
+}
+
+// A failed launch opens the session log card, and the root view then asks for a frame on every
+// pass of its loop; a frame that would show what the window shows already is not painted.
+TEST_F(WholeApp, AFailedLaunchWithItsLogOpenPaintsNothingWhileNothingChanges) {
+    add_phone(tools, "R58M1234");
+    tools.set_scrcpy("mode", "exit");
+    tools.set_scrcpy("exit-code", "1");
+    start();
+    ASSERT_TRUE(program->click("start"));
+    ASSERT_TRUE(program->wait_for("the failure, its log open", [](const json& p) {
+        return has_element(p, "log-scroll") && clickable(p, "start");
+    }));
+
+    // Quiet: no frame painted for two seconds, about a dozen passes of the loop.
+    long frames = -1;
+    auto since = std::chrono::steady_clock::now();
+    EXPECT_TRUE(program->wait_for("two seconds without a frame", [&](const json& p) {
+        auto now = std::chrono::steady_clock::now();
+        if (p.value("frames", 0L) != frames) {
+            frames = p.value("frames", 0L);
+            since = now;
+        }
+        return now - since >= std::chrono::seconds(2);
+    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(has_element(program->probe(), "log-scroll"));
 }

@@ -173,6 +173,7 @@ public:
         // Without a session bus Qt finds only the test's own XEmbed tray.
         command.set_env("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
         command.set_env("POCKETGLASS_TEST_PROBE", probe_file_.string());
+        command.set_env("POCKETGLASS_TEST_PROBE_PAUSES", "1");
         command.set_env("PATH", tool_path(tools, scratch / "bin"));
         if (tools.adb_port) command.set_env("ANDROID_ADB_SERVER_PORT", std::to_string(*tools.adb_port));
         auto child = process::Child::spawn(command);

@@ -58,13 +58,18 @@ TEST(Widgets, SettingRowWrapsLongHelpAndKeepsTheControlInTheRow) {
 TEST(Widgets, QrPanelAndIconTileSizes) {
     std::vector<std::vector<bool>> modules(25, std::vector<bool>(25, false));
     modules[0][0] = true;
-    auto laid = kt::lay_out(kit::div().flex_row().child(ui::qr(modules, 5)), 400, 400);
+    auto tree = kit::div().flex_row().child(ui::qr(modules, 5));
+    auto laid = kt::lay_out(tree, 400, 400);
     const auto& panel = laid.children[0];
     EXPECT_EQ(panel.box.w, 165);
     EXPECT_EQ(panel.box.h, 165);
     EXPECT_EQ(panel.children[0].box.x - panel.box.x, 20);
-    EXPECT_EQ(bg(panel.children[0].children[0].children[0].style).to_hex(), "#0f0f0fff");
-    EXPECT_FALSE(panel.children[0].children[0].children[1].style.background.has_value());
+    EXPECT_EQ(panel.children[0].box.w, 125);
+    const auto& code = *std::get<kit::PictureContent>(panel.children[0].element->element_content()).picture;
+    EXPECT_EQ(code.ink.to_hex(), "#0f0f0fff");
+    ASSERT_EQ(code.cells.size(), 625u);
+    EXPECT_TRUE(code.cells[0]);
+    EXPECT_FALSE(code.cells[1]);
 
     struct TileCase {
         float size, radius, icon;

@@ -1,6 +1,7 @@
 // The element tree: a value built afresh on every render. An element has a style, an optional
-// hover style, an optional id, a click handler, children and content (text, an icon or one of
-// the kit's components). Page code builds it with the fluent setters of Fluent.
+// hover style, an optional id, a click handler, children and content (text, an icon, a picture
+// or one of the kit's components). Page code builds it with the fluent setters of Fluent.
+// Pages build hundreds of elements a frame: what few elements use lives apart, behind a pointer.
 #pragma once
 
 #include <cstddef>
@@ -66,7 +67,19 @@ struct InputContent {
     std::shared_ptr<TextInput> input;
 };
 
-using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent>;
+// A picture of square cells, `columns` × `rows`, top row first: a cell that is on is painted in
+// `ink`, one that is off is left clear. It fills its element's box, with sharp cell edges.
+struct Picture {
+    int columns = 0, rows = 0;
+    std::vector<bool> cells;  // rows × columns
+    Hsla ink;
+    bool operator==(const Picture&) const = default;
+};
+struct PictureContent {
+    std::shared_ptr<const Picture> picture;
+};
+
+using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent, PictureContent>;
 
 class Element : public Fluent<Element> {
     using Self = Element;
@@ -78,7 +91,7 @@ public:
 
     KIT_FLUENT(id(ElementId v), (void)s; id_ = std::move(v))
     KIT_FLUENT(on_click(ClickHandler f), (void)s; click_ = std::move(f))
-    KIT_FLUENT(hover(Style over), (void)s; hover_ = std::move(over))
+    KIT_FLUENT(hover(Style over), (void)s; hover_ = std::make_shared<const Style>(std::move(over)))
     KIT_FLUENT(child(Element e), (void)s; children_.push_back(std::move(e)))
     KIT_FLUENT(children(std::vector<Element> es), (void)s;
                for (auto& e : es) children_.push_back(std::move(e)))
@@ -88,34 +101,46 @@ public:
     // its end opens there and stays there as content arrives, unless the user scrolled away from
     // it; an element shows a stamp, and each stamp the window has not seen yet scrolls the
     // containers around the element until it is in view.
-    KIT_FLUENT(scroll_key(std::string key), (void)s; scroll_key_ = std::move(key))
-    KIT_FLUENT(follow_end(), (void)s; follow_end_ = true)
-    KIT_FLUENT(reveal(std::uint64_t stamp), (void)s; reveal_ = stamp)
+    KIT_FLUENT(scroll_key(std::string key), (void)s; view().scroll_key = std::move(key))
+    KIT_FLUENT(follow_end(), (void)s; view().follow_end = true)
+    KIT_FLUENT(reveal(std::uint64_t stamp), (void)s; view().reveal = stamp)
 
     const StyleProps& style() const { return style_; }
-    const std::optional<Style>& hover_style() const { return hover_; }
+    const Style* hover_style() const { return hover_.get(); }
     const std::optional<ElementId>& element_id() const { return id_; }
     const ClickHandler& click_handler() const { return click_; }
     const std::vector<Element>& child_elements() const { return children_; }
     const Content& element_content() const { return content_; }
-    const std::optional<std::string>& scroll_key_value() const { return scroll_key_; }
-    bool follows_end() const { return follow_end_; }
-    const std::optional<std::uint64_t>& reveal_stamp() const { return reveal_; }
+    const std::optional<std::string>& scroll_key_value() const { return view_ ? view_->scroll_key : no_key; }
+    bool follows_end() const { return view_ && view_->follow_end; }
+    const std::optional<std::uint64_t>& reveal_stamp() const { return view_ ? view_->reveal : no_stamp; }
     // The style in force: the base style, with the hover style on top when hovered.
     StyleProps resolved_style(bool hovered) const;
 
     StyleProps& style_props() { return style_; }
 
+    // Equal in everything the window shows and lays out: the handlers only by whether there is
+    // one, since they cannot be compared.
+    bool same_look(const Element& other) const;
+
 private:
+    struct ViewRequests {
+        std::optional<std::string> scroll_key;
+        std::optional<std::uint64_t> reveal;
+        bool follow_end = false;
+    };
+    // Copied on write: copies of an element share these until one of them changes.
+    ViewRequests& view();
+    static const std::optional<std::string> no_key;
+    static const std::optional<std::uint64_t> no_stamp;
+
     StyleProps style_;
-    std::optional<Style> hover_;
+    std::shared_ptr<const Style> hover_;
     std::optional<ElementId> id_;
     ClickHandler click_;
     std::vector<Element> children_;
     Content content_;
-    std::optional<std::string> scroll_key_;
-    std::optional<std::uint64_t> reveal_;
-    bool follow_end_ = false;
+    std::shared_ptr<ViewRequests> view_;
 };
 
 // A plain box: children stacked top to bottom at full width (CSS block); flex_row/flex_col
@@ -125,5 +150,7 @@ Element div();
 Element text(std::string s);
 // An icon, 16 px unless sized, drawn in the current text colour unless given one.
 Element icon(Icon i);
+// A picture; its size is its style's.
+Element picture(Picture p);
 
 }  // namespace kit

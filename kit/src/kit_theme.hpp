@@ -65,6 +65,7 @@ struct Theme {
     bool shadows = true;
     ScrollbarShow scrollbar_show = ScrollbarShow::Always;
     std::string font_family = "Inter", mono_font_family = "monospace";
+    bool operator==(const Theme&) const = default;
 };
 
 ThemeColors dark_colors();

@@ -9,7 +9,6 @@
 #include <QSvgRenderer>
 #include <cmath>
 #include <cstdio>
-#include <fmt/format.h>
 #include <numbers>
 
 #include "icons.hpp"
@@ -53,12 +52,17 @@ void fill_rounded(QPainter& p, const QRectF& r, float radius, const QBrush& brus
     p.restore();
 }
 
-std::string background_key(const std::optional<Background>& bg) {
-    if (!bg) return "";
-    if (const auto* c = std::get_if<Hsla>(&*bg)) return c->to_hex();
+// What the cached pictures of the painter are of; the first part of each key.
+enum class Piece : std::uint8_t { Box, Switch, Input, Thumb };
+
+CacheKey& add_color(CacheKey& key, const Hsla& c) { return key.add(c.h).add(c.s).add(c.l).add(c.a); }
+
+CacheKey& add_background(CacheKey& key, const std::optional<Background>& bg) {
+    if (!bg) return key.add(0);
+    if (const auto* c = std::get_if<Hsla>(&*bg)) return add_color(key.add(1), *c);
     const auto& g = std::get<LinearGradient>(*bg);
-    std::string key = fmt::format("{}", g.angle);
-    for (const auto& st : g.stops) key += fmt::format(":{}@{}", st.color.to_hex(), st.position);
+    key.add(2).add(g.angle).add(g.stops.size());
+    for (const auto& st : g.stops) add_color(key, st.color).add(st.position);
     return key;
 }
 
@@ -107,6 +111,7 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
             else if constexpr (std::is_same_v<T, IconContent>) icon(p, n, c.icon.name);
             else if constexpr (std::is_same_v<T, SwitchContent>) switch_control(p, n, c.on);
             else if constexpr (std::is_same_v<T, InputContent>) input_frame(p, n, c.input && c.input->has_focus());
+            else if constexpr (std::is_same_v<T, PictureContent>) { if (c.picture) picture(p, n, *c.picture); }
         },
         n.element->element_content());
     if (n.children.empty()) return;
@@ -129,7 +134,7 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
 // Draws `draw` into a cached image of the size of `r` (at whole pixels) and blits it. Rasterising
 // antialiased shapes and large translucent areas is the costly part of a frame, and pages show
 // the same boxes frame after frame; a blit without antialiasing or smoothing is a plain copy.
-void Painter::blit_cached(QPainter& p, const QRectF& r, const std::string& key,
+void Painter::blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                           const std::function<void(QPainter&, const QRectF&)>& draw) {
     QRect target = whole_pixels(r);
     if (target.isEmpty()) return;
@@ -141,10 +146,10 @@ QRect Painter::whole_pixels(const QRectF& r) {
             QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
 }
 
-const QImage& Painter::cached(QPainter& p, QSize size, const std::string& key,
+const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
     qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string full = fmt::format("{}x{}@{}|{}", size.width(), size.height(), dpr, key);
+    std::string_view full = full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
     auto it = boxes_.find(full);
     if (it == boxes_.end()) {
         if (boxes_.size() > 512) boxes_.clear();
@@ -156,7 +161,7 @@ const QImage& Painter::cached(QPainter& p, QSize size, const std::string& key,
             ip.setRenderHint(QPainter::Antialiasing);
             draw(ip, QRectF(0, 0, size.width(), size.height()));
         }
-        it = boxes_.emplace(std::move(full), std::move(image)).first;
+        it = boxes_.emplace(std::string(full), std::move(image)).first;
     }
     return it->second;
 }
@@ -174,8 +179,10 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
         if (border) borders(p, n, r, radius);
         return;
     }
-    std::string key = fmt::format("box|{}|{}|{},{},{},{}|{}", radius, background_key(n.style.background), b.top,
-                                  b.right, b.bottom, b.left, border ? n.style.border_color->to_hex() : "");
+    add_background(key_.clear().add(Piece::Box).add(radius), n.style.background).add(b.top).add(b.right)
+        .add(b.bottom).add(b.left).add(border);
+    if (border) add_color(key_, *n.style.border_color);
+    std::string_view key = key_.view();
     auto draw = [&](QPainter& ip, const QRectF& local) {
         if (n.style.background) background(ip, n, local, radius);
         if (border) borders(ip, n, local, radius);
@@ -188,7 +195,7 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
 // image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
 // then allocates and fills no image the size of a card. False when the box is too small for it.
 bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
-                         const std::string& key, const std::function<void(QPainter&, const QRectF&)>& draw) {
+                         std::string_view key, const std::function<void(QPainter&, const QRectF&)>& draw) {
     QRect t = whole_pixels(r);
     int c = static_cast<int>(std::ceil(std::max(radius, widest_border)));
     int side = 2 * c + 1;
@@ -266,8 +273,10 @@ void Painter::borders(QPainter& p, const LayoutNode& n, const QRectF& r, float r
 // part of drawing text, and most frames draw the same texts again.
 const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t, float width) {
     bool fixed = t.nowrap && !t.ellipsis;  // the width cannot change what is drawn
-    std::string key = fmt::format("{}|{}|{}|{}|{}|{}|{:.1f}|{}", t.size, t.weight, t.line_height, t.nowrap,
-                                  t.ellipsis, t.break_anywhere, fixed ? -1.0f : width, s);
+    // Widths within a twentieth of a pixel of each other share their lines.
+    long tenths = fixed ? -1 : std::lround(width * 10);
+    std::string_view key = key_.clear().add(t.size).add(t.weight).add(t.line_height).add(t.nowrap).add(t.ellipsis)
+                               .add(t.break_anywhere).add(tenths).add(s).view();
     if (auto it = texts_.find(key); it != texts_.end()) return it->second;
     const QFontMetricsF& fm = text_.metrics(t);
     const QFont& font = text_.font(t);
@@ -289,7 +298,7 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
         for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
     }
     if (texts_.size() > 4000) texts_.clear();
-    return texts_.emplace(std::move(key), std::move(block)).first->second;
+    return texts_.emplace(std::string(key), std::move(block)).first->second;
 }
 
 void Painter::text(QPainter& p, const LayoutNode& n) {
@@ -305,7 +314,7 @@ void Painter::text(QPainter& p, const LayoutNode& n) {
 }
 
 const QImage* Painter::icon_image(const std::string& name, int size, QRgb color, qreal dpr) {
-    std::string key = fmt::format("{}|{}|{:08x}|{}", name, size, color, dpr);
+    std::string_view key = key_.clear().add(size).add(color).add(dpr).add(name).view();
     if (auto it = icons_.find(key); it != icons_.end()) return &it->second;
     if (missing_.contains(name)) return nullptr;
     auto svg = svgs_.find(name);
@@ -331,7 +340,7 @@ const QImage* Painter::icon_image(const std::string& name, int size, QRgb color,
         renderer.render(&ip, QRectF(0, 0, size, size));
     }
     ++icon_renders_;
-    return &icons_.emplace(std::move(key), std::move(image)).first->second;
+    return &icons_.emplace(std::string(key), std::move(image)).first->second;
 }
 
 void Painter::icon(QPainter& p, const LayoutNode& n, const std::string& name) {
@@ -350,11 +359,33 @@ void Painter::icon(QPainter& p, const LayoutNode& n, const std::string& name) {
     p.restore();
 }
 
+// Each run of cells that are on in a row is one rectangle, filled without antialiasing: the
+// pixels a box per cell would have filled, in a fraction of the calls.
+void Painter::picture(QPainter& p, const LayoutNode& n, const Picture& pic) {
+    if (pic.columns <= 0 || pic.rows <= 0 || pic.cells.size() != static_cast<std::size_t>(pic.columns * pic.rows)) return;
+    float cw = n.box.w / static_cast<float>(pic.columns), ch = n.box.h / static_cast<float>(pic.rows);
+    QColor ink = qcolor(pic.ink);
+    for (int row = 0; row < pic.rows; ++row) {
+        auto on = pic.cells.begin() + row * pic.columns;
+        for (int c = 0; c < pic.columns;) {
+            if (!on[c]) {
+                ++c;
+                continue;
+            }
+            int end = c;
+            while (end < pic.columns && on[end]) ++end;
+            p.fillRect(QRectF(n.box.x + static_cast<float>(c) * cw, n.box.y + static_cast<float>(row) * ch,
+                              static_cast<float>(end - c) * cw, ch), ink);
+            c = end;
+        }
+    }
+}
+
 void Painter::switch_control(QPainter& p, const LayoutNode& n, bool on) {
     const ThemeTokens& t = theme_->tokens;
     QColor track = qcolor(on ? t.switch_on : t.switch_off), thumb = qcolor(t.switch_thumb);
-    std::string key = fmt::format("switch|{}|{:08x}|{:08x}", on, track.rgba(), thumb.rgba());
-    blit_cached(p, qrect(n.box), key, [&](QPainter& ip, const QRectF& r) {
+    key_.clear().add(Piece::Switch).add(on).add(track.rgba()).add(thumb.rgba());
+    blit_cached(p, qrect(n.box), key_.view(), [&](QPainter& ip, const QRectF& r) {
         fill_rounded(ip, r, static_cast<float>(r.height() / 2), track);
         double d = r.height() - 4;
         QRectF knob(on ? r.right() - 2 - d : r.left() + 2, r.top() + 2, d, d);
@@ -366,8 +397,8 @@ void Painter::input_frame(QPainter& p, const LayoutNode& n, bool focused) {
     const ThemeTokens& t = theme_->tokens;
     float radius = std::min(theme_->radius, n.box.h / 2);
     QColor fill = qcolor(t.input_background), edge = qcolor(focused ? t.input_border_focused : t.input_border);
-    std::string key = fmt::format("input|{}|{:08x}|{:08x}", radius, fill.rgba(), edge.rgba());
-    blit_cached(p, qrect(n.box), key, [&](QPainter& ip, const QRectF& r) {
+    key_.clear().add(Piece::Input).add(radius).add(fill.rgba()).add(edge.rgba());
+    blit_cached(p, qrect(n.box), key_.view(), [&](QPainter& ip, const QRectF& r) {
         fill_rounded(ip, r, radius, fill);
         stroke_rounded(ip, r, radius, 1, edge);
     });
@@ -382,7 +413,7 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
     const ThemeTokens& t = theme_->tokens;
     if (!t.scrollbar_track.is_transparent()) p.fillRect(qrect(g->track), qcolor(t.scrollbar_track));
     QColor color = qcolor(active ? t.scrollbar_thumb_hover : t.scrollbar_thumb);
-    blit_cached(p, qrect(g->thumb), fmt::format("thumb|{:08x}", color.rgba()),
+    blit_cached(p, qrect(g->thumb), key_.clear().add(Piece::Thumb).add(color.rgba()).view(),
                 [&](QPainter& ip, const QRectF& r) { fill_rounded(ip, r, 3, color); });
 }
 

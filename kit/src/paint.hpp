@@ -1,5 +1,5 @@
 // Painting: turns a laid-out tree into QPainter calls (backgrounds, gradients, per-side borders,
-// text, icons, the switch, the text input's frame, scroll bars). Internal to the kit.
+// text, icons, pictures, the switch, the text input's frame, scroll bars). Internal to the kit.
 #pragma once
 
 #include <QImage>
@@ -12,6 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "cache_key.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
 #include "qt_text.hpp"
@@ -42,12 +43,12 @@ public:
 
 private:
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
-    void blit_cached(QPainter& p, const QRectF& r, const std::string& key,
+    void blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                      const std::function<void(QPainter&, const QRectF&)>& draw);
     static QRect whole_pixels(const QRectF& r);
-    const QImage& cached(QPainter& p, QSize size, const std::string& key,
+    const QImage& cached(QPainter& p, QSize size, std::string_view key,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
-    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border, const std::string& key,
+    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border, std::string_view key,
                     const std::function<void(QPainter&, const QRectF&)>& draw);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
@@ -55,6 +56,7 @@ private:
     void text(QPainter& p, const LayoutNode& n);
     void icon(QPainter& p, const LayoutNode& n, const std::string& name);
     void switch_control(QPainter& p, const LayoutNode& n, bool on);
+    void picture(QPainter& p, const LayoutNode& n, const Picture& pic);
     void input_frame(QPainter& p, const LayoutNode& n, bool focused);
     void scrollbar(QPainter& p, const LayoutNode& n);
     const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
@@ -70,9 +72,10 @@ private:
     float rem_ = 14;
     std::unordered_map<std::string, QByteArray> svgs_;
     std::unordered_set<std::string> missing_;
-    std::unordered_map<std::string, QImage> icons_;
-    std::unordered_map<std::string, TextBlock> texts_;
-    std::unordered_map<std::string, QImage> boxes_;
+    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons_;
+    std::unordered_map<std::string, TextBlock, KeyHash, std::equal_to<>> texts_;
+    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
+    CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0;
 };
 

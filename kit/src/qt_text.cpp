@@ -54,25 +54,64 @@ float QtTextMeasurer::line_height(const TextStyle& style) {
 
 namespace {
 
-bool one_code_point(std::string_view piece) {
-    if (piece.empty()) return false;
-    auto lead = static_cast<unsigned char>(piece[0]);
-    std::size_t length = lead < 0x80 ? 1 : lead >> 5 == 0x6 ? 2 : lead >> 4 == 0xe ? 3 : 4;
-    return piece.size() == length;
+bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
+
+std::string_view first_code_point(std::string_view s) {
+    std::size_t end = 1;
+    while (end < s.size() && continues_code_point(s[end])) ++end;
+    return s.substr(0, end);
 }
+
+std::string_view last_code_point(std::string_view s) {
+    std::size_t start = s.size() - 1;
+    while (start > 0 && continues_code_point(s[start])) --start;
+    return s.substr(start);
+}
+
+QString qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
 
 }  // namespace
 
-// Text at its narrowest stands a code point to a line, so the advances of single code points
-// are kept per face: a first frame measures each character once, not once per line.
+// Shaping is the costly part of measuring, and a layout tries the lines of a text at several
+// widths, each as a longer and longer run of words. A run measures what shaping it alone gives:
+// its words and blanks, each shaped once per face, plus the kerning across each boundary
+// between a word and a blank, which shaping the run as a whole adds and its parts alone do not.
 float QtTextMeasurer::advance(Face& face, std::string_view piece) {
-    bool single = one_code_point(piece);
-    if (single)
-        if (auto it = face.advances.find(piece); it != face.advances.end()) return it->second;
-    auto width = static_cast<float>(
-        face.metrics.horizontalAdvance(QString::fromUtf8(piece.data(), static_cast<qsizetype>(piece.size()))));
-    if (single) face.advances.emplace(std::string(piece), width);
+    float width = 0;
+    std::string_view before;  // the last code point of the token before
+    for (std::size_t i = 0; i < piece.size();) {
+        bool blank = piece[i] == ' ';
+        std::size_t end = blank ? piece.find_first_not_of(' ', i) : piece.find(' ', i);
+        if (end == std::string_view::npos) end = piece.size();
+        std::string_view token = piece.substr(i, end - i);
+        if (!before.empty()) width += kerning(face, before, first_code_point(token));
+        width += blank ? static_cast<float>(token.size()) * word_advance(face, " ") +
+                             static_cast<float>(token.size() - 1) * kerning(face, " ", " ")
+                       : word_advance(face, token);
+        before = last_code_point(token);
+        i = end;
+    }
     return width;
+}
+
+float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
+    if (auto it = face.advances.find(word); it != face.advances.end()) return it->second;
+    QString text = qstring(word);
+    // A single character needs no shaping: its advance comes straight from the font.
+    auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
+                                                     : face.metrics.horizontalAdvance(text));
+    if (face.advances.size() > 20000) face.advances.clear();
+    face.advances.emplace(std::string(word), width);
+    return width;
+}
+
+// What the font's kerning adds between two code points: the pair shaped together, less each.
+float QtTextMeasurer::kerning(Face& face, std::string_view left, std::string_view right) {
+    std::string pair = std::string(left).append(right);
+    if (auto it = face.kerning.find(pair); it != face.kerning.end()) return it->second;
+    auto together = static_cast<float>(face.metrics.horizontalAdvance(qstring(pair)));
+    float k = together - word_advance(face, left) - word_advance(face, right);
+    return face.kerning.emplace(std::move(pair), k).first->second;
 }
 
 std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const TextStyle& style,
@@ -82,31 +121,11 @@ std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const
     return break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
 }
 
-namespace {
-
-// The cache key of a measurement: the numbers of the style as their bytes, then the text. A
-// layout asks for the same sizes many times a frame; formatting the numbers cost more than the
-// lookup itself.
-std::string size_key(const TextStyle& style, float wrap, bool break_anywhere, std::string_view text) {
-    std::string key;
-    key.reserve(3 * sizeof(float) + sizeof(int) + sizeof(bool) + text.size());
-    auto put = [&key](const auto& number) {
-        key.append(reinterpret_cast<const char*>(&number), sizeof number);
-    };
-    put(style.size);
-    put(style.weight);
-    put(style.line_height);
-    put(wrap);
-    put(break_anywhere);
-    return key.append(text);
-}
-
-}  // namespace
-
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                  std::optional<float> max_width) {
     std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
-    std::string key = size_key(style, wrap ? *wrap : -1.0f, style.break_anywhere, text);
+    std::string_view key = key_.clear().add(style.size).add(style.weight).add(style.line_height)
+                               .add(wrap ? *wrap : -1.0f).add(style.break_anywhere).add(text).view();
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
     Face& f = face(style);
     float widest = 0;
@@ -114,7 +133,7 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
     for (auto l : ls) widest = std::max(widest, advance(f, l));
     TextSize size{widest, line_height(style) * static_cast<float>(ls.size())};
     if (sizes_.size() > 20000) sizes_.clear();
-    sizes_.emplace(std::move(key), size);
+    sizes_.emplace(std::string(key), size);
     return size;
 }
 

@@ -9,6 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "cache_key.hpp"
 #include "layout.hpp"
 
 namespace kit {
@@ -26,20 +27,20 @@ public:
     const QFontMetricsF& metrics(const TextStyle& style);
 
 private:
-    struct TextHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
     struct Face {
         QFont font;
         QFontMetricsF metrics;
-        std::unordered_map<std::string, float, TextHash, std::equal_to<>> advances;  // of single code points
+        std::unordered_map<std::string, float, KeyHash, std::equal_to<>> advances;  // of words
+        std::unordered_map<std::string, float> kerning;  // of pairs of code points, around blanks
     };
     Face& face(const TextStyle& style);
     float advance(Face& face, std::string_view piece);
+    float word_advance(Face& face, std::string_view word);
+    float kerning(Face& face, std::string_view left, std::string_view right);
 
     std::unordered_map<long long, Face> faces_;
-    std::unordered_map<std::string, TextSize> sizes_;
+    std::unordered_map<std::string, TextSize, KeyHash, std::equal_to<>> sizes_;
+    CacheKey key_;  // the buffer of the key being looked up
 };
 
 namespace fonts {

@@ -3,14 +3,17 @@
 // so a stale socket file is simply removed by the next first process.
 #include "single_instance.hpp"
 
-#include <QLocalServer>
-#include <QLocalSocket>
+#include <QObject>
 #include <QPointer>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,20 +21,23 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <string>
 #include <thread>
+#include <utility>
 
 namespace kit {
 namespace {
 
 constexpr char reopen_request[] = "reopen\n";
-constexpr qsizetype longest_request = 64;
+constexpr std::size_t longest_request = 64;
 // A later launch sends its request at once; a connection that stays silent is no launch and is
 // closed. Of those still waiting, the oldest gives way to a new one, so that a flood of idle
 // connections holds neither descriptors nor the door.
 constexpr std::chrono::milliseconds idle_limit{2000};
 constexpr std::size_t most_waiting = 16;
+constexpr int backlog = 50;
 
 bool valid_name(std::string_view name) {
     return !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
@@ -46,59 +52,129 @@ bool private_folder(const std::filesystem::path& path) {
            info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// The first process may still be starting up: try for a few seconds before giving up.
-void send_reopen(const QString& socket_path) {
+std::optional<sockaddr_un> socket_address(const std::string& path) {
+    sockaddr_un address{.sun_family = AF_UNIX};
+    if (path.size() >= sizeof address.sun_path) return std::nullopt;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    return address;
+}
+
+int stream_socket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
+
+// The first process may still be starting up, or its queue of connections be full: try for a
+// few seconds before giving up.
+void send_reopen(const std::string& socket_path) {
+    auto address = socket_address(socket_path);
+    if (!address) return;
     for (int attempt = 0; attempt < 50; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(socket_path);
-        if (socket.waitForConnected(100)) {
-            socket.write(reopen_request);
-            socket.waitForBytesWritten(1000);
-            socket.disconnectFromServer();
+        int fd = stream_socket();
+        if (fd < 0) return;
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+            pollfd writable{.fd = fd, .events = POLLOUT};
+            if (::poll(&writable, 1, 1000) == 1)
+                (void)::send(fd, reopen_request, sizeof reopen_request - 1, MSG_NOSIGNAL);
+            ::close(fd);
             return;
         }
+        ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
 }
 
+// One accepted connection: it reads a line, and closes after the request or the idle limit.
+class Connection : public QObject {
+public:
+    Connection(int fd, const std::function<void()>& on_reopen)
+        : fd_(fd), readable_(fd, QSocketNotifier::Read, this), on_reopen_(on_reopen) {
+        QObject::connect(&readable_, &QSocketNotifier::activated, this, [this] { read(); });
+        QTimer::singleShot(idle_limit, this, [this] {
+            read();  // a request that came while the loop was busy counts
+            close();
+        });
+    }
+    ~Connection() override { shut(); }
+
+    void close() {
+        if (fd_ < 0) return;
+        shut();
+        deleteLater();
+    }
+
+private:
+    void shut() {
+        if (fd_ < 0) return;
+        readable_.setEnabled(false);
+        ::close(std::exchange(fd_, -1));
+    }
+    void read() {
+        if (fd_ < 0) return;
+        char chunk[longest_request + 1];
+        while (true) {
+            auto got = ::recv(fd_, chunk, sizeof chunk, 0);
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+            if (got <= 0) return close();  // the other end left, or the connection failed
+            line_.append(chunk, static_cast<std::size_t>(got));
+            if (auto end = line_.find('\n'); end != std::string::npos && end < longest_request) {
+                if (line_.compare(0, end + 1, reopen_request) == 0) on_reopen_();
+                return close();
+            }
+            if (line_.size() > longest_request) return close();
+        }
+    }
+
+    int fd_;
+    QSocketNotifier readable_;
+    const std::function<void()>& on_reopen_;
+    std::string line_;
+};
+
 }  // namespace
 
+// The listening socket, made without QtNetwork: that module alone would load a dozen libraries
+// (Kerberos, proxies) at every start for one local socket.
 struct SingleInstance::Server {
-    QLocalServer server;
+    std::string path;
+    int fd = -1;
+    std::unique_ptr<QSocketNotifier> incoming;
     std::function<void()> on_reopen;
-    std::deque<QPointer<QLocalSocket>> waiting;  // oldest first; null once a socket is gone
+    std::deque<QPointer<Connection>> waiting;  // oldest first; null once a connection is gone
 
-    Server(const QString& path, std::function<void()> reopen) : on_reopen(std::move(reopen)) {
-        server.setSocketOptions(QLocalServer::UserAccessOption);
-        QLocalServer::removeServer(path);
-        server.listen(path);
-        QObject::connect(&server, &QLocalServer::newConnection, &server, [this] { accept(); });
+    Server(std::string socket_path, std::function<void()> reopen)
+        : path(std::move(socket_path)), on_reopen(std::move(reopen)) {
+        auto address = socket_address(path);
+        if (!address || (fd = stream_socket()) < 0) return;
+        ::unlink(path.c_str());
+        if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
+            ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, backlog) != 0) {
+            ::close(std::exchange(fd, -1));
+            return;
+        }
+        incoming = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+        QObject::connect(incoming.get(), &QSocketNotifier::activated, incoming.get(), [this] { accept(); });
+    }
+    ~Server() {
+        for (auto& c : waiting) delete c.data();
+        incoming.reset();
+        if (fd < 0) return;
+        ::close(fd);
+        ::unlink(path.c_str());
     }
 
     void accept() {
-        while (auto* socket = server.nextPendingConnection()) {
-            std::erase_if(waiting, [](const QPointer<QLocalSocket>& s) { return s.isNull(); });
+        while (true) {
+            int connection = ::accept4(fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+            if (connection < 0) {
+                if (errno == EINTR || errno == ECONNABORTED) continue;
+                return;  // none left (or no descriptor to spare: the notifier calls again)
+            }
+            std::erase_if(waiting, [](const QPointer<Connection>& c) { return c.isNull(); });
             if (waiting.size() >= most_waiting) {
-                waiting.front()->abort();
+                if (waiting.front()) waiting.front()->close();
                 waiting.pop_front();
             }
-            waiting.emplace_back(socket);
-            QObject::connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            QObject::connect(socket, &QLocalSocket::readyRead, socket, [this, socket] { read(*socket); });
-            QTimer::singleShot(idle_limit, socket, [socket] {
-                socket->waitForReadyRead(0);  // a request that came while the loop was busy counts
-                socket->abort();
-            });
+            waiting.emplace_back(new Connection(connection, on_reopen));
         }
-    }
-
-    void read(QLocalSocket& socket) {
-        if (!socket.canReadLine()) {
-            if (socket.bytesAvailable() > longest_request) socket.abort();
-            return;
-        }
-        if (socket.readLine(longest_request) == QByteArray(reopen_request)) on_reopen();
-        socket.disconnectFromServer();
     }
 };
 
@@ -118,7 +194,7 @@ SingleInstance::SingleInstance(std::string_view name, std::function<void()> on_r
     auto dir = folder(name);
     if (!dir) return;  // no channel: this process runs on its own
     auto base = *dir / (std::string(name) + "-" + std::to_string(::getuid()));
-    auto socket_path = QString::fromStdString(base.string() + ".socket");
+    auto socket_path = base.string() + ".socket";
     lock_fd_ = ::open((base.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd_ < 0) return;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {

@@ -158,7 +158,8 @@ public:
 private:
     void start_heartbeat() {
         auto* app = QCoreApplication::instance();
-        if (!app) return;
+        const char* pauses = std::getenv("POCKETGLASS_TEST_PROBE_PAUSES");
+        if (!app || !pauses || !*pauses) return;
         schedstat_ = ::open("/proc/thread-self/schedstat", O_RDONLY | O_CLOEXEC);
         auto* timer = new QTimer(app);
         timer->setTimerType(Qt::PreciseTimer);

@@ -9,7 +9,9 @@
 //   "last_click_ns"     CLOCK_MONOTONIC when the latest click handler was about to run
 //   "longest_pause_ms"  the longest time the UI thread was kept from its event loop since the
 //                       first frame, less the time it only waited for a processor (a 10 ms
-//                       heartbeat timer that reads the thread's scheduler statistics)
+//                       heartbeat timer that reads the thread's scheduler statistics); only when
+//                       POCKETGLASS_TEST_PROBE_PAUSES is set too, as the heartbeat costs CPU of
+//                       its own, which figures of an idle program must not count
 //   "pauses"            the latest 64 pauses of 20 ms or more: {"at_ns" (when it ended), "ms"}
 //   "window"            the X window id of the window painted last, "size" its [width, height]
 //   "elements"          per element id ("name" or "name/index"): "box" [x, y, width, height] in

@@ -1,6 +1,8 @@
 // The window: a QWidget surface that renders its view into an element tree, lays it out and
 // paints it, and turns pointer events into hover, clicks, cursors and scrolling by element id.
-// A frame is: render (only when the view notified), layout, place the line editors, repaint.
+// A frame is: render (only when the view notified), layout, place the line editors, repaint. A
+// render that gives the tree of the last frame again (views may re-render on a timer) lays out
+// and paints nothing: the window only takes its handlers.
 #include "window.hpp"
 
 #include <QApplication>
@@ -90,6 +92,9 @@ struct Window::Impl {
     LayoutNode laid;
     bool has_tree = false, frame_pending = false;
     float rem = 14;
+    float laid_rem = 0;  // the rem size and the theme of the last layout
+    Theme laid_theme;
+    std::size_t layouts = 0;
     QtTextMeasurer measurer;
     Painter painter{measurer};
 
@@ -108,6 +113,8 @@ struct Window::Impl {
 
     void schedule();
     void rebuild();
+    bool same_frame(const Element& next) const;
+    void take_handlers(Element next);
     void relayout();
     LayoutNode lay_out();
     bool settle_scroll();
@@ -199,14 +206,40 @@ void Window::Impl::schedule() {
 }
 
 void Window::Impl::rebuild() {
-    tree = view ? view->render(*owner, *app) : div();
+    Element next = view ? view->render(*owner, *app) : div();
+    if (has_tree && same_frame(next)) {
+        take_handlers(std::move(next));
+        return;
+    }
+    tree = std::move(next);
     has_tree = true;
     relayout();
 }
 
+// Everything a layout and its painting depend on, besides what changes lay out anew at once
+// (size, hover, scroll offsets): the tree, the rem size and the theme.
+bool Window::Impl::same_frame(const Element& next) const {
+    return laid_rem == rem && laid_theme == theme(*app) && tree.same_look(next);
+}
+
+// The laid-out boxes stay; they refer to the new tree's elements, whose handlers may hold newer
+// state. The children of a moved element keep their addresses.
+void Window::Impl::take_handlers(Element next) {
+    tree = std::move(next);
+    auto repoint = [](auto& self, LayoutNode& n, const Element& e) -> void {
+        n.element = &e;
+        const auto& kids = e.child_elements();
+        for (std::size_t i = 0; i < n.children.size(); ++i) self(self, n.children[i], kids[i]);
+    };
+    repoint(repoint, laid, tree);
+}
+
 LayoutNode Window::Impl::lay_out() {
+    ++layouts;
+    laid_rem = rem;
+    laid_theme = theme(*app);
     LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll,
-                      .root_text = window_text(rem, theme(*app).colors.foreground), .had_scrollbar = &had_scrollbar};
+                      .root_text = window_text(rem, laid_theme.colors.foreground), .had_scrollbar = &had_scrollbar};
     LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
     had_scrollbar = layout::with_scrollbar(n);
     return n;
@@ -522,6 +555,8 @@ bool Window::save_png(const std::filesystem::path& path) {
 const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->laid : nullptr; }
 
 std::size_t Window::icon_renders() const { return impl_->painter.icon_renders(); }
+
+std::size_t Window::layouts() const { return impl_->layouts; }
 
 void Window::pointer_move(float x, float y) {
     Impl& m = *impl_;

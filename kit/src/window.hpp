@@ -56,6 +56,8 @@ public:
     bool save_png(const std::filesystem::path& path);
     const LayoutNode* laid_out() const;
     std::size_t icon_renders() const;
+    // Layouts of the tree so far: a render that changes nothing adds none.
+    std::size_t layouts() const;
     // Pointer input in window coordinates, as the window receives it (tests drive it too).
     void pointer_move(float x, float y);
     void pointer_press(float x, float y);

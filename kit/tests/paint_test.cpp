@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application.hpp"
+#include "qt_text.hpp"
 #include "testing.hpp"
 
 namespace {
@@ -132,6 +133,22 @@ TEST(Paint, WrappedTextStaysInsideItsBox) {
         EXPECT_GT(inside, 100) << text;
         EXPECT_GT(below_first_line, 50) << text << ": it wraps";
         EXPECT_EQ(outside, 0) << text;
+    }
+}
+
+// Text is measured from its words and blanks shaped apart; a line measures what shaping it
+// whole gives, kerning across its blanks included.
+TEST(TextMeasure, ALineMeasuresAsTheWholeLineShaped) {
+    kit::testing::ensure_qt();
+    kit::QtTextMeasurer measurer;
+    for (int weight : {400, 600}) {
+        kit::TextStyle style{.size = 14, .weight = weight, .nowrap = true};
+        for (const char* line : {"AVA To Wa Yo", "Pocketglass  is   ready", "Tap \"Allow\" on the phone.",
+                                 "Galaxy S23 \xc2\xb7 192.168.1.20:5555", "\xc3\x84\xc3\x96 \xe2\x80\x93 "
+                                 "\xe2\x80\x9cquoted\xe2\x80\x9d", "  blanks around  ", "x", " "}) {
+            float whole = static_cast<float>(measurer.metrics(style).horizontalAdvance(QString::fromUtf8(line)));
+            EXPECT_NEAR(measurer.measure(line, style, std::nullopt).width, whole, 0.01f) << line << " at " << weight;
+        }
     }
 }
 

@@ -232,6 +232,37 @@ TEST(Window, NotifyCoalescesAndIsHarmlessWithoutAWindow) {
     view->notify();
 }
 
+// Views may re-render on a timer; a frame that shows what the last one showed lays out and paints
+// nothing, but its click handlers, which may hold newer state, are the ones that run.
+TEST(Window, ARenderThatChangesNothingLaysOutNothingAndTakesTheNewHandlers) {
+    kit::App app;
+    int renders = 0, clicked_by = 0;
+    std::string label = "Log";
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        int render = ++renders;
+        return kit::div().size_full().flex_col()
+            .child(kit::div().id("button").h(kit::px(40)).on_click([&clicked_by, render](kit::App&) { clicked_by = render; })
+                       .child(kit::text(label)))
+            .child(kit::switch_control("switch", true, {}));
+    });
+    auto w = open(app, view);
+    auto frame = [&] {
+        view->notify();
+        QCoreApplication::processEvents();
+    };
+    std::size_t laid = w->layouts();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(renders, 4);
+    EXPECT_EQ(w->layouts(), laid);
+    ASSERT_TRUE(kit::testing::click_shown(*w, "button"));
+    EXPECT_EQ(clicked_by, 4) << "the handler of the newest render";
+
+    label = "Log of the session";
+    frame();
+    EXPECT_GT(w->layouts(), laid);
+    EXPECT_EQ(kit::testing::texts(*w->laid_out()->element), std::vector<std::string>{"Log of the session"});
+}
+
 TEST(Window, SecondFrameBuildsNoIconAgain) {
     kit::App app;
     auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
