@@ -126,4 +126,7 @@ Element text(std::string s);
 // An icon, 16 px unless sized, drawn in the current text colour unless given one.
 Element icon(Icon i);
 
+// Every text under `e` (itself included), in order.
+std::vector<std::string> texts(const Element& e);
+
 }  // namespace kit

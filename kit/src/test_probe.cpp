@@ -17,7 +17,6 @@
 #include <cstdlib>
 
 #include "layout.hpp"
-#include "testing.hpp"
 #include "text_input.hpp"
 #include "tray.hpp"
 
@@ -51,7 +50,7 @@ void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs
         out.insert(QString::fromStdString(id->to_string()),
                    QJsonObject{{"box", box(n)},
                                {"clickable", clickable},
-                               {"texts", strings(testing::texts(*n.element))}});
+                               {"texts", strings(texts(*n.element))}});
     }
     for (const auto& child : n.children) collect_elements(child, out, inputs);
 }
@@ -85,7 +84,7 @@ public:
                              {"size", QJsonArray{width, height}},
                              {"elements", elements},
                              {"inputs", inputs},
-                             {"texts", strings(testing::texts(*laid.element))}};
+                             {"texts", strings(texts(*laid.element))}};
         write();
     }
     void click() {

@@ -9,6 +9,7 @@
 
 #include "app_test_support.hpp"
 #include "timers.hpp"
+#include "virtual_clock.hpp"
 
 namespace {
 

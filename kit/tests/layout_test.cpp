@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "layout.hpp"
+#include "testing.hpp"
 
 namespace {
 
@@ -109,7 +110,7 @@ TEST_P(BrowserFixture, BoxesMatchTheBrowser) {
     ASSERT_TRUE(in) << path;
     json fixture = json::parse(in);
     kit::Element root = build(fixture["tree"]);
-    kit::FixedMeasurer measurer(0.6f, 1.0f);
+    kit::testing::FixedMeasurer measurer(0.6f, 1.0f);
     // Scroll bars take room only where the fixture's browser showed them.
     kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10},
                            .scrollbar = fixture.value("scrollbar_px", 0.0f)};
