@@ -27,15 +27,12 @@ constexpr const char* shortcut_modifier = "--shortcut-mod=lctrl,lalt";
 
 // The phone must be listed and ready.
 std::expected<void, LaunchError> check_phone(std::string_view serial) {
-    auto listing = adb::run_adb({"devices", "-l"});
-    if (!listing) return std::unexpected(LaunchError::Adb{listing.error()});
-    for (const auto& phone : adb::parse_devices(*listing)) {
-        if (phone.serial != serial) continue;
-        if (!phone.ready())
-            return std::unexpected(LaunchError::Adb{AdbError::BadState{phone.state}});
-        return {};
-    }
-    return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});
+    auto phones = adb::list_devices();
+    if (!phones) return std::unexpected(LaunchError::Adb{phones.error()});
+    const DeviceInfo* phone = find_phone(*phones, serial);
+    if (!phone) return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});
+    if (!phone->ready()) return std::unexpected(LaunchError::Adb{AdbError::BadState{phone->state}});
+    return {};
 }
 
 std::expected<std::optional<std::filesystem::path>, LaunchError> recording_path(

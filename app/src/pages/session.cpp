@@ -164,8 +164,8 @@ std::vector<kit::Element> setting_cards(const mode_cards::CardContext& c) {
 kit::Element Pocketglass::session_page(Mode mode, kit::Window&, kit::App& cx) {
     ModeTexts texts = mode_texts(mode);
     auto header = app::page_header(texts.title, texts.subtitle);
-    auto listed = selected ? std::ranges::find(devices, *selected, &DeviceInfo::serial) : devices.end();
-    if (listed == devices.end()) {
+    const DeviceInfo* listed = selected ? find_phone(devices, *selected) : nullptr;
+    if (!listed) {
         return kit::div().flex_col().gap(kit::rem(1.25)).child(std::move(header)).child(empty_state(*this));
     }
     DeviceInfo phone = *listed;
