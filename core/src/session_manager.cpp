@@ -20,7 +20,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto stop_grace = 4s;
 constexpr auto stop_poll_interval = 100ms;
 // Keeps the engine's shortcuts off the keys that desktop shortcuts use.
 constexpr const char* shortcut_modifier = "--shortcut-mod=lctrl,lalt";
@@ -151,7 +150,7 @@ void SessionManager::stop(std::string_view serial) {
     if (it == sessions_.end()) return;
     Managed session = std::move(it->second);
     sessions_.erase(it);
-    if (!ask_to_interrupt(session.child.pid()) || !ends_within(session.child, stop_grace)) {
+    if (!ask_to_interrupt(session.child.pid()) || !ends_within(session.child, SessionManager::stop_grace)) {
         (void)session.child.kill();
         (void)session.child.wait();
     }
