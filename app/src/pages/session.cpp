@@ -129,7 +129,7 @@ kit::Element phone_card(Pocketglass& view, const DeviceInfo& phone, Mode mode) {
     auto chips = kit::div().flex_row().gap(kit::rem(0.5)).pt(kit::rem(0.25))
                      .child(ui::chip(kit::Icon(phone.wireless ? "wifi" : "usb"),
                                      phone.wireless ? "Wi-Fi" : "USB", ui::colors::accent()));
-    if (live) chips.child(ui::chip(kit::Icon("radio"), "Live", kit::rgb(0x4ade80)));
+    if (live) chips.child(ui::chip(kit::Icon("radio"), "Live", ui::colors::good()));
     if (rec != view.recommendations.end())
         chips.child(ui::chip(kit::Icon("sparkles"), kind_title(rec->second.kind), ui::colors::secondary_text()));
 
