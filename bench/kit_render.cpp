@@ -102,7 +102,7 @@ void BM_RenderLayoutPaint(benchmark::State& state) {
     state.counters["icon_builds"] = static_cast<double>(canvas.icon_renders() - icons);
 }
 void BM_RenderLayout(benchmark::State& state) {
-    kit::FixedMeasurer measurer;
+    kit::testing::FixedMeasurer measurer;
     for (auto _ : state) {
         kit::Element tree = window_tree();
         kit::LayoutNode n = kit::layout::compute(tree, 1120, 780, {.measurer = &measurer});

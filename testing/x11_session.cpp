@@ -23,6 +23,8 @@
 #include <thread>
 #include <utility>
 
+#include "x11_props.hpp"
+
 extern char** environ;
 
 namespace {
@@ -119,25 +121,6 @@ void end_child(pid_t pid) {
     waitpid(pid, nullptr, 0);
 }
 
-// The values of a 32-bit-format property of a window, such as WINDOW or CARDINAL lists.
-std::vector<unsigned long> window_property(Display* display, Window window, const char* name,
-                                           Atom type) {
-    Atom atom = XInternAtom(display, name, False);
-    Atom actual_type = None;
-    int actual_format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    int rc = XGetWindowProperty(display, window, atom, 0, 1024, False, type, &actual_type,
-                                &actual_format, &count, &remaining, &data);
-    std::vector<unsigned long> values;
-    if (rc == Success && data && actual_format == 32) {
-        auto* items = reinterpret_cast<unsigned long*>(data);
-        values.assign(items, items + count);
-    }
-    if (data) XFree(data);
-    return values;
-}
-
 // Polls `ready` on a connection to the display until it holds, the helper dies or time runs out.
 std::expected<void, std::string> wait_ready(const std::string& display_name, pid_t pid,
                                             const std::string& name,
@@ -165,11 +148,11 @@ std::expected<void, std::string> wait_ready(const std::string& display_name, pid
 // request made in between is lost; so it counts as ready once it manages a probe window.
 bool window_manager_ready(Display* display, Window& probe) {
     Window root = DefaultRootWindow(display);
-    if (window_property(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) return false;
+    if (x11::property_values(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) return false;
     if (probe == None) probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     XMapWindow(display, probe);  // again each round: an earlier request may have been lost
     XSync(display, False);
-    auto clients = window_property(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
+    auto clients = x11::property_values(display, root, "_NET_CLIENT_LIST", XA_WINDOW);
     if (std::find(clients.begin(), clients.end(), probe) == clients.end()) return false;
     XDestroyWindow(display, probe);
     XSync(display, False);
@@ -289,8 +272,7 @@ X11Session::~X11Session() {
 std::optional<unsigned long> X11Session::active_window() const {
     Display* display = XOpenDisplay(display_.c_str());
     if (!display) return std::nullopt;
-    auto active =
-        window_property(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    auto active = x11::property_values(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     XCloseDisplay(display);
     if (active.size() != 1 || active.front() == None) return std::nullopt;
     return active.front();
@@ -299,14 +281,6 @@ std::optional<unsigned long> X11Session::active_window() const {
 void X11Session::activate(unsigned long window) const {
     Display* display = XOpenDisplay(display_.c_str());
     if (!display) return;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = 2;  // source: a pager, acting for the user
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, DefaultRootWindow(display), False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    x11::request_activation(display, window);
     XCloseDisplay(display);
 }

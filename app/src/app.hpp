@@ -85,8 +85,9 @@ public:
     using Instant = Clock::time_point;
     using Now = std::function<Instant()>;
 
-    // The Part's `new`: log, session manager, remembered phones, poll loop and quit hook.
-    // `now` is the monotonic clock the timing rules read (tests pass their own).
+    // Makes the root view with its session log, session manager and remembered phones, and
+    // starts its poll loop and quit hook. `now` is the monotonic clock the timing rules read
+    // (tests pass their own).
     static std::shared_ptr<Pocketglass> create(kit::App& app, Now now = Clock::now);
 
     // State building (root view state).

@@ -9,8 +9,8 @@ void Pocketglass::start_for(const std::string& serial, Mode mode) {
     if (!launching && profiles.contains(serial)) {
         auto config = config_for(serial, mode);
         if (!config) return;
-        bool over_wifi = std::ranges::any_of(
-            devices, [&](const DeviceInfo& d) { return d.serial == serial && d.wireless; });
+        const DeviceInfo* phone = find_phone(devices, serial);
+        bool over_wifi = phone && phone->wireless;
         if (config->otg && over_wifi) {
             set_status(false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror over Wi-Fi.");
             notify();
@@ -61,8 +61,7 @@ void Pocketglass::reconnect_now() {
     last_reconnect = now();
     std::vector<std::string> addresses;
     for (const auto& phone : remembered.wifi) {
-        bool listed = std::ranges::any_of(
-            devices, [&](const DeviceInfo& d) { return d.serial == phone.address; });
+        bool listed = find_phone(devices, phone.address);
         if (!listed && !disconnected.contains(phone.address)) addresses.push_back(phone.address);
     }
     if (addresses.empty()) return;

@@ -118,11 +118,7 @@ std::optional<LaunchConfig> Pocketglass::config_for(const std::string& serial, M
         if (auto store = ProfileStore::standard()) learned = store->load(serial, mode);
         auto recommendation = adb::recommendation_with_learned(profile->second, mode, learned);
         std::optional<std::string> title;
-        for (const auto& device : devices)
-            if (device.serial == serial) {
-                title = device.display_name();
-                break;
-            }
+        if (const DeviceInfo* phone = find_phone(devices, serial)) title = phone->display_name();
         recommendations.insert_or_assign(key, recommendation);
         config = configs.insert_or_assign(key, new_config(serial, mode, recommendation,
                                                           std::move(title))).first;

@@ -1,24 +1,12 @@
 // The worker threads behind `tasks::spawn`.
 #include "tasks.hpp"
 
-#include <pthread.h>
-
-#include <system_error>
-#include <thread>
+#include "threads.hpp"
 
 namespace tasks {
 
 std::expected<void, std::string> start_worker(ThreadBody body) {
-    try {
-        std::thread([body = std::move(body)]() mutable {
-            // Linux keeps 15 bytes of a thread name: "pocketglass-wor".
-            pthread_setname_np(pthread_self(), std::string("pocketglass-worker").substr(0, 15).c_str());
-            body();
-        }).detach();
-        return {};
-    } catch (const std::system_error& e) {
-        return std::unexpected(e.code().message());
-    }
+    return threads::spawn_detached("pocketglass-worker", std::move(body));
 }
 
 }  // namespace tasks

@@ -55,8 +55,8 @@ bool Pocketglass::since(const std::optional<Instant>& then, std::chrono::millise
 }
 
 bool Pocketglass::is_ready(const std::string& serial) const {
-    return std::ranges::any_of(devices,
-                               [&](const DeviceInfo& d) { return d.serial == serial && d.ready(); });
+    const DeviceInfo* phone = find_phone(devices, serial);
+    return phone && phone->ready();
 }
 
 bool Pocketglass::start_listing() {
@@ -90,9 +90,7 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
         changed = true;
     }
     // Selection: kept while listed, else the first ready phone, else the first phone.
-    bool listed = selected && std::ranges::any_of(devices, [&](const DeviceInfo& d) {
-                      return d.serial == *selected;
-                  });
+    bool listed = selected && find_phone(devices, *selected);
     if (!listed) {
         auto ready = std::ranges::find_if(devices, &DeviceInfo::ready);
         std::optional<std::string> next;

@@ -10,6 +10,9 @@ kit::Hsla muted_text() { return kit::rgb(0x7d8296); }
 kit::Hsla accent() { return kit::rgb(0x8b8cf8); }
 kit::Hsla accent_dark() { return kit::rgb(0x6366f1); }
 kit::Hsla white_at(float alpha) { return kit::hsla(0, 0, 1, alpha); }
+kit::Hsla good() { return kit::rgb(0x4ade80); }
+kit::Hsla warning() { return kit::rgb(0xfbbf24); }
+kit::Hsla bad() { return kit::rgb(0xf87171); }
 }  // namespace colors
 
 namespace {
@@ -20,7 +23,7 @@ struct CtaColors {
 };
 
 CtaColors cta_colors(bool danger) {
-    if (danger) return {kit::rgb(0xf87171), kit::hsla(0, 0.95f, 0.75f, 1), kit::hsla(0, 0.60f, 0.12f, 1)};
+    if (danger) return {colors::bad(), kit::hsla(0, 0.95f, 0.75f, 1), kit::hsla(0, 0.60f, 0.12f, 1)};
     return {kit::hsla(0, 0, 0.97f, 1), kit::white(), kit::hsla(241.2f / 360, 0.40f, 0.12f, 1)};
 }
 

@@ -25,6 +25,10 @@ kit::Hsla muted_text();      // #7d8296, also disabled text
 kit::Hsla accent();          // #8b8cf8
 kit::Hsla accent_dark();     // #6366f1, also the selected option
 kit::Hsla white_at(float alpha);
+// Status: live, connected, passed; a phone not ready, a warning; failed, dangerous.
+kit::Hsla good();     // #4ade80
+kit::Hsla warning();  // #fbbf24
+kit::Hsla bad();      // #f87171
 }  // namespace colors
 
 // Containers and text.

@@ -56,7 +56,9 @@ TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
         auto checking = [](const json& p) { return shows(p, "Checking…", "rerun"); };
         auto done = [](const json& p) { return shows(p, "Run again", "rerun"); };
         ASSERT_TRUE(program->wait_for("the Doctor's checks", [&](const json& p) { return checking(p) || done(p); }));
-        if (!checking(program->probe())) ASSERT_TRUE(program->click("rerun"));
+        if (!checking(program->probe())) {
+            ASSERT_TRUE(program->click("rerun"));
+        }
         ASSERT_TRUE(program->wait_for("Checking… on the Doctor page", checking));
     };
     const std::pair<const char*, const char*> steps[] = {

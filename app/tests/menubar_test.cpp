@@ -9,7 +9,7 @@
 #include "prefs.hpp"
 #include "shell.hpp"
 #include "shell_support.hpp"
-#include "timers.hpp"
+#include "virtual_clock.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "app.hpp"
 #include "application.hpp"
 #include "poll_until.hpp"
-#include "timers.hpp"
+#include "virtual_clock.hpp"
 
 namespace {
 

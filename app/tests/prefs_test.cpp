@@ -11,7 +11,7 @@
 #include "../../kit/tests/app_test_support.hpp"
 #include "../../testing/disk_limits.hpp"
 #include "application.hpp"
-#include "timers.hpp"
+#include "virtual_clock.hpp"
 
 namespace {
 

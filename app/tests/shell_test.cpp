@@ -16,7 +16,7 @@
 #include "shell.hpp"
 #include "shell_support.hpp"
 #include "text_input.hpp"
-#include "timers.hpp"
+#include "virtual_clock.hpp"
 #include "x11_windows.hpp"
 
 namespace {

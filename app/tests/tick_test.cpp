@@ -76,6 +76,23 @@ TEST_F(Tick, ListingThatFailsTwiceWithTheSameTextChangesNothingTheSecondTime) {
     EXPECT_GT(view->render_requests, before);
 }
 
+TEST_F(Tick, AListingStartsOnlyWhenMoreThanTwoSecondsHavePassed) {
+    set_phones({{"A1", "device"}});
+    know_profile("A1");  // no inspection runs beside the listings
+    run_listing();
+    const Instant listed = *view->last_refresh;
+
+    clock = listed + 2s;
+    tick();
+    EXPECT_EQ(view->last_refresh, listed) << "exactly 2 s starts no listing";
+    EXPECT_FALSE(view->devices_task);
+
+    clock = listed + 2s + 1ms;
+    tick();
+    EXPECT_EQ(view->last_refresh, clock);
+    tick_until([&] { return !view->devices_task; });
+}
+
 TEST_F(Tick, SelectionMovesWhenTheSelectedPhoneGoesAway) {
     struct Case {
         const char* name;

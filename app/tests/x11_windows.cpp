@@ -7,6 +7,8 @@
 
 #include <stdexcept>
 
+#include "x11_props.hpp"
+
 namespace x11_test {
 namespace {
 
@@ -17,22 +19,6 @@ int ignore_error(::Display*, XErrorEvent*) { return 0; }
 
 struct Display::Impl {
     ::Display* display = nullptr;
-
-    std::vector<unsigned long> cardinals(::Window window, const char* property, Atom type) {
-        Atom actual = 0;
-        int format = 0;
-        unsigned long count = 0, after = 0;
-        unsigned char* data = nullptr;
-        std::vector<unsigned long> values;
-        if (XGetWindowProperty(display, window, XInternAtom(display, property, False), 0, 4096,
-                               False, type, &actual, &format, &count, &after, &data) == Success &&
-            data && format == 32) {
-            auto* longs = reinterpret_cast<unsigned long*>(data);
-            values.assign(longs, longs + count);
-        }
-        if (data) XFree(data);
-        return values;
-    }
 };
 
 Display::Display(const std::string& name) : impl_(std::make_unique<Impl>()) {
@@ -45,26 +31,13 @@ Display::~Display() { XCloseDisplay(impl_->display); }
 
 std::vector<unsigned long> Display::client_windows_of(int pid) {
     auto* d = impl_->display;
-    std::vector<unsigned long> found;
-    for (auto window : impl_->cardinals(DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW)) {
-        auto pids = impl_->cardinals(window, "_NET_WM_PID", XA_CARDINAL);
-        if (!pids.empty() && pids.front() == static_cast<unsigned long>(pid)) found.push_back(window);
-    }
-    return found;
+    auto clients = x11::property_values(d, DefaultRootWindow(d), "_NET_CLIENT_LIST", XA_WINDOW);
+    return x11::windows_of_process(d, clients, static_cast<unsigned long>(pid));
 }
 
 void Display::close(unsigned long window) {
-    auto* d = impl_->display;
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(d, "_NET_CLOSE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = CurrentTime;
-    event.xclient.data.l[1] = 2;  // from a pager: the user's own request
-    XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(d);
+    constexpr long from_pager = 2;  // the user's own request
+    x11::send_to_window_manager(impl_->display, window, "_NET_CLOSE_WINDOW", CurrentTime, from_pager);
 }
 
 std::vector<std::uint32_t> Display::pixels(unsigned long window, int x, int y, int width, int height) {

@@ -144,8 +144,8 @@ std::vector<DeviceInfo> parse_devices(std::string_view output) {
 std::expected<DeviceProfile, AdbError> inspect_device(std::string_view serial) {
     auto phones = list_devices();
     if (!phones) return std::unexpected(std::move(phones.error()));
-    const auto listed = std::ranges::find(*phones, serial, &DeviceInfo::serial);
-    if (listed == phones->end()) return std::unexpected(AdbError::NotListed{});
+    const DeviceInfo* listed = find_phone(*phones, serial);
+    if (!listed) return std::unexpected(AdbError::NotListed{});
     if (!listed->ready()) return std::unexpected(AdbError::BadState{listed->state});
 
     DeviceProfile profile{.serial = std::string(serial)};

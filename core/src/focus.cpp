@@ -18,14 +18,12 @@
 #include <vector>
 
 #include "threads.hpp"
+#include "x11_props.hpp"
 
 namespace {
 
 constexpr int max_rounds = 20;
 constexpr auto round_interval = std::chrono::milliseconds(250);
-// _NET_ACTIVE_WINDOW source indication of a pager: window managers honour it without applying
-// focus-stealing prevention, which would only mark the window as urgent.
-constexpr long source_pager = 2;
 
 // Xlib reports errors through process-wide handlers whose default ends the process. Errors on a
 // focus thread's own connection (a window that vanished between two requests, a server that
@@ -76,54 +74,23 @@ public:
     // Top-level windows of the process: the window manager's clients, or without one the
     // children of the root window.
     std::vector<Window> windows_of(unsigned long pid) {
-        auto candidates = values(root(), "_NET_CLIENT_LIST", XA_WINDOW, 4096);
+        auto candidates = x11::property_values(display_, root(), "_NET_CLIENT_LIST", XA_WINDOW);
         if (candidates.empty()) candidates = root_children();
-        std::vector<Window> found;
-        for (auto window : candidates) {
-            auto owner = values(window, "_NET_WM_PID", XA_CARDINAL, 1);
-            if (owner.size() == 1 && owner.front() == pid) found.push_back(window);
-        }
-        return found;
+        return x11::windows_of_process(display_, candidates, pid);
     }
 
     bool is_active(const std::vector<Window>& windows) {
-        auto active = values(root(), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
+        auto active = x11::property_values(display_, root(), "_NET_ACTIVE_WINDOW", XA_WINDOW, 1);
         return active.size() == 1 && std::ranges::find(windows, active.front()) != windows.end();
     }
 
     void activate(const std::vector<Window>& windows) {
         for (auto window : windows) XRaiseWindow(display_, window);
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = windows.front();
-        event.xclient.message_type = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = source_pager;
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, root(), False, SubstructureRedirectMask | SubstructureNotifyMask,
-                   &event);
-        XFlush(display_);
+        x11::request_activation(display_, windows.front());
     }
 
 private:
     Window root() const { return DefaultRootWindow(display_); }
-
-    // A 32-bit-format property of `type` as a list of values; empty when absent or unreadable.
-    std::vector<unsigned long> values(Window window, const char* name, Atom type, long max) {
-        Atom actual_type = 0;
-        int format = 0;
-        unsigned long count = 0, remaining = 0;
-        unsigned char* data = nullptr;
-        int rc = XGetWindowProperty(display_, window, XInternAtom(display_, name, False), 0, max,
-                                    False, type, &actual_type, &format, &count, &remaining, &data);
-        std::vector<unsigned long> out;
-        if (rc == Success && data && format == 32) {
-            auto* items = reinterpret_cast<unsigned long*>(data);
-            out.assign(items, items + count);
-        }
-        if (data) XFree(data);
-        return out;
-    }
 
     std::vector<Window> root_children() {
         Window root_return = 0, parent = 0;
@@ -171,7 +138,7 @@ namespace focus {
 void bring_to_front(std::uint32_t pid) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || pid == 0 || pid > INT_MAX) return;
-    threads::spawn_detached("scrcpy-focus", [pid] {
+    (void)threads::spawn_detached("scrcpy-focus", [pid] {
         Connection x;
         for (int round = 0; round < max_rounds && x.usable(); ++round) {
             std::this_thread::sleep_for(round_interval);

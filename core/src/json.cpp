@@ -48,7 +48,6 @@ private:
     // innermost, so the pointers to the outer ones stay valid.
     std::vector<Value*> open_;
     std::string key_;
-    bool have_root_ = false;
 
     bool stop(std::string what) {
         if (!failure) failure = Invalid{std::move(what)};
@@ -58,7 +57,6 @@ private:
     Value* add(Value value) {
         if (open_.empty()) {
             root = std::move(value);
-            have_root_ = true;
             return &root;
         }
         Value& parent = *open_.back();

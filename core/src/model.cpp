@@ -41,6 +41,11 @@ std::string_view record_format_text(RecordFormat format) {
     return format == RecordFormat::Mp4 ? "mp4" : "mkv";
 }
 
+const DeviceInfo* find_phone(const std::vector<DeviceInfo>& phones, std::string_view serial) {
+    auto listed = std::ranges::find(phones, serial, &DeviceInfo::serial);
+    return listed == phones.end() ? nullptr : &*listed;
+}
+
 std::string DeviceInfo::display_name() const {
     if (!model) return std::string(text::prefix(serial, phone_text_max));
     std::string name = *model;

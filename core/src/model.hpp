@@ -62,6 +62,9 @@ struct DeviceInfo {
     bool operator==(const DeviceInfo&) const = default;
 };
 
+// The phone with this serial in a listing, or null when it is not listed.
+const DeviceInfo* find_phone(const std::vector<DeviceInfo>& phones, std::string_view serial);
+
 struct VideoEncoder {
     std::string name;
     Codec codec = Codec::H264;

@@ -64,9 +64,9 @@ void fill_random(std::span<unsigned char> bytes) {
 // A phone in the listing that is connected through the host or one of its connect services.
 std::optional<std::string> listed_phone(std::string_view host,
                                         const std::vector<MdnsService>& services) {
-    auto listing = adb::run_adb({"devices", "-l"});
-    if (!listing) return std::nullopt;
-    for (const DeviceInfo& phone : adb::parse_devices(*listing)) {
+    auto phones = adb::list_devices();
+    if (!phones) return std::nullopt;
+    for (const DeviceInfo& phone : *phones) {
         if (!phone.ready()) continue;
         if (before_last_colon(phone.serial) == host) return phone.serial;
         for (const MdnsService& service : services)

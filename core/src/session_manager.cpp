@@ -20,22 +20,18 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr auto stop_grace = 4s;
 constexpr auto stop_poll_interval = 100ms;
 // Keeps the engine's shortcuts off the keys that desktop shortcuts use.
 constexpr const char* shortcut_modifier = "--shortcut-mod=lctrl,lalt";
 
 // The phone must be listed and ready.
 std::expected<void, LaunchError> check_phone(std::string_view serial) {
-    auto listing = adb::run_adb({"devices", "-l"});
-    if (!listing) return std::unexpected(LaunchError::Adb{listing.error()});
-    for (const auto& phone : adb::parse_devices(*listing)) {
-        if (phone.serial != serial) continue;
-        if (!phone.ready())
-            return std::unexpected(LaunchError::Adb{AdbError::BadState{phone.state}});
-        return {};
-    }
-    return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});
+    auto phones = adb::list_devices();
+    if (!phones) return std::unexpected(LaunchError::Adb{phones.error()});
+    const DeviceInfo* phone = find_phone(*phones, serial);
+    if (!phone) return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});
+    if (!phone->ready()) return std::unexpected(LaunchError::Adb{AdbError::BadState{phone->state}});
+    return {};
 }
 
 std::expected<std::optional<std::filesystem::path>, LaunchError> recording_path(
@@ -154,7 +150,7 @@ void SessionManager::stop(std::string_view serial) {
     if (it == sessions_.end()) return;
     Managed session = std::move(it->second);
     sessions_.erase(it);
-    if (!ask_to_interrupt(session.child.pid()) || !ends_within(session.child, stop_grace)) {
+    if (!ask_to_interrupt(session.child.pid()) || !ends_within(session.child, SessionManager::stop_grace)) {
         (void)session.child.kill();
         (void)session.child.wait();
     }

@@ -38,7 +38,10 @@ public:
     // and tries each variant of the ladder until an engine survives its start check. Blocks for
     // as long as that takes.
     std::expected<LaunchResult, LaunchError> launch(const LaunchConfig& config);
-    // "kill -INT", up to 4 s to end, then a hard kill. Nothing for a phone without a session.
+    // How long a stopped engine has to end after "kill -INT" (to finish its recording).
+    static constexpr std::chrono::seconds stop_grace{4};
+    // "kill -INT", up to `stop_grace` to end, then a hard kill. Nothing for a phone without a
+    // session.
     void stop(std::string_view serial);
     void stop_all();
     // Drops the sessions whose engine has ended; the others' serials, ascending.

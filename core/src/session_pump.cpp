@@ -5,7 +5,6 @@
 
 #include <array>
 #include <cerrno>
-#include <memory>
 
 #include "text.hpp"
 #include "threads.hpp"
@@ -43,12 +42,11 @@ void pump(process::UniqueFd pipe, std::string_view prefix, const Log& log) {
 }
 
 void start_pump(process::UniqueFd pipe, std::string prefix, Log log) {
-    // The thread owns the pipe; shared_ptr keeps the task copyable for std::function.
-    auto owned = std::make_shared<process::UniqueFd>(std::move(pipe));
-    threads::spawn_detached("scrcpy-log",
-                            [owned, prefix = std::move(prefix), log = std::move(log)] {
-                                pump(std::move(*owned), prefix, log);
-                            });
+    // The thread owns the pipe.
+    (void)threads::spawn_detached(
+        "scrcpy-log", [pipe = std::move(pipe), prefix = std::move(prefix), log = std::move(log)]() mutable {
+            pump(std::move(pipe), prefix, log);
+        });
 }
 
 }  // namespace session

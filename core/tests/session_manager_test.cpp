@@ -111,6 +111,8 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
 
     manager.stop(serial);
     EXPECT_FALSE(alive(engine[0].pid));
+    // Asked gently first, so that the engine can finish a recording.
+    EXPECT_EQ(tools.scrcpy_interrupted(), std::vector<int>{engine[0].pid});
     EXPECT_EQ(log.lines().back(), "Session stopped for " + serial + ".");
     EXPECT_TRUE(manager.running().empty());
     manager.stop(serial);  // nothing left: no second line
@@ -214,7 +216,11 @@ TEST_F(Sessions, StopIgnoredIsEndedFirmly) {
     ASSERT_TRUE(manager.launch(plain(serial)));
     int pid = runs(1).back().pid;
 
+    auto asked = std::chrono::steady_clock::now();
     manager.stop(serial);
+    // Interrupted first and given the whole grace period before the hard kill.
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, SessionManager::stop_grace);
+    EXPECT_EQ(tools.scrcpy_interrupted(), std::vector<int>{pid});
     EXPECT_FALSE(alive(pid));
     EXPECT_EQ(log.lines().back(), "Session stopped for " + serial + ".");
 }

@@ -177,6 +177,17 @@ public:
         return calls;
     }
 
+    // The pids of the fake scrcpy's runs that received SIGINT, once per signal, oldest first.
+    std::vector<int> scrcpy_interrupted() const {
+        std::vector<int> pids;
+        for (const auto& line : lines_of(scrcpy_dir() / "signals.log")) {
+            const auto record = nlohmann::json::parse(line, nullptr, false);
+            if (!record.is_discarded() && record["signal"] == "SIGINT")
+                pids.push_back(record["pid"].get<int>());
+        }
+        return pids;
+    }
+
 private:
     static std::string inherited_path() {
         const char* path = std::getenv("PATH");

@@ -24,12 +24,6 @@ std::unique_ptr<Action> actions::build(std::string_view name,
     return it == registry().end() ? nullptr : it->second(argument);
 }
 
-std::vector<std::string> actions::registered_names() {
-    std::vector<std::string> names;
-    for (const auto& entry : registry()) names.push_back(entry.first);
-    return names;
-}
-
 std::expected<void, std::string> Keymap::add(const std::vector<KeyBinding>& bindings) {
     std::vector<std::pair<Keystroke, std::shared_ptr<const Action>>> parsed;
     for (const auto& binding : bindings) {

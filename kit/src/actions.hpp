@@ -50,11 +50,12 @@ using Builder = std::unique_ptr<Action> (*)(const std::optional<std::string>&);
 
 // Enters an action under its name; false when the name is taken. Called from static
 // initialisers through KIT_REGISTER_ACTION, so the registry lives in a function-local static.
+// The registry is how a key map or menu written as text would name an action; this program
+// binds its keys and menus to action types, so today only tests look actions up by name.
 bool register_action(std::string_view name, Builder build);
 // A new action of that name, or nothing for an unknown name.
 std::unique_ptr<Action> build(std::string_view name,
                               const std::optional<std::string>& argument = std::nullopt);
-std::vector<std::string> registered_names();  // sorted
 
 }  // namespace actions
 

@@ -6,8 +6,6 @@
 #include <QObject>
 #include <QWidget>
 
-#include <pthread.h>
-
 #include <mutex>
 #include <thread>
 
@@ -15,6 +13,7 @@
 #include "menu_bars.hpp"
 #include "single_instance.hpp"
 #include "termination.hpp"
+#include "threads.hpp"
 #include "x11_desktop.hpp"
 
 namespace kit {
@@ -190,11 +189,11 @@ bool App::hand_over_to_running_instance(std::string_view name) {
 
 ActionHandlers& App::handlers() { return impl_->handlers; }
 
-void App::run_background(std::move_only_function<std::move_only_function<void(App&)>()> job) {
-    std::thread([postbox = impl_->postbox, job = std::move(job)]() mutable {
-        pthread_setname_np(pthread_self(), "kit-background");
-        postbox->post(job());
-    }).detach();
+void App::run_background(std::move_only_function<Continuation()> job,
+                         std::move_only_function<Continuation(std::string)> not_started) {
+    auto started = threads::spawn_detached(
+        "kit-background", [postbox = impl_->postbox, job = std::move(job)]() mutable { postbox->post(job()); });
+    if (!started) impl_->postbox->post(not_started(std::move(started.error())));
 }
 
 }  // namespace kit

@@ -93,7 +93,8 @@ public:
     // A loop that lives as long as the application (see Loop).
     void spawn_loop(Millis period, std::function<void(App&)> pass);
     // Runs `work` on a worker thread and hands its result, or the text of an exception it threw,
-    // to `done` on the UI thread. Dropped when the App is gone by then.
+    // to `done` on the UI thread. Dropped when the App is gone by then. When no thread can be
+    // created, `done` gets "cannot start a background task: {}" with the system's reason.
     template <class T>
     void background(std::function<T()> work,
                     std::function<void(std::expected<T, std::string>, App&)> done);
@@ -109,7 +110,11 @@ public:
 
 private:
     ActionHandlers& handlers();
-    void run_background(std::move_only_function<std::move_only_function<void(App&)>()> job);
+    using Continuation = std::move_only_function<void(App&)>;
+    // Runs `job` on a worker thread and its continuation on the UI thread; without a thread,
+    // the continuation `not_started` makes of the system's reason.
+    void run_background(std::move_only_function<Continuation()> job,
+                        std::move_only_function<Continuation(std::string)> not_started);
 
     struct Impl;
     std::unordered_map<std::type_index, std::shared_ptr<void>> globals_;
@@ -119,19 +124,25 @@ private:
 template <class T>
 void App::background(std::function<T()> work,
                      std::function<void(std::expected<T, std::string>, App&)> done) {
-    run_background([work = std::move(work), done = std::move(done)]() mutable
-                   -> std::move_only_function<void(App&)> {
-        std::expected<T, std::string> result = std::unexpected(std::string("the task failed"));
-        try {
-            result = work();
-        } catch (const std::exception& error) {
-            result = std::unexpected(std::string(error.what()));
-        } catch (...) {
-        }
-        return [result = std::move(result), done = std::move(done)](App& app) mutable {
-            done(std::move(result), app);
-        };
-    });
+    // Reached from the worker, or from here when there is none.
+    auto deliver = [done = std::move(done)](std::expected<T, std::string> result) -> Continuation {
+        return [done, result = std::move(result)](App& app) mutable { done(std::move(result), app); };
+    };
+    auto not_started = [deliver](std::string reason) {
+        return deliver(std::unexpected("cannot start a background task: " + reason));
+    };
+    run_background(
+        [work = std::move(work), deliver]() mutable {
+            std::expected<T, std::string> result = std::unexpected(std::string("the task failed"));
+            try {
+                result = work();
+            } catch (const std::exception& error) {
+                result = std::unexpected(std::string(error.what()));
+            } catch (...) {
+            }
+            return deliver(std::move(result));
+        },
+        std::move(not_started));
 }
 
 }  // namespace kit

@@ -85,4 +85,19 @@ Element picture(Picture p) {
     return Element().content(PictureContent{std::make_shared<const Picture>(std::move(p))});
 }
 
+namespace {
+
+void collect_texts(const Element& e, std::vector<std::string>& out) {
+    if (const auto* t = std::get_if<TextContent>(&e.element_content())) out.push_back(t->text);
+    for (const auto& c : e.child_elements()) collect_texts(c, out);
+}
+
+}  // namespace
+
+std::vector<std::string> texts(const Element& e) {
+    std::vector<std::string> out;
+    collect_texts(e, out);
+    return out;
+}
+
 }  // namespace kit

@@ -153,4 +153,7 @@ Element icon(Icon i);
 // A picture; its size is its style's.
 Element picture(Picture p);
 
+// Every text under `e` (itself included), in order.
+std::vector<std::string> texts(const Element& e);
+
 }  // namespace kit

@@ -628,10 +628,6 @@ namespace {
 
 bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
-std::size_t code_points(std::string_view s) {
-    return static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](char c) { return !continues_code_point(c); }));
-}
-
 // The length of the longest start of `word` whose width is within `max`; at least one code
 // point. Widths grow with the length: a search that doubles its step and then halves it finds
 // it, in one measurement when a single code point fills the line (text at its narrowest).
@@ -694,17 +690,6 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
     }
     lines.push_back(open ? text.substr(line_start, line_end - line_start) : std::string_view());
     return lines;
-}
-
-TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
-                                std::optional<float> max_width) {
-    float cw = advance_ * style.size;
-    float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
-    auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
-    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
-    float widest = 0;
-    for (auto l : lines) widest = std::max(widest, width(l));
-    return {widest, static_cast<float>(lines.size()) * lh};
 }
 
 TextStyle window_text(float size, Hsla color) {

@@ -54,18 +54,6 @@ public:
                              std::optional<float> max_width) = 0;
 };
 
-// Every character `advance` × the font size wide; lines `line` × the font size high unless the
-// style gives a line height. Lines break as break_lines breaks them.
-class FixedMeasurer : public TextMeasurer {
-public:
-    explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
-    TextSize measure(std::string_view text, const TextStyle& style,
-                     std::optional<float> max_width) override;
-
-private:
-    float advance_, line_;
-};
-
 // Breaks `text` into lines at blanks, greedily as a browser does, so that each line's `width`
 // stays within `max_width`; without a maximum the text is one line. A word longer than a line
 // starts a line of its own and runs out of it, or with `anywhere` breaks inside where it fills

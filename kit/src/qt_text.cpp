@@ -6,15 +6,21 @@
 #include <QStringList>
 #include <cstdio>
 
+#include "kit_theme.hpp"
+
 namespace kit {
 
 namespace fonts {
 
 const QString& family() {
+    // The theme's family; no theme of this program names another, so it is read once.
     static const QString chosen = [] {
-        if (QFontDatabase::families().contains(QStringLiteral("Inter"))) return QStringLiteral("Inter");
-        std::fputs("pocketglass: the Inter font is not installed (Debian package fonts-inter); "
-                   "using the default sans-serif font\n", stderr);
+        const std::string& wanted = Theme{}.font_family;
+        if (QFontDatabase::families().contains(QString::fromStdString(wanted))) return QString::fromStdString(wanted);
+        std::fprintf(stderr,
+                     "pocketglass: the %s font is not installed (Debian package fonts-inter); "
+                     "using the default sans-serif font\n",
+                     wanted.c_str());
         return QStringLiteral("sans-serif");
     }();
     return chosen;

@@ -45,8 +45,8 @@ private:
 
 namespace fonts {
 
-// The family the kit draws text in: "Inter" when installed, else the default sans-serif font
-// (with one message on standard error).
+// The family the kit draws text in: the theme's `font_family` ("Inter") when installed, else the
+// default sans-serif font (with one message on standard error).
 const QString& family();
 // A font of `px` pixels (fractional sizes kept) and a CSS weight (100..900).
 QFont make(float px, int weight);

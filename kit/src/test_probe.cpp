@@ -23,7 +23,6 @@
 #include <thread>
 
 #include "layout.hpp"
-#include "testing.hpp"
 #include "text_input.hpp"
 #include "tray.hpp"
 
@@ -57,7 +56,7 @@ void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs
         out.insert(QString::fromStdString(id->to_string()),
                    QJsonObject{{"box", box(n)},
                                {"clickable", clickable},
-                               {"texts", strings(testing::texts(*n.element))}});
+                               {"texts", strings(texts(*n.element))}});
     }
     for (const auto& child : n.children) collect_elements(child, out, inputs);
 }
@@ -141,7 +140,7 @@ public:
                              {"size", QJsonArray{width, height}},
                              {"elements", elements},
                              {"inputs", inputs},
-                             {"texts", strings(testing::texts(*laid.element))}};
+                             {"texts", strings(texts(*laid.element))}};
         write();
     }
     void click() {

@@ -1,12 +1,11 @@
 // Foreground timers on the UI thread: a clock that runs callbacks after a delay (Qt's timers, or
-// a virtual clock that tests advance by hand), single-shot timers and loops that wait a period
+// the virtual clock of the kit's test helpers), single-shot timers and loops that wait a period
 // after the end of each pass.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <memory>
 #include <utility>
 
@@ -29,27 +28,6 @@ public:
 
 // The clock of the running application: Qt's precise timers on the UI thread's event loop.
 std::shared_ptr<Clock> make_qt_clock();
-
-// Time that moves only when a test says so.
-class VirtualClock : public Clock {
-public:
-    Id schedule(Millis delay, std::function<void()> callback) override;
-    void cancel(Id id) override;
-    bool pending(Id id) const override;
-
-    Millis now() const { return now_; }
-    // Moves time forward by `duration`, running every callback that falls due on the way, in
-    // order of due time; a callback scheduled on the way runs too when it falls due in time.
-    void advance(Millis duration);
-    // Moves time forward without running anything: a callback that "takes" this long.
-    void spend(Millis duration) { now_ += duration; }
-    std::size_t scheduled() const { return queue_.size(); }
-
-private:
-    Millis now_{0};
-    Id next_id_ = 1;
-    std::map<std::pair<Millis, Id>, std::function<void()>> queue_;
-};
 
 // A single-shot timer: `start` arms it (replacing a pending callback), dropping it cancels.
 class Timer {

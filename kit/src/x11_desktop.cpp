@@ -12,8 +12,9 @@ static constexpr QEvent::Type expose_event = QEvent::Expose;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-#include <memory>
 #include <string>
+
+#include "x11_props.hpp"
 
 namespace kit::x11_desktop {
 namespace {
@@ -23,31 +24,9 @@ Display* display() {
     return x11 ? x11->display() : nullptr;
 }
 
-constexpr long source_pager = 2;  // EWMH source indication: a pager, acting for the user
-
-void request_activation(Display* x, ::Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x, "_NET_ACTIVE_WINDOW", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = source_pager;
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask,
-               &event);
-    XFlush(x);
-}
-
 // Whether a window manager manages the window: it marks the windows it manages with WM_STATE.
 bool managed(Display* x, ::Window window) {
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    auto status = XGetWindowProperty(x, window, XInternAtom(x, "WM_STATE", False), 0, 2, False,
-                                     AnyPropertyType, &type, &format, &count, &remaining, &data);
-    if (data) XFree(data);
-    return status == Success && type != None;
+    return !x11::property_values(x, window, "WM_STATE", AnyPropertyType, 2).empty();
 }
 
 // A window manager ignores a request for a window it does not manage yet, and a window that was
@@ -63,7 +42,7 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = static_cast<QWindow*>(watched);
         if (event->type() == expose_event && window->isExposed()) {
-            if (auto* x = display()) request_activation(x, static_cast<::Window>(window->winId()));
+            if (auto* x = display()) x11::request_activation(x, static_cast<::Window>(window->winId()));
             window->removeEventFilter(this);
             deleteLater();
         }
@@ -87,7 +66,7 @@ void bring_to_front(QWidget& window) {
             new ActivateWhenExposed(*handle);
         return;
     }
-    request_activation(x, id);
+    x11::request_activation(x, id);
 }
 
 std::optional<std::uint32_t> tray_foreground() {
@@ -96,16 +75,9 @@ std::optional<std::uint32_t> tray_foreground() {
     auto selection = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(x));
     auto owner = XGetSelectionOwner(x, XInternAtom(x, selection.c_str(), False));
     if (owner == None) return std::nullopt;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, remaining = 0;
-    unsigned char* data = nullptr;
-    auto status = XGetWindowProperty(x, owner, XInternAtom(x, "_NET_SYSTEM_TRAY_COLORS", False), 0,
-                                     12, False, XA_CARDINAL, &type, &format, &count, &remaining, &data);
-    std::unique_ptr<unsigned char, int (*)(void*)> owned(data, XFree);
-    if (status != Success || !data || format != 32 || count < 3) return std::nullopt;
-    // Format 32 comes as longs; the foreground is the first red, green and blue, each 16 bits.
-    auto* values = reinterpret_cast<const unsigned long*>(data);
+    auto values = x11::property_values(x, owner, "_NET_SYSTEM_TRAY_COLORS", XA_CARDINAL, 12);
+    if (values.size() < 3) return std::nullopt;
+    // The foreground is the first red, green and blue, each 16 bits.
     auto channel = [&](int i) { return static_cast<std::uint32_t>((values[i] >> 8) & 0xff); };
     return channel(0) << 16 | channel(1) << 8 | channel(2);
 }

@@ -8,7 +8,9 @@
 #include <thread>
 
 #include "app_test_support.hpp"
+#include "no_threads.hpp"
 #include "timers.hpp"
+#include "virtual_clock.hpp"
 
 namespace {
 
@@ -162,6 +164,27 @@ TEST(Background, HandsTheResultBackOnTheUiThread) {
     }
     EXPECT_EQ(outcomes[0].result, 42);
     EXPECT_EQ(outcomes[1].result, std::unexpected(std::string("no network")));
+}
+
+TEST(Background, WithoutAThreadTheUiThreadHearsWhy) {
+    kit_test::TestApp test;
+    auto ui = std::this_thread::get_id();
+    bool worked = false;
+    std::thread::id done_on;
+    std::expected<int, std::string> result = 0;
+    {
+        no_threads::Scope none;
+        test.app.background<int>([&] { worked = true; return 1; },
+                                 [&](std::expected<int, std::string> r, kit::App&) {
+                                     done_on = std::this_thread::get_id();
+                                     result = std::move(r);
+                                 });
+    }
+    ASSERT_TRUE(kit_test::process_until([&] { return done_on != std::thread::id(); }));
+    EXPECT_EQ(done_on, ui);
+    EXPECT_FALSE(worked);
+    ASSERT_FALSE(result);
+    EXPECT_TRUE(result.error().starts_with("cannot start a background task: ")) << result.error();
 }
 
 TEST(Background, ResultIsDroppedWhenTheAppIsGone) {

@@ -4,13 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
 #include "layout.hpp"
+#include "testing.hpp"
 
 namespace {
 
@@ -30,8 +33,9 @@ std::vector<std::string> words(const std::string& v) {
     return out;
 }
 
-// The CSS the fixtures use, written with the kit's setters.
-void apply(kit::Element& e, const std::string& k, const std::string& v) {
+// The CSS the fixtures use, written with the kit's setters; false for a property or value the
+// reader does not know.
+bool apply(kit::Element& e, const std::string& k, const std::string& v) {
     auto w = words(v);
     auto sides = [&](auto top, auto right, auto bottom, auto left) {
         std::size_t n = w.size();
@@ -49,14 +53,45 @@ void apply(kit::Element& e, const std::string& k, const std::string& v) {
         {"margin-top", &E::mt}, {"margin-bottom", &E::mb}, {"border-width", &E::border},
         {"border-right-width", &E::border_r}, {"top", &E::top}, {"left", &E::left},
         {"right", &E::right}, {"bottom", &E::bottom}, {"flex-basis", &E::flex_basis}};
+    // Keyword values the kit can express; any other value is refused rather than read as the
+    // default, so that a fixture cannot pass while testing something else.
+    using Keyword = std::function<void(E&)>;
+    auto align = [](bool self, kit::Align a) {
+        return [self, a](E& e) { (self ? e.style_props().align_self : e.style_props().align_items) = a; };
+    };
+    static const std::map<std::pair<std::string, std::string>, Keyword> keywords = {
+        {{"display", "flex"}, [](E& e) { e.flex(); }},
+        {{"flex-direction", "column"}, [](E& e) { e.flex_col(); }},
+        {{"flex-direction", "row"}, [](E& e) { e.flex_row(); }},
+        {{"flex-wrap", "wrap"}, [](E& e) { e.flex_wrap(); }},
+        {{"align-items", "center"}, align(false, kit::Align::Center)},
+        {{"align-items", "flex-start"}, align(false, kit::Align::Start)},
+        {{"align-items", "flex-end"}, align(false, kit::Align::End)},
+        {{"align-items", "stretch"}, align(false, kit::Align::Stretch)},
+        {{"align-self", "center"}, align(true, kit::Align::Center)},
+        {{"align-self", "flex-start"}, align(true, kit::Align::Start)},
+        {{"align-self", "flex-end"}, align(true, kit::Align::End)},
+        {{"align-self", "stretch"}, align(true, kit::Align::Stretch)},
+        {{"justify-content", "flex-start"}, [](E& e) { e.justify_start(); }},
+        {{"justify-content", "center"}, [](E& e) { e.justify_center(); }},
+        {{"justify-content", "flex-end"}, [](E& e) { e.justify_end(); }},
+        {{"justify-content", "space-between"}, [](E& e) { e.justify_between(); }},
+        {{"justify-content", "space-around"}, [](E& e) { e.justify_around(); }},
+        {{"justify-content", "space-evenly"}, [](E& e) { e.justify_evenly(); }},
+        {{"position", "absolute"}, [](E& e) { e.absolute(); }},
+        {{"position", "relative"}, [](E& e) { e.relative(); }},
+        {{"overflow", "hidden"}, [](E& e) { e.overflow_hidden(); }},
+        // The kit's scroll containers show their bar only when the content overflows.
+        {{"overflow-y", "auto"}, [](E& e) { e.overflow_y_scroll(); }},
+        {{"overflow-y", "scroll"}, [](E& e) { e.overflow_y_scroll(); }},
+        {{"white-space", "nowrap"}, [](E& e) { e.whitespace_nowrap(); }},
+        {{"overflow-wrap", "anywhere"}, [](E& e) { e.overflow_wrap_anywhere(true); }},
+        {{"overflow-wrap", "normal"}, [](E& e) { e.overflow_wrap_anywhere(false); }},
+    };
     if (auto it = lengths.find(k); it != lengths.end()) {
         (e.*(it->second))(length(v));
-    } else if (k == "display") {
-        if (v == "flex") e.flex();
-    } else if (k == "flex-direction") {
-        if (v == "column") e.flex_col();
-    } else if (k == "flex-wrap") {
-        e.flex_wrap();
+    } else if (auto keyword = keywords.find({k, v}); keyword != keywords.end()) {
+        keyword->second(e);
     } else if (k == "gap") {
         e.gap_y(length(w[0])).gap_x(length(w.size() > 1 ? w[1] : w[0]));
     } else if (k == "padding") {
@@ -67,28 +102,10 @@ void apply(kit::Element& e, const std::string& k, const std::string& v) {
         e.flex_grow(std::stof(v));
     } else if (k == "flex-shrink") {
         e.flex_shrink(std::stof(v));
-    } else if (k == "align-items" || k == "align-self") {
-        kit::Align a = v == "center" ? kit::Align::Center
-                     : v == "flex-start" ? kit::Align::Start
-                     : v == "flex-end" ? kit::Align::End : kit::Align::Stretch;
-        (k == "align-items" ? e.style_props().align_items : e.style_props().align_self) = a;
-    } else if (k == "justify-content") {
-        if (v == "space-between") e.justify_between();
-        if (v == "center") e.justify_center();
-        if (v == "flex-end") e.justify_end();
-    } else if (k == "position") {
-        if (v == "absolute") e.absolute(); else e.relative();
-    } else if (k == "overflow") {
-        e.overflow_hidden();
-    } else if (k == "overflow-y") {
-        e.overflow_y_scroll();
-    } else if (k == "white-space") {
-        e.whitespace_nowrap();
-    } else if (k == "overflow-wrap") {
-        e.overflow_wrap_anywhere(v == "anywhere");
     } else {
-        ADD_FAILURE() << "fixture uses an unknown property " << k;
+        return false;
     }
+    return true;
 }
 
 kit::Element build(const json& node) {
@@ -96,7 +113,8 @@ kit::Element build(const json& node) {
     kit::Element e = kit::div();
     if (node.contains("id")) e.id(node["id"].get<std::string>());
     json style = node.value("style", json::object()), children = node.value("children", json::array());
-    for (auto& [k, v] : style.items()) apply(e, k, v.get<std::string>());
+    for (auto& [k, v] : style.items())
+        if (!apply(e, k, v.get<std::string>())) ADD_FAILURE() << "fixture uses an unknown style " << k << ": " << v;
     for (const auto& c : children) e.child(build(c));
     return e;
 }
@@ -109,7 +127,7 @@ TEST_P(BrowserFixture, BoxesMatchTheBrowser) {
     ASSERT_TRUE(in) << path;
     json fixture = json::parse(in);
     kit::Element root = build(fixture["tree"]);
-    kit::FixedMeasurer measurer(0.6f, 1.0f);
+    kit::testing::FixedMeasurer measurer(0.6f, 1.0f);
     // Scroll bars take room only where the fixture's browser showed them.
     kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10},
                            .scrollbar = fixture.value("scrollbar_px", 0.0f)};
@@ -137,6 +155,47 @@ std::vector<std::string> fixture_names() {
 
 INSTANTIATE_TEST_SUITE_P(Layout, BrowserFixture, testing::ValuesIn(fixture_names()),
                          [](const auto& info) { return info.param; });
+
+TEST(LayoutFixtureReader, RefusesWhatItCannotExpress) {
+    const std::pair<std::string, std::string> refused[] = {
+        {"flex-wrap", "nowrap"}, {"display", "grid"}, {"justify-content", "stretch"},
+        {"overflow", "clip"}, {"text-align", "center"},
+    };
+    for (const auto& [property, value] : refused) {
+        kit::Element e = kit::div();
+        EXPECT_FALSE(apply(e, property, value)) << property << ": " << value;
+    }
+    kit::Element e = kit::div();
+    EXPECT_TRUE(apply(e, "flex-wrap", "wrap"));
+}
+
+// Three 10 px items in a 100 px row: 70 px left to share out.
+TEST(Layout, JustifyContentSharesTheFreeSpace) {
+    using E = kit::Element;
+    struct Case {
+        const char* name;
+        E& (E::*justify)() &;
+        std::array<float, 3> x;
+    };
+    const Case cases[] = {
+        {"start", &E::justify_start, {0, 10, 20}},
+        {"center", &E::justify_center, {35, 45, 55}},
+        {"end", &E::justify_end, {70, 80, 90}},
+        {"between", &E::justify_between, {0, 45, 90}},
+        {"around", &E::justify_around, {70.f / 6, 45, 90 - 70.f / 6}},
+        {"evenly", &E::justify_evenly, {17.5, 45, 72.5}},
+    };
+    for (const Case& c : cases) {
+        kit::Element row = kit::div().flex().w(kit::px(100)).h(kit::px(10));
+        (row.*c.justify)();
+        for (const char* id : {"a", "b", "c"}) row.child(kit::div().id(id).w(kit::px(10)).h(kit::px(10)));
+        kit::LayoutInput input;
+        kit::LayoutNode laid = kit::layout::compute(row, 200, 100, input);
+        int i = 0;
+        for (const char* id : {"a", "b", "c"})
+            EXPECT_NEAR(kit::layout::find(laid, id)->box.x, c.x[i++], 0.01) << c.name << " " << id;
+    }
+}
 
 }  // namespace
 

@@ -54,7 +54,7 @@ std::optional<kit::Element> smart_profile(const CardContext& c) {
     auto reasons = kit::div().flex_col().gap(kit::rem(0.25));
     for (Rationale reason : rationale) {
         reasons.child(kit::div().flex_row().items_start().gap(kit::rem(0.5))
-                          .child(kit::icon("check").size(kit::px(13)).text_color(kit::rgb(0x4ade80)))
+                          .child(kit::icon("check").size(kit::px(13)).text_color(ui::colors::good()))
                           .child(ui::secondary(rationale_text(reason))));
     }
     return std::move(card).child(std::move(reasons));

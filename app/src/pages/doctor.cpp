@@ -20,12 +20,14 @@ enum class Check { Failed, Passed, Warning };
 kit::Element check_row(Check state, std::string_view title, std::string_view detail) {
     struct Look {
         const char* icon;
-        std::uint32_t color;
+        kit::Hsla color;
     };
-    constexpr Look looks[] = {{"circle-x", 0xf87171}, {"circle-check", 0x4ade80}, {"info", 0xfbbf24}};
+    const Look looks[] = {{"circle-x", ui::colors::bad()},
+                          {"circle-check", ui::colors::good()},
+                          {"info", ui::colors::warning()}};
     const Look& look = looks[static_cast<int>(state)];
     return kit::div().flex_row().w_full().items_start().gap(kit::rem(0.75)).py(kit::rem(0.5))
-        .child(kit::icon(look.icon).size(kit::px(16)).text_color(kit::rgb(look.color)))
+        .child(kit::icon(look.icon).size(kit::px(16)).text_color(look.color))
         .child(kit::div().flex_col().flex_1().min_w(kit::px(0)).gap(kit::px(2))
                    .child(kit::div().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
                               .child(kit::text(std::string(title))))

@@ -19,7 +19,7 @@ std::string h_flex_label(std::string_view label) { return std::string(label); }
 std::optional<kit::Element> Pocketglass::status_line() const {
     if (!status) return std::nullopt;
     const auto& [ok, message] = *status;
-    kit::Hsla color = ok ? kit::rgb(0x4ade80) : kit::rgb(0xf87171);
+    kit::Hsla color = ok ? ui::colors::good() : ui::colors::bad();
     return kit::div().id("status").reveal(status_stamp).flex_row().w_full().items_center().gap(kit::rem(0.5))
         .py(kit::rem(0.75)).px(kit::rem(1)).rounded(kit::px(12)).border_1()
         .bg(color.opacity(0.1f)).border_color(color.opacity(0.25f))

@@ -129,7 +129,7 @@ kit::Element phone_card(Pocketglass& view, const DeviceInfo& phone, Mode mode) {
     auto chips = kit::div().flex_row().gap(kit::rem(0.5)).pt(kit::rem(0.25))
                      .child(ui::chip(kit::Icon(phone.wireless ? "wifi" : "usb"),
                                      phone.wireless ? "Wi-Fi" : "USB", ui::colors::accent()));
-    if (live) chips.child(ui::chip(kit::Icon("radio"), "Live", kit::rgb(0x4ade80)));
+    if (live) chips.child(ui::chip(kit::Icon("radio"), "Live", ui::colors::good()));
     if (rec != view.recommendations.end())
         chips.child(ui::chip(kit::Icon("sparkles"), kind_title(rec->second.kind), ui::colors::secondary_text()));
 
@@ -164,8 +164,8 @@ std::vector<kit::Element> setting_cards(const mode_cards::CardContext& c) {
 kit::Element Pocketglass::session_page(Mode mode, kit::Window&, kit::App& cx) {
     ModeTexts texts = mode_texts(mode);
     auto header = app::page_header(texts.title, texts.subtitle);
-    auto listed = selected ? std::ranges::find(devices, *selected, &DeviceInfo::serial) : devices.end();
-    if (listed == devices.end()) {
+    const DeviceInfo* listed = selected ? find_phone(devices, *selected) : nullptr;
+    if (!listed) {
         return kit::div().flex_col().gap(kit::rem(1.25)).child(std::move(header)).child(empty_state(*this));
     }
     DeviceInfo phone = *listed;

@@ -43,9 +43,9 @@ bool mode_is_live(const std::vector<std::string>& running, SessionLock& sessions
 
 // The chip of a phone row: the first rule that holds.
 std::pair<std::string, kit::Hsla> row_chip(const DeviceInfo& device, bool live) {
-    if (live) return {"Live", kit::rgb(0x4ade80)};
+    if (live) return {"Live", ui::colors::good()};
     if (device.ready()) return {device.wireless ? "Wi-Fi" : "USB", ui::colors::accent()};
-    return {device.state, kit::rgb(0xfbbf24)};
+    return {device.state, ui::colors::warning()};
 }
 
 kit::Element nav_group(const char* title, std::vector<kit::Element> entries) {
@@ -80,7 +80,7 @@ kit::Element Pocketglass::nav_item(Page entry_page, kit::App&) {
     auto mode = page_mode(entry_page);
     if (mode && mode_is_live(running, *sessions, *mode)) {
         item.child(kit::div().w(kit::px(7)).h(kit::px(7)).flex_shrink_0().rounded_full()
-                       .bg(kit::rgb(0x4ade80)));
+                       .bg(ui::colors::good()));
     }
     return item;
 }

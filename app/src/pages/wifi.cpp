@@ -24,7 +24,7 @@ kit::Element field(std::string_view label, const std::shared_ptr<kit::TextInput>
 
 kit::Element pairing_state(const QrPairing& qr) {
     if (qr.error)
-        return kit::div().text_size(kit::rem(0.875)).text_color(kit::rgb(0xfbbf24)).child(kit::text(*qr.error));
+        return kit::div().text_size(kit::rem(0.875)).text_color(ui::colors::warning()).child(kit::text(*qr.error));
     return kit::div().flex_row().items_center().gap(kit::rem(0.5))
         .child(kit::div().w(kit::px(7)).h(kit::px(7)).flex_shrink_0().rounded_full().bg(ui::colors::accent()))
         .child(ui::secondary("Waiting for your phone to scan the code…"));

@@ -35,7 +35,7 @@ bool service_connected(const MdnsService& service, const Serials& listed) {
     return false;
 }
 
-kit::Element connected_chip() { return ui::chip(kit::Icon("wifi"), "Connected", kit::rgb(0x4ade80)); }
+kit::Element connected_chip() { return ui::chip(kit::Icon("wifi"), "Connected", ui::colors::good()); }
 
 // A row's control that starts a Wi-Fi job: enabled while none runs, and the one that started the
 // running job says so.

@@ -1,6 +1,7 @@
 // Helpers for tests of element trees and windows: find elements by id, read their texts and
 // styles, click them as a click would, lay trees out with a deterministic measurer, and render
-// views offscreen to PNG files.
+// views offscreen to PNG files. A library of their own (pocket_glass_kit_testing), which only
+// tests and benchmarks link: none of it is in the program.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,8 @@ namespace kit::testing {
 
 // The first element with `id` under `root` (depth first), or null.
 const Element* find(const Element& root, const ElementId& id);
-// Every text under `e`, in order.
-std::vector<std::string> texts(const Element& e);
+// Every text under `e`, in order (the kit's own, which the test probe uses too).
+using kit::texts;
 // Every icon name under `e`, in order.
 std::vector<std::string> icons(const Element& e);
 // Runs the click handler of the element `id` (a switch flips). False when there is no such
@@ -37,6 +38,18 @@ bool choose(const Element& root, const std::string& control, std::size_t index, 
 std::optional<bool> switch_state(const Element& root, const ElementId& id);
 // The style in force for element `id`, with its hover style when `hovered`.
 std::optional<StyleProps> style_of(const Element& root, const ElementId& id, bool hovered = false);
+
+// Every character `advance` × the font size wide; lines `line` × the font size high unless the
+// style gives a line height. Lines break as break_lines breaks them.
+class FixedMeasurer : public TextMeasurer {
+public:
+    explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
+    TextSize measure(std::string_view text, const TextStyle& style,
+                     std::optional<float> max_width) override;
+
+private:
+    float advance_, line_;
+};
 
 // Lays `root` out at `width` × `height` with a fixed-advance measurer and a window's root text
 // style (14 px); `hovered` ids get their hover style. The nodes refer to the elements of `root`, which must outlive them.

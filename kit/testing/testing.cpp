@@ -20,6 +20,10 @@ void walk(const Element& e, const F& f) {
     for (const auto& c : e.child_elements()) walk(c, f);
 }
 
+std::size_t code_points(std::string_view s) {
+    return static_cast<std::size_t>(std::ranges::count_if(s, [](char c) { return (c & 0xc0) != 0x80; }));
+}
+
 }  // namespace
 
 const Element* find(const Element& root, const ElementId& id) {
@@ -27,14 +31,6 @@ const Element* find(const Element& root, const ElementId& id) {
     for (const auto& c : root.child_elements())
         if (const Element* f = find(c, id)) return f;
     return nullptr;
-}
-
-std::vector<std::string> texts(const Element& e) {
-    std::vector<std::string> out;
-    walk(e, [&](const Element& x) {
-        if (const auto* t = std::get_if<TextContent>(&x.element_content())) out.push_back(t->text);
-    });
-    return out;
 }
 
 std::vector<std::string> icons(const Element& e) {
@@ -79,6 +75,17 @@ std::optional<StyleProps> style_of(const Element& root, const ElementId& id, boo
     const Element* e = find(root, id);
     if (!e) return std::nullopt;
     return e->resolved_style(hovered);
+}
+
+TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
+                                std::optional<float> max_width) {
+    float cw = advance_ * style.size;
+    float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
+    auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
+    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
+    float widest = 0;
+    for (auto l : lines) widest = std::max(widest, width(l));
+    return {widest, static_cast<float>(lines.size()) * lh};
 }
 
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered) {
