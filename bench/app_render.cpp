@@ -5,7 +5,8 @@
 // goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of its own: it
 // counts towards the start and towards the UI thread's longest pause). And the Mirror page with
 // 1,000 phones in the sidebar, the most a listing names: every frame, and the first one, which
-// measures every name.
+// measures every name. Also what an idle pass costs while the log is open: the window asks the
+// Mirror page for a frame that changes nothing (rendered and compared, neither laid out nor painted).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -98,6 +99,24 @@ void frames(benchmark::State& state, const std::function<std::shared_ptr<Pocketg
 }
 
 void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) { frames(state, mirror_page_state, true); }
+
+void BM_MirrorPageUnchangedFrame(benchmark::State& state) {
+    use_scratch_home();
+    kit::testing::ensure_qt();
+    kit::App cx;
+    theme::apply_theme(cx);
+    auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                                    std::make_shared<kit::Root>(mirror_page_state()));
+    if (!window) {
+        state.SkipWithError(window.error().c_str());
+        return;
+    }
+    (*window)->render_now();
+    for (auto _ : state) (*window)->render_now();
+    if ((*window)->layouts() != 1) state.SkipWithError("an unchanged frame was laid out again");
+    (*window)->close();
+}
+BENCHMARK(BM_MirrorPageUnchangedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_MirrorPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 void BM_WifiPageRenderLayoutPaint(benchmark::State& state) { frames(state, wifi_page_state, true); }
 BENCHMARK(BM_WifiPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

@@ -50,7 +50,8 @@ void init(kit::App& app) {
     auto dir = paths::data_dir();
     app.set_global(dir ? read(*dir / file_name) : Prefs{});
     app.set_global(Live{remote_config::load_cached()});
-    start_live_config(app);
+    // The network can wait until the window shows its first frame.
+    app.after_first_frame(start_live_config);
 }
 
 void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change) {

@@ -37,7 +37,8 @@ Prefs read(const std::filesystem::path& file);
 // The compact form the file holds: {"menu_bar":true,"auto_connect":true}.
 std::string compact(const Prefs& prefs);
 
-// Installs `Prefs` and `Live` from the data folder and starts the configuration loop.
+// Installs `Prefs` and `Live` from the data folder and starts the configuration loop, whose
+// first fetch waits for the first frame.
 void init(kit::App& app);
 // The installed preferences, or the defaults while none are.
 Prefs current(kit::App& app);

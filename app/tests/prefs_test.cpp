@@ -11,7 +11,11 @@
 #include "../../kit/tests/app_test_support.hpp"
 #include "../../testing/disk_limits.hpp"
 #include "application.hpp"
+#include "components.hpp"
+#include "testing.hpp"
+#include "timers.hpp"
 #include "virtual_clock.hpp"
+#include "window.hpp"
 
 namespace {
 
@@ -165,12 +169,19 @@ TEST(Prefs, LiveConfigFollowsTheServedDocument) {
         {"not valid", R"({"version":"five"})", "Fresh news", 1},
     };
     bool started = false;
+    std::expected<std::shared_ptr<kit::Window>, std::string> window = std::unexpected("not yet");
     for (const auto& c : cases) {
         server.remove("config.json");
         if (c.served) server.put("config.json", *c.served);
         if (!started) {
             prefs::init(test.app);
             EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt})) << "before the fetch ends";
+            // The first fetch waits for a window's first frame.
+            EXPECT_FALSE(kit_test::process_until([&] { return clock->scheduled() == 1; }, 1000));
+            window = kit::Window::open(test.app, {.width = 200, .height = 100, .centered = false},
+                                       std::make_shared<kit::testing::FnView>(
+                                           [](kit::Window&, kit::App&) { return kit::div(); }));
+            ASSERT_TRUE(window);
             started = true;
         } else {
             clock->advance(std::chrono::seconds(119));

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <mutex>
+#include <utility>
 #include <thread>
 
 #include "key_filter.hpp"
@@ -62,6 +63,8 @@ struct App::Impl {
     std::vector<Loop> loops;
     std::unique_ptr<SingleInstance> instance;
     std::unique_ptr<TerminationWatch> termination;
+    bool first_frame = false;
+    std::vector<std::function<void(App&)>> after_first_frame;
     bool quit_observers_ran = false;
     bool quit_requested = false;
 
@@ -174,6 +177,21 @@ void App::post(std::function<void(App&)> task) { impl_->postbox->post(std::move(
 
 void App::spawn_loop(Millis period, std::function<void(App&)> pass) {
     impl_->loops.emplace_back(*this, period, std::move(pass));
+}
+
+void App::after_first_frame(std::function<void(App&)> task) {
+    if (impl_->first_frame) {
+        post(std::move(task));
+    } else {
+        impl_->after_first_frame.push_back(std::move(task));
+    }
+}
+
+void App::first_frame_done() {
+    if (impl_->first_frame) return;
+    impl_->first_frame = true;
+    // Posted, so that they run after the frame, not inside its painting.
+    for (auto& task : std::exchange(impl_->after_first_frame, {})) post(std::move(task));
 }
 
 Clock& App::clock() { return *impl_->clock; }

@@ -98,6 +98,11 @@ public:
     template <class T>
     void background(std::function<T()> work,
                     std::function<void(std::expected<T, std::string>, App&)> done);
+    // Work the first frame does not need: `task` runs on the UI thread once a window has painted
+    // its first frame (at the next turn when that has happened), or once a window failed to open.
+    void after_first_frame(std::function<void(App&)> task);
+    // Windows report their painted frames, and a window that could not open, here.
+    void first_frame_done();
     // The clock of timers and loops: Qt's timers unless a test installs a virtual clock first.
     Clock& clock();
     std::weak_ptr<Clock> clock_handle();

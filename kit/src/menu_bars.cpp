@@ -1,6 +1,7 @@
 // Native menu bars for the application menus: one QMenuBar per top-level window, added when the
 // window is first shown, and only when Qt can hand it to the desktop's global menu. A bar that
-// would be drawn inside the window is never made.
+// would be drawn inside the window is never made. Whether Qt can is asked after the first frame:
+// the throw-away bar that answers loads every image plugin on its way.
 #include "menu_bars.hpp"
 
 #include <QApplication>
@@ -17,13 +18,22 @@ namespace kit {
 struct MenuBars::Impl : QObject {
     App& app;
     bool native = false;
+    bool probed = false;
     std::vector<QPointer<QMenuBar>> bars;
 
     explicit Impl(App& owner) : app(owner) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
-        QMenuBar probe;
-        native = probe.isNativeMenuBar();
         qApp->installEventFilter(this);
+        app.after_first_frame([self = QPointer<Impl>(this)](App&) {
+            if (self) self->probe();
+        });
+    }
+    void probe() {
+        {
+            QMenuBar probe;
+            native = probe.isNativeMenuBar();
+        }
+        probed = true;
         for (auto* widget : QApplication::topLevelWidgets()) {
             if (widget->isVisible()) attach(*widget);
         }
@@ -40,7 +50,7 @@ struct MenuBars::Impl : QObject {
     }
 
     void attach(QWidget& window) {
-        if (!native || !window.isWindow() || window.windowType() != Qt::Window) return;
+        if (!probed || !native || !window.isWindow() || window.windowType() != Qt::Window) return;
         if (qobject_cast<QMenuBar*>(&window) || window.property("kit-menu-bar").toBool()) return;
         window.setProperty("kit-menu-bar", true);
         auto* bar = new QMenuBar(&window);

@@ -21,7 +21,7 @@ public:
 
     // The menus changed: rebuild every bar.
     void rebuild();
-    // Whether the desktop shows native (global) menu bars.
+    // Whether the desktop shows native (global) menu bars; known once a window has painted.
     bool native() const;
 
     // One menu's items as native entries: each shows its action's keystroke and dispatches it.

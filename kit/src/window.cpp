@@ -156,6 +156,7 @@ protected:
         impl_.painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem, impl_.paint_state());
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()), static_cast<float>(height()), impl_.laid);
+        impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
         if (impl_.has_tree) impl_.relayout();
@@ -455,8 +456,10 @@ void Window::Impl::closed() {
 
 std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, WindowOptions options,
                                                                  std::shared_ptr<View> view) {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        app.first_frame_done();  // none will come from this window
         return std::unexpected("the Qt application has not been created");
+    }
     std::shared_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
     Impl& impl = *w->impl_;
@@ -484,6 +487,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
         impl.surface->show();
         if (!impl.surface->isVisible()) {
             impl.closed();
+            app.first_frame_done();
             return std::unexpected("the window could not be shown");
         }
     }

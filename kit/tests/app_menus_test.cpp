@@ -1,15 +1,22 @@
 // The application menus: the model realised as native menus, with keystrokes shown and choices
 // dispatched, and nothing drawn inside windows on a desktop without a global menu.
 #include <QAction>
+#include <QApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <string>
+
 #include "app_test_support.hpp"
+#include "components.hpp"
 #include "menu_bars.hpp"
 #include "native_menu.hpp"
+#include "testing.hpp"
+#include "window.hpp"
 
 namespace {
 
@@ -94,6 +101,33 @@ TEST(AppMenus, NothingIsDrawnInsideWindowsWithoutGlobalMenu) {
     test.app.set_menus(menus());  // a rebuild touches no window either
     for (QWidget* window : {&before, &after}) {
         EXPECT_TRUE(window->findChildren<QMenuBar*>().isEmpty());
+    }
+}
+
+// Asking Qt whether bars are global builds a throw-away bar, which loads every image plugin: that
+// waits until a window has painted its first frame, and still adds nothing inside the window.
+TEST(AppMenus, AskedOnlyAfterTheFirstFrame) {
+    kit_test::TestApp test;
+    auto image_plugins = [] {
+        std::ifstream maps("/proc/self/maps");
+        int loaded = 0;
+        for (std::string line; std::getline(maps, line);)
+            if (line.find("/imageformats/") != std::string::npos) ++loaded;
+        return loaded;
+    };
+    test.app.set_menus(menus());
+    auto window = kit::Window::open(test.app, {.width = 200, .height = 100, .centered = false},
+                                    std::make_shared<kit::testing::FnView>([](kit::Window&, kit::App&) {
+                                        return kit::div();
+                                    }));
+    ASSERT_TRUE(window);
+    EXPECT_EQ(image_plugins(), 0) << "before the first frame";
+    bool after = false;
+    test.app.after_first_frame([&](kit::App&) { after = true; });
+    ASSERT_TRUE(kit_test::process_until([&] { return after; }));
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        EXPECT_FALSE(qobject_cast<QMenuBar*>(widget));
+        EXPECT_TRUE(widget->findChildren<QMenuBar*>().isEmpty());
     }
 }
 
