@@ -6,7 +6,8 @@
 // counts towards the start and towards the UI thread's longest pause). And the Mirror page with
 // 1,000 phones in the sidebar, the most a listing names: every frame, and the first one, which
 // measures every name. Also what an idle pass costs while the log is open: the window asks the
-// Mirror page for a frame that changes nothing (rendered and compared, neither laid out nor painted).
+// Mirror page for a frame that changes nothing (rendered and compared, neither laid out nor
+// painted).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -26,17 +27,27 @@ namespace {
 std::shared_ptr<Pocketglass> mirror_page_state() {
     auto view = std::make_shared<Pocketglass>(Pocketglass::Clock::now);
     view->devices = {DeviceInfo{.serial = "R5CT1234ABC", .state = "device", .model = "SM_S911B"},
-                     DeviceInfo{.serial = "192.168.1.40:5555", .state = "device", .model = "Pixel_7", .wireless = true}};
-    view->profiles["R5CT1234ABC"] = DeviceProfile{.serial = "R5CT1234ABC", .model = "Galaxy S23", .brand = "samsung",
-                                                  .release = "14", .width = 1080, .height = 2340, .sdk = 34,
-                                                  .audio_supported = true, .has_h265 = true};
+                     DeviceInfo{.serial = "192.168.1.40:5555",
+                                .state = "device",
+                                .model = "Pixel_7",
+                                .wireless = true}};
+    view->profiles["R5CT1234ABC"] = DeviceProfile{.serial = "R5CT1234ABC",
+                                                  .model = "Galaxy S23",
+                                                  .brand = "samsung",
+                                                  .release = "14",
+                                                  .width = 1080,
+                                                  .height = 2340,
+                                                  .sdk = 34,
+                                                  .audio_supported = true,
+                                                  .has_h265 = true};
     view->selected = "R5CT1234ABC";
     view->running = {"192.168.1.40:5555"};
     view->status = {true, "Session started."};
     view->log_expanded = true;
     for (int i = 0; i < 200; ++i)
         view->log.push(i % 4 ? "INFO: Renderer: opengl 3.3, texture " + std::to_string(i)
-                             : "Attempt 1/1: scrcpy --serial=R5CT1234ABC --max-size=1920 --max-fps=60 --video-codec=h264");
+                             : "Attempt 1/1: scrcpy --serial=R5CT1234ABC --max-size=1920 "
+                               "--max-fps=60 --video-codec=h264");
     return view;
 }
 
@@ -47,8 +58,9 @@ std::shared_ptr<Pocketglass> wifi_page_state() {
     auto waiting = std::make_shared<tasks::Channel<WifiOutcome>>();
     view->qr.emplace(qr_modules("WIFI:T:ADB;S:pocketglass-k3v9x2qa;P:8hq2mz4tw7;;"),
                      std::make_shared<std::atomic<bool>>(false), TaskHandle<WifiOutcome>(waiting));
-    view->discovered = {MdnsService{.name = "adb-R5CT1234ABC-x1", .address = "192.168.1.41:37001", .connect = true},
-                        MdnsService{.name = "adb-2B0A1F-y2", .address = "192.168.1.42:41433", .connect = true}};
+    view->discovered = {
+        MdnsService{.name = "adb-R5CT1234ABC-x1", .address = "192.168.1.41:37001", .connect = true},
+        MdnsService{.name = "adb-2B0A1F-y2", .address = "192.168.1.42:41433", .connect = true}};
     for (const char* address : {"192.168.1.40:5555", "192.168.1.43:5555", "192.168.1.44:5555"})
         view->remembered.remember_wifi(address, "Pixel 7");
     return view;
@@ -60,9 +72,12 @@ std::shared_ptr<Pocketglass> many_phones_state() {
     view->devices.clear();
     for (int i = 0; i < 1000; ++i) {
         bool wifi = i % 3 == 0;
-        view->devices.push_back(DeviceInfo{
-            .serial = wifi ? fmt::format("192.168.{}.{}:5555", i / 200, i % 200 + 10) : fmt::format("R5CT{:07}", i),
-            .state = i % 10 == 9 ? "unauthorized" : "device", .model = fmt::format("Model_{}", i), .wireless = wifi});
+        view->devices.push_back(
+            DeviceInfo{.serial = wifi ? fmt::format("192.168.{}.{}:5555", i / 200, i % 200 + 10)
+                                      : fmt::format("R5CT{:07}", i),
+                       .state = i % 10 == 9 ? "unauthorized" : "device",
+                       .model = fmt::format("Model_{}", i),
+                       .wireless = wifi});
     }
     view->selected = view->devices[1].serial;
     view->running = {view->devices[3].serial};
@@ -72,14 +87,16 @@ std::shared_ptr<Pocketglass> many_phones_state() {
 
 // Frames of the page that `make_state` shows. Warm: a first frame has filled the painter's caches;
 // cold: every frame is a page's first, with a painter of its own.
-void frames(benchmark::State& state, const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm) {
+void frames(benchmark::State& state,
+            const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
     theme::apply_theme(cx);
     auto view = make_state();
-    auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                                    std::make_shared<kit::Root>(view));
+    auto window =
+        kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                          std::make_shared<kit::Root>(view));
     if (!window) {
         state.SkipWithError(window.error().c_str());
         return;
@@ -98,15 +115,18 @@ void frames(benchmark::State& state, const std::function<std::shared_ptr<Pocketg
     (*window)->close();
 }
 
-void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) { frames(state, mirror_page_state, true); }
+void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) {
+    frames(state, mirror_page_state, true);
+}
 
 void BM_MirrorPageUnchangedFrame(benchmark::State& state) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
     theme::apply_theme(cx);
-    auto window = kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                                    std::make_shared<kit::Root>(mirror_page_state()));
+    auto window =
+        kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                          std::make_shared<kit::Root>(mirror_page_state()));
     if (!window) {
         state.SkipWithError(window.error().c_str());
         return;
@@ -116,14 +136,29 @@ void BM_MirrorPageUnchangedFrame(benchmark::State& state) {
     if ((*window)->layouts() != 1) state.SkipWithError("an unchanged frame was laid out again");
     (*window)->close();
 }
-BENCHMARK(BM_MirrorPageUnchangedFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_MirrorPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MirrorPageUnchangedFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_MirrorPageRenderLayoutPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 void BM_WifiPageRenderLayoutPaint(benchmark::State& state) { frames(state, wifi_page_state, true); }
-BENCHMARK(BM_WifiPageRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WifiPageRenderLayoutPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 void BM_MirrorPageFirstFrame(benchmark::State& state) { frames(state, mirror_page_state, false); }
-BENCHMARK(BM_MirrorPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MirrorPageFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 void BM_WifiPageFirstFrame(benchmark::State& state) { frames(state, wifi_page_state, false); }
-BENCHMARK(BM_WifiPageFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_WifiPageFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 // Every page in turn (in the order of `Page`), the Wi-Fi page with its QR code, the others with
 // the Mirror page's phones: warm frames (goal: median ≤ 2 ms) and first frames (goal: ≤ 8.3 ms,
 // one frame at 120 Hz).
@@ -133,17 +168,35 @@ std::shared_ptr<Pocketglass> page_state(Page page) {
     return view;
 }
 void BM_PageFrame(benchmark::State& state) {
-    frames(state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, true);
+    frames(
+        state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, true);
 }
-BENCHMARK(BM_PageFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PageFrame)
+    ->DenseRange(0, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 void BM_PageFirstFrame(benchmark::State& state) {
-    frames(state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, false);
+    frames(
+        state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, false);
 }
-BENCHMARK(BM_PageFirstFrame)->DenseRange(0, 7)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-void BM_ManyPhonesRenderLayoutPaint(benchmark::State& state) { frames(state, many_phones_state, true); }
-BENCHMARK(BM_ManyPhonesRenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PageFirstFrame)
+    ->DenseRange(0, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+void BM_ManyPhonesRenderLayoutPaint(benchmark::State& state) {
+    frames(state, many_phones_state, true);
+}
+BENCHMARK(BM_ManyPhonesRenderLayoutPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 void BM_ManyPhonesFirstFrame(benchmark::State& state) { frames(state, many_phones_state, false); }
-BENCHMARK(BM_ManyPhonesFirstFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ManyPhonesFirstFrame)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

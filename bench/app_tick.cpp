@@ -29,8 +29,12 @@ std::vector<DeviceInfo> phones(int count, bool first_offline) {
         auto serial = wifi ? fmt::format("192.168.{}.{}:5555", i / 200, i % 200 + 10)
                            : fmt::format("R5CT{:07}", i);
         auto state = i == 0 && first_offline ? "offline" : i % 10 == 9 ? "unauthorized" : "device";
-        list.push_back({.serial = serial, .state = state, .model = fmt::format("Model_{}", i),
-                        .product = "p", .device = "d", .wireless = wifi});
+        list.push_back({.serial = serial,
+                        .state = state,
+                        .model = fmt::format("Model_{}", i),
+                        .product = "p",
+                        .device = "d",
+                        .wireless = wifi});
     }
     return list;
 }
@@ -56,7 +60,8 @@ struct Busy {
             view->battery[d.serial] = 80;
         }
         for (int i = 0; i < 12; ++i)
-            view->remembered.remember_wifi(fmt::format("192.168.0.{}:5555", 10 + 3 * i), std::nullopt);
+            view->remembered.remember_wifi(fmt::format("192.168.0.{}:5555", 10 + 3 * i),
+                                           std::nullopt);
         view->selected = view->devices[1].serial;
         view->menu_bar_item_exists = [] { return true; };
         view->last_refresh = view->last_reconnect = view->last_battery = clock;
@@ -92,7 +97,8 @@ void BM_TickStartsListing(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         b.view->devices_task.reset();
-        b.view->devices = phones(b.count, false);  // an earlier job's failure may have emptied the list
+        b.view->devices =
+            phones(b.count, false);  // an earlier job's failure may have emptied the list
         b.view->device_error.reset();
         b.clock += 3s;
         b.view->last_reconnect = b.view->last_battery = b.clock;

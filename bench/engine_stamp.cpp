@@ -16,12 +16,15 @@ int main(int argc, char** argv) {
     std::puts("scrcpy 4.1");
     std::fflush(stdout);
     for (int i = 1; i < argc; ++i)
-        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "--list-encoders")) return 0;
+        if (!std::strcmp(argv[i], "--version") || !std::strcmp(argv[i], "--list-encoders"))
+            return 0;
     if (const char* code = std::getenv("ENGINE_EXIT_CODE")) return std::atoi(code);
     if (const char* file = std::getenv("ENGINE_STAMP_FILE")) {
         if (FILE* out = std::fopen(file, "a")) {
-            std::fprintf(out, "%lld %d\n", static_cast<long long>(
-                std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()), getpid());
+            std::fprintf(out, "%lld %d\n",
+                         static_cast<long long>(
+                             std::chrono::duration_cast<std::chrono::nanoseconds>(started).count()),
+                         getpid());
             std::fclose(out);
         }
     }

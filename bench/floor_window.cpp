@@ -31,7 +31,9 @@ protected:
         if (const char* file = std::getenv("FLOOR_STAMP_FILE")) {
             QFile out(QString::fromLocal8Bit(file));
             if (out.open(QIODevice::WriteOnly))
-                out.write(std::to_string(std::chrono::duration_cast<std::chrono::nanoseconds>(now).count()).c_str());
+                out.write(std::to_string(
+                              std::chrono::duration_cast<std::chrono::nanoseconds>(now).count())
+                              .c_str());
         }
     }
 

@@ -20,9 +20,11 @@ json::Value profiles(std::int64_t count) {
     json::Object entries;
     entries.reserve(static_cast<std::size_t>(count));
     for (std::int64_t i = 0; i < count; ++i)
-        entries.emplace_back("R5CT" + std::to_string(1000000 + i) + "\x1f" "mirror",
-                             json::Object{{"maxSize", 1920u}, {"maxFps", 60u}, {"codec", "h265"},
-                                          {"audio", true}});
+        entries.emplace_back(
+            "R5CT" + std::to_string(1000000 + i) +
+                "\x1f"
+                "mirror",
+            json::Object{{"maxSize", 1920u}, {"maxFps", 60u}, {"codec", "h265"}, {"audio", true}});
     return json::Object{{"profiles", std::move(entries)}};
 }
 
@@ -38,10 +40,22 @@ void BM_Write(benchmark::State& state) {
     state.SetComplexityN(state.range(0));
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes));
 }
-BENCHMARK(BM_Write<json::pretty>)->Name("BM_Pretty")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
-BENCHMARK(BM_Write<json::compact>)->Name("BM_Compact")->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)
-    ->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_Write<json::pretty>)
+    ->Name("BM_Pretty")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_Write<json::compact>)
+    ->Name("BM_Compact")
+    ->Arg(1000)
+    ->Arg(4000)
+    ->Arg(16000)
+    ->Arg(64000)
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity(benchmark::oN);
 
 // A store file of whole profiles just within the read bound, in a folder of its own.
 struct FullStore {
@@ -64,7 +78,8 @@ struct FullStore {
 void BM_LoadStoreAtTheBound(benchmark::State& state) {
     FullStore full;
     for (auto _ : state) benchmark::DoNotOptimize(full.store.load("R5CT1000000", Mode::Mirror));
-    if (!full.store.load("R5CT1000000", Mode::Mirror)) state.SkipWithError("the store did not read");
+    if (!full.store.load("R5CT1000000", Mode::Mirror))
+        state.SkipWithError("the store did not read");
     state.SetLabel(std::to_string(full.bytes.size()) + " bytes");
 }
 BENCHMARK(BM_LoadStoreAtTheBound)->Unit(benchmark::kMillisecond);

@@ -20,68 +20,150 @@ std::size_t count(const kit::Element& e) {
 
 kit::Element sidebar() {
     auto nav = kit::div().flex_col().gap(kit::px(2));
-    const char* pages[][2] = {{"Mirror", "smartphone"}, {"Creator", "pointer"}, {"Camera", "camera"},
-                              {"Desktop", "monitor"},   {"Game", "gamepad-2"},   {"Wi-Fi", "wifi"},
+    const char* pages[][2] = {{"Mirror", "smartphone"},  {"Creator", "pointer"},
+                              {"Camera", "camera"},      {"Desktop", "monitor"},
+                              {"Game", "gamepad-2"},     {"Wi-Fi", "wifi"},
                               {"Doctor", "stethoscope"}, {"Settings", "settings"}};
     for (auto& [label, icon] : pages)
-        nav.child(kit::div().id(std::string("nav-") + label).flex_row().w_full().items_center().gap(kit::px(10))
-                      .py(kit::px(7)).px(kit::rem(0.75)).rounded(kit::px(9)).cursor_pointer().text_size(kit::rem(0.875))
-                      .text_color(ui::colors::secondary_text()).hover(ui::nav_item_hover())
+        nav.child(kit::div()
+                      .id(std::string("nav-") + label)
+                      .flex_row()
+                      .w_full()
+                      .items_center()
+                      .gap(kit::px(10))
+                      .py(kit::px(7))
+                      .px(kit::rem(0.75))
+                      .rounded(kit::px(9))
+                      .cursor_pointer()
+                      .text_size(kit::rem(0.875))
+                      .text_color(ui::colors::secondary_text())
+                      .hover(ui::nav_item_hover())
                       .child(kit::icon(icon).size(kit::px(16)))
                       .child(kit::div().flex_1().child(kit::text(label))));
     auto phones = kit::div().flex_col().gap(kit::rem(0.25));
     for (int i = 0; i < 3; ++i)
-        phones.child(kit::div().id(kit::ElementId("dev", static_cast<std::size_t>(i))).flex_row().w_full().items_center()
-                         .py(kit::px(7)).px(kit::rem(0.5)).gap(kit::rem(0.5)).rounded(kit::px(9)).border_1()
-                         .border_color(kit::transparent_black()).hover(ui::phone_row_hover())
-                         .child(kit::icon("usb").size(kit::px(14)).text_color(ui::colors::muted_text()))
-                         .child(kit::div().flex_1().min_w(kit::px(0)).truncate().text_size(kit::rem(0.875))
-                                    .child(kit::text("Pixel 8 Pro number " + std::to_string(i))))
-                         .child(ui::chip(std::nullopt, "USB", kit::rgb(0x8b8cf8))));
-    return kit::div().flex_col().w(kit::px(236)).flex_shrink_0().h_full().p(kit::rem(0.75))
-        .gap(kit::rem(1)).bg(kit::hsla(0.66f, 0.3f, 0.06f, 0.55f)).border_r(kit::px(1))
+        phones.child(
+            kit::div()
+                .id(kit::ElementId("dev", static_cast<std::size_t>(i)))
+                .flex_row()
+                .w_full()
+                .items_center()
+                .py(kit::px(7))
+                .px(kit::rem(0.5))
+                .gap(kit::rem(0.5))
+                .rounded(kit::px(9))
+                .border_1()
+                .border_color(kit::transparent_black())
+                .hover(ui::phone_row_hover())
+                .child(kit::icon("usb").size(kit::px(14)).text_color(ui::colors::muted_text()))
+                .child(kit::div()
+                           .flex_1()
+                           .min_w(kit::px(0))
+                           .truncate()
+                           .text_size(kit::rem(0.875))
+                           .child(kit::text("Pixel 8 Pro number " + std::to_string(i))))
+                .child(ui::chip(std::nullopt, "USB", kit::rgb(0x8b8cf8))));
+    return kit::div()
+        .flex_col()
+        .w(kit::px(236))
+        .flex_shrink_0()
+        .h_full()
+        .p(kit::rem(0.75))
+        .gap(kit::rem(1))
+        .bg(kit::hsla(0.66f, 0.3f, 0.06f, 0.55f))
+        .border_r(kit::px(1))
         .border_color(ui::colors::white_at(0.08f))
-        .child(kit::div().flex_row().items_center().gap(kit::px(10)).px(kit::rem(0.5))
+        .child(kit::div()
+                   .flex_row()
+                   .items_center()
+                   .gap(kit::px(10))
+                   .px(kit::rem(0.5))
                    .child(ui::icon_tile("monitor-smartphone", 30))
-                   .child(kit::div().flex_col().child(kit::div().font_weight(700).child(kit::text("Pocketglass")))
+                   .child(kit::div()
+                              .flex_col()
+                              .child(kit::div().font_weight(700).child(kit::text("Pocketglass")))
                               .child(ui::muted("Version 2.1.0"))))
-        .child(std::move(nav)).child(kit::div().flex_1()).child(std::move(phones));
+        .child(std::move(nav))
+        .child(kit::div().flex_1())
+        .child(std::move(phones));
 }
 
 kit::Element page() {
-    std::vector<std::pair<int, std::string>> sizes{{720, "720p"}, {1280, "1280"}, {1600, "1600"}, {1920, "1080p"}, {0, "Full"}};
-    std::vector<std::pair<int, std::string>> fps{{30, "30 fps"}, {60, "60 fps"}, {90, "90 fps"}, {120, "120 fps"}};
-    auto column = kit::div().flex_col().gap(kit::rem(1))
-        .child(kit::div().flex_col().gap(kit::rem(0.25))
-                   .child(kit::div().text_size(kit::rem(1.5)).font_weight(700).child(kit::text("Mirror")))
-                   .child(ui::secondary("See and control your phone in a window.")))
-        .child(ui::card().child(kit::div().flex_row().items_center().gap(kit::rem(1))
-                   .child(ui::icon_tile("smartphone", 56))
-                   .child(kit::div().flex_col().flex_1().min_w(kit::px(0)).gap(kit::rem(0.25))
-                              .child(kit::div().text_size(kit::rem(1.25)).font_weight(700).truncate().child(kit::text("Pixel 8 Pro")))
-                              .child(ui::secondary("Google · Android 14 · 1344×2992"))
-                              .child(kit::div().flex_row().gap(kit::rem(0.5)).child(ui::chip(kit::Icon("usb"), "USB", kit::rgb(0x8b8cf8)))
-                                         .child(ui::chip(kit::Icon("sparkles"), "Fast USB profile", kit::rgb(0xb4b8c8)))))
-                   .child(ui::cta("start", "play", "Start", true, false, {}))));
+    std::vector<std::pair<int, std::string>> sizes{
+        {720, "720p"}, {1280, "1280"}, {1600, "1600"}, {1920, "1080p"}, {0, "Full"}};
+    std::vector<std::pair<int, std::string>> fps{
+        {30, "30 fps"}, {60, "60 fps"}, {90, "90 fps"}, {120, "120 fps"}};
+    auto column =
+        kit::div()
+            .flex_col()
+            .gap(kit::rem(1))
+            .child(kit::div()
+                       .flex_col()
+                       .gap(kit::rem(0.25))
+                       .child(kit::div()
+                                  .text_size(kit::rem(1.5))
+                                  .font_weight(700)
+                                  .child(kit::text("Mirror")))
+                       .child(ui::secondary("See and control your phone in a window.")))
+            .child(ui::card().child(
+                kit::div()
+                    .flex_row()
+                    .items_center()
+                    .gap(kit::rem(1))
+                    .child(ui::icon_tile("smartphone", 56))
+                    .child(
+                        kit::div()
+                            .flex_col()
+                            .flex_1()
+                            .min_w(kit::px(0))
+                            .gap(kit::rem(0.25))
+                            .child(kit::div()
+                                       .text_size(kit::rem(1.25))
+                                       .font_weight(700)
+                                       .truncate()
+                                       .child(kit::text("Pixel 8 Pro")))
+                            .child(ui::secondary("Google · Android 14 · 1344×2992"))
+                            .child(kit::div()
+                                       .flex_row()
+                                       .gap(kit::rem(0.5))
+                                       .child(ui::chip(kit::Icon("usb"), "USB", kit::rgb(0x8b8cf8)))
+                                       .child(ui::chip(kit::Icon("sparkles"), "Fast USB profile",
+                                                       kit::rgb(0xb4b8c8)))))
+                    .child(ui::cta("start", "play", "Start", true, false, {}))));
     for (int c = 0; c < 5; ++c) {
         auto card = ui::card().child(ui::card_title("activity", "Quality"));
-        card.child(ui::setting_row("Resolution", "Longest side. Lower is smoother on Wi-Fi.",
-                                   ui::segmented<int>("size" + std::to_string(c), sizes, 1920, [](int, kit::App&) {})));
-        card.child(ui::setting_row("Frame rate", "Higher feels smoother if the phone keeps up.",
-                                   ui::segmented<int>("fps" + std::to_string(c), fps, 60, [](int, kit::App&) {})));
+        card.child(ui::setting_row(
+            "Resolution", "Longest side. Lower is smoother on Wi-Fi.",
+            ui::segmented<int>("size" + std::to_string(c), sizes, 1920, [](int, kit::App&) {})));
+        card.child(ui::setting_row(
+            "Frame rate", "Higher feels smoother if the phone keeps up.",
+            ui::segmented<int>("fps" + std::to_string(c), fps, 60, [](int, kit::App&) {})));
         for (int s = 0; s < 3; ++s)
-            card.child(ui::setting_row("Keep the phone awake", "The screen will not lock while connected.",
-                                       kit::switch_control("sw-" + std::to_string(c * 3 + s), s % 2 == 0, {})));
+            card.child(ui::setting_row(
+                "Keep the phone awake", "The screen will not lock while connected.",
+                kit::switch_control("sw-" + std::to_string(c * 3 + s), s % 2 == 0, {})));
         column.child(std::move(card));
     }
-    return kit::div().id("content").flex_1().h_full().min_w(kit::px(0)).overflow_y_scroll()
-        .child(kit::div().w_full().max_w(kit::px(860)).mx_auto().p(kit::rem(2))
+    return kit::div()
+        .id("content")
+        .flex_1()
+        .h_full()
+        .min_w(kit::px(0))
+        .overflow_y_scroll()
+        .child(kit::div()
+                   .w_full()
+                   .max_w(kit::px(860))
+                   .mx_auto()
+                   .p(kit::rem(2))
                    .child(std::move(column)));
 }
 
 kit::Element window_tree() {
-    return kit::div().size_full().relative()
-        .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0), kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
+    return kit::div()
+        .size_full()
+        .relative()
+        .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
+                                 kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
         .text_color(ui::colors::main_text())
         .child(kit::div().flex_row().size_full().child(sidebar()).child(page()));
 }
@@ -111,7 +193,10 @@ void BM_RenderLayout(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderLayout)->Unit(benchmark::kMillisecond);
 
-BENCHMARK(BM_RenderLayoutPaint)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RenderLayoutPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 

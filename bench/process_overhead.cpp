@@ -41,7 +41,10 @@ void output_text(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(bare_spawn_and_wait)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
+BENCHMARK(bare_spawn_and_wait)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly();
 BENCHMARK(output_text)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly();
 
 BENCHMARK_MAIN();

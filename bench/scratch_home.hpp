@@ -8,7 +8,8 @@
 #include <string>
 
 inline void use_scratch_home() {
-    auto home = std::filesystem::temp_directory_path() / ("pocketglass-bench-" + std::to_string(getpid()));
+    auto home =
+        std::filesystem::temp_directory_path() / ("pocketglass-bench-" + std::to_string(getpid()));
     std::filesystem::create_directories(home);
     setenv("HOME", home.c_str(), 1);
     unsetenv("XDG_DATA_HOME");

@@ -15,7 +15,6 @@ int main() {
     std::printf("%s\n", session->display().c_str());
     std::fflush(stdout);
     char c;
-    while (::read(0, &c, 1) > 0) {
-    }
+    while (::read(0, &c, 1) > 0) {}
     return 0;
 }

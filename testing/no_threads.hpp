@@ -13,7 +13,8 @@ namespace no_threads {
 class Scope {
 public:
     Scope() {
-        if (pthread_getattr_default_np(&saved_) != 0) throw std::runtime_error("no default attributes");
+        if (pthread_getattr_default_np(&saved_) != 0)
+            throw std::runtime_error("no default attributes");
         pthread_attr_t huge;
         pthread_attr_init(&huge);
         pthread_attr_setstacksize(&huge, std::size_t{1} << 60);

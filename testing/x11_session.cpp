@@ -148,7 +148,8 @@ std::expected<void, std::string> wait_ready(const std::string& display_name, pid
 // request made in between is lost; so it counts as ready once it manages a probe window.
 bool window_manager_ready(Display* display, Window& probe) {
     Window root = DefaultRootWindow(display);
-    if (x11::property_values(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty()) return false;
+    if (x11::property_values(display, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).empty())
+        return false;
     if (probe == None) probe = XCreateSimpleWindow(display, root, 0, 0, 1, 1, 0, 0, 0);
     XMapWindow(display, probe);  // again each round: an earlier request may have been lost
     XSync(display, False);
@@ -195,10 +196,12 @@ std::expected<X11Session, std::string> X11Session::start(X11SessionOptions optio
     return session;
 }
 
-std::expected<void, std::string> X11Session::start_tray() { return start_helper(tray_argv, tray_ready); }
+std::expected<void, std::string> X11Session::start_tray() {
+    return start_helper(tray_argv, tray_ready);
+}
 
-std::expected<void, std::string> X11Session::start_helper(const std::vector<std::string>& argv,
-                                                          const std::function<bool(Display*)>& ready) {
+std::expected<void, std::string> X11Session::start_helper(
+    const std::vector<std::string>& argv, const std::function<bool(Display*)>& ready) {
     auto pid = spawn_helper(argv);
     if (!pid) return std::unexpected(pid.error());
     return wait_ready(display_, *pid, argv.front(), ready);
@@ -272,7 +275,8 @@ X11Session::~X11Session() {
 std::optional<unsigned long> X11Session::active_window() const {
     Display* display = XOpenDisplay(display_.c_str());
     if (!display) return std::nullopt;
-    auto active = x11::property_values(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    auto active =
+        x11::property_values(display, DefaultRootWindow(display), "_NET_ACTIVE_WINDOW", XA_WINDOW);
     XCloseDisplay(display);
     if (active.size() != 1 || active.front() == None) return std::nullopt;
     return active.front();

@@ -48,8 +48,8 @@ private:
     std::expected<void, std::string> start_xvfb();
     std::expected<pid_t, std::string> spawn_helper(const std::vector<std::string>& argv);
     // Spawns a helper and waits until `ready` holds on the display.
-    std::expected<void, std::string> start_helper(const std::vector<std::string>& argv,
-                                                  const std::function<bool(struct _XDisplay*)>& ready);
+    std::expected<void, std::string> start_helper(
+        const std::vector<std::string>& argv, const std::function<bool(struct _XDisplay*)>& ready);
 
     std::string display_;
     std::vector<pid_t> children_;  // in start order; ended in reverse

@@ -12,7 +12,9 @@ void Pocketglass::start_for(const std::string& serial, Mode mode) {
         const DeviceInfo* phone = find_phone(devices, serial);
         bool over_wifi = phone && phone->wireless;
         if (config->otg && over_wifi) {
-            set_status(false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror over Wi-Fi.");
+            set_status(
+                false,
+                "Keyboard & mouse only needs a USB cable. Turn it off to mirror over Wi-Fi.");
             notify();
             return;
         }
@@ -50,9 +52,8 @@ void Pocketglass::start_qr() {
     auto session = QrSession::create();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto modules = qr_modules(session.payload());
-    auto task = tasks::spawn([session = std::move(session), cancel] {
-        return jobs::pair_qr(session, *cancel);
-    });
+    auto task = tasks::spawn(
+        [session = std::move(session), cancel] { return jobs::pair_qr(session, *cancel); });
     qr.emplace(std::move(modules), std::move(cancel), std::move(task));
 }
 
@@ -65,9 +66,8 @@ void Pocketglass::reconnect_now() {
         if (!listed && !disconnected.contains(phone.address)) addresses.push_back(phone.address);
     }
     if (addresses.empty()) return;
-    reconnect_task = tasks::spawn([addresses = std::move(addresses)] {
-        return jobs::reconnect(addresses);
-    });
+    reconnect_task =
+        tasks::spawn([addresses = std::move(addresses)] { return jobs::reconnect(addresses); });
 }
 
 void Pocketglass::save_remembered() {

@@ -55,8 +55,7 @@ QrModules qr_modules(std::string_view text) {
     }
 }
 
-Pocketglass::Pocketglass(Now clock)
-    : created_at(clock()), now(std::move(clock)) {
+Pocketglass::Pocketglass(Now clock) : created_at(clock()), now(std::move(clock)) {
     // `log` is declared after `sessions`, so the manager gets its copy here.
     sessions = std::make_shared<SessionLock>(log);
     if (auto store = RememberedStore::standard()) remembered = store->load();
@@ -120,8 +119,10 @@ std::optional<LaunchConfig> Pocketglass::config_for(const std::string& serial, M
         std::optional<std::string> title;
         if (const DeviceInfo* phone = find_phone(devices, serial)) title = phone->display_name();
         recommendations.insert_or_assign(key, recommendation);
-        config = configs.insert_or_assign(key, new_config(serial, mode, recommendation,
-                                                          std::move(title))).first;
+        config =
+            configs
+                .insert_or_assign(key, new_config(serial, mode, recommendation, std::move(title)))
+                .first;
     }
     return config->second;
 }

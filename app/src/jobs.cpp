@@ -52,8 +52,8 @@ ToolCheck check_tool(Tool tool, std::string_view argument) {
 tasks::Outcome<WifiOutcome> paired_outcome(const std::expected<std::string, PairError>& result) {
     if (!result) return std::unexpected(strings::pair_error(result.error()));
     const std::string& address = *result;
-    WifiOutcome outcome{fmt::format(
-        "Paired and connected ({}). Next time it connects with one click.", address)};
+    WifiOutcome outcome{
+        fmt::format("Paired and connected ({}). Next time it connects with one click.", address)};
     // A service name instead of host:port cannot be reconnected by address later.
     if (wireless::normalize_address(address) == address) outcome.remember = RememberWifi{address};
     return outcome;
@@ -107,9 +107,10 @@ tasks::Outcome<LaunchResult> launch(const LaunchConfig& config, SessionLock& ses
             using E = std::decay_t<decltype(e)>;
             if constexpr (std::is_same_v<E, LaunchError::Adb>) return strings::adb_error(e.error);
             else if constexpr (std::is_same_v<E, LaunchError::NoSessionStarted>)
-                return fmt::format("scrcpy closed right away on all {} attempts. Open Doctor to "
-                                   "check the phone and tools.",
-                                   e.attempts);
+                return fmt::format(
+                    "scrcpy closed right away on all {} attempts. Open Doctor to "
+                    "check the phone and tools.",
+                    e.attempts);
             else return fmt::format("Could not prepare the recording folder: {}", e.text);
         },
         launched.error().value));

@@ -40,7 +40,8 @@ std::string phone_title(const PhoneSnapshot& phone) {
 
 void add_phone(kit::TrayMenu& menu, ActionMap& actions, const PhoneSnapshot& phone) {
     if (!phone.ready) {
-        const std::string& detail = phone.state == "unauthorized" ? "tap Allow on the phone" : phone.state;
+        const std::string& detail =
+            phone.state == "unauthorized" ? "tap Allow on the phone" : phone.state;
         menu.item(fmt::format("{} — {}", phone.name, detail), false);
         return;
     }
@@ -97,7 +98,8 @@ void sync_tray(kit::App& app, bool wanted) {
 void refresh(kit::App& app, const std::vector<PhoneSnapshot>& snapshots, bool show_reconnect) {
     auto& tray = TRAY(app);
     if (!tray) return;
-    if (tray->last && tray->last->first == snapshots && tray->last->second == show_reconnect) return;
+    if (tray->last && tray->last->first == snapshots && tray->last->second == show_reconnect)
+        return;
     auto built = build_menu(snapshots, show_reconnect);
     tray->icon->set_menu(built.menu);
     tray->icon->set_title(live_count(snapshots));
@@ -119,7 +121,8 @@ BuiltMenu build_menu(const std::vector<PhoneSnapshot>& snapshots, bool show_reco
 }
 
 kit::RgbaImage tray_icon() {
-    kit::RgbaImage image{.width = icon_side, .height = icon_side,
+    kit::RgbaImage image{.width = icon_side,
+                         .height = icon_side,
                          .pixels = std::vector<std::uint8_t>(icon_side * icon_side * 4, 0)};
     for (int y = 0; y < icon_side; ++y) {
         for (int x = 0; x < icon_side; ++x) {
@@ -129,14 +132,16 @@ kit::RgbaImage tray_icon() {
             float d = std::hypot(dx, dy) - 2.2f;
             bool outline = d >= -1.6f && d <= 0.0f;
             bool home_dot = std::hypot(px - 9.0f, py - 14.2f) <= 1.0f;
-            if (outline || home_dot) image.pixels[static_cast<std::size_t>(y * icon_side + x) * 4 + 3] = 255;
+            if (outline || home_dot)
+                image.pixels[static_cast<std::size_t>(y * icon_side + x) * 4 + 3] = 255;
         }
     }
     return image;
 }
 
 std::expected<Tray, std::string> build_tray() {
-    auto icon = kit::TrayIcon::create({.icon = tray_icon(), .icon_is_template = true, .tooltip = "Pocketglass"});
+    auto icon = kit::TrayIcon::create(
+        {.icon = tray_icon(), .icon_is_template = true, .tooltip = "Pocketglass"});
     if (!icon) return std::unexpected(icon.error());
     return Tray{.icon = std::move(*icon)};
 }

@@ -46,17 +46,19 @@ using Write = std::type_identity_t<void (*)(LaunchConfig&, T)>;
 // A setting row with a segmented control: a choice goes through Pocketglass::edit for `mode`,
 // so it lands in the configuration of the phone selected at the click, if that one exists.
 template <class T>
-kit::Element choice_row(const CardContext& c, Mode mode, std::string_view label, std::string_view help,
-                        std::string_view id, const Options<T>& options, const T& selected, Write<T> write) {
+kit::Element choice_row(const CardContext& c, Mode mode, std::string_view label,
+                        std::string_view help, std::string_view id, const Options<T>& options,
+                        const T& selected, Write<T> write) {
     auto on_select = [weak = c.view.weak_from_this(), mode, write](T value, kit::App&) {
-        if (auto root = weak.lock()) root->edit(mode, [&](LaunchConfig& config) { write(config, value); });
+        if (auto root = weak.lock())
+            root->edit(mode, [&](LaunchConfig& config) { write(config, value); });
     };
     return ui::setting_row(label, help, ui::segmented<T>(id, options, selected, on_select));
 }
 
 // A setting row with a switch bound to one boolean of the configuration.
-inline kit::Element switch_row(const CardContext& c, Mode mode, std::string_view label, std::string_view help,
-                               const char* id, bool LaunchConfig::*field) {
+inline kit::Element switch_row(const CardContext& c, Mode mode, std::string_view label,
+                               std::string_view help, const char* id, bool LaunchConfig::*field) {
     return ui::setting_row(label, help, c.view.switch_(id, mode, c.config.*field, field, c.cx));
 }
 

@@ -42,8 +42,8 @@ Prefs read(const std::filesystem::path& file) {
 }
 
 std::string compact(const Prefs& prefs) {
-    return json::compact(json::Object{{"menu_bar", prefs.menu_bar},
-                                      {"auto_connect", prefs.auto_connect}});
+    return json::compact(
+        json::Object{{"menu_bar", prefs.menu_bar}, {"auto_connect", prefs.auto_connect}});
 }
 
 void init(kit::App& app) {
@@ -64,14 +64,15 @@ void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change) {
 
 void start_live_config(kit::App& app) {
     using Fetched = std::expected<RemoteConfig, std::string>;
-    app.background<Fetched>(
-        [url = config_source()] { return remote_config::fetch(url); },
-        [](std::expected<Fetched, std::string> result, kit::App& app) {
-            // A failed fetch keeps what is live; the next try comes all the same.
-            if (result && *result && install_fetched(app, std::move(**result)))
-                app.refresh_windows();
-            app.clock().schedule(live_config_pause, [&app] { start_live_config(app); });
-        });
+    app.background<Fetched>([url = config_source()] { return remote_config::fetch(url); },
+                            [](std::expected<Fetched, std::string> result, kit::App& app) {
+                                // A failed fetch keeps what is live; the next try comes all the
+                                // same.
+                                if (result && *result && install_fetched(app, std::move(**result)))
+                                    app.refresh_windows();
+                                app.clock().schedule(live_config_pause,
+                                                     [&app] { start_live_config(app); });
+                            });
 }
 
 Prefs current(kit::App& app) {

@@ -52,7 +52,8 @@ void remember_window(const std::shared_ptr<kit::Window>& window) {
 // Opens a main window with a fresh set of options; the failure is reported here.
 std::shared_ptr<kit::Window> open_main_window(kit::App& app) {
     auto content = std::make_shared<MainView>();
-    auto window = kit::Window::open(app, shell::window_options(), std::make_shared<kit::Root>(content));
+    auto window =
+        kit::Window::open(app, shell::window_options(), std::make_shared<kit::Root>(content));
     if (!window) {
         fmt::print(stderr, "pocketglass: failed to open window: {}\n", window.error());
         return nullptr;
@@ -88,7 +89,11 @@ void shell::start_up(kit::App& app) {
 kit::WindowOptions shell::window_options() {
     // The desktop's own frame carries the window buttons; its title names the program in the
     // window list.
-    return {.width = 1120, .height = 780, .min_width = 860, .min_height = 560, .centered = true,
+    return {.width = 1120,
+            .height = 780,
+            .min_width = 860,
+            .min_height = 560,
+            .centered = true,
             .title = "Pocketglass"};
 }
 

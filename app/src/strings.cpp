@@ -88,13 +88,13 @@ std::string pair_error(const PairError& error) {
 
 std::string launch_ok(const LaunchResult& result, Mode mode) {
     const char* label = mode == Mode::Camera ? "Camera opened" : "Session started";
-    std::string message =
-        result.fell_back
-            ? fmt::format("{} after finding safer settings (attempt {} of {}).", label,
-                          result.attempt, result.attempts)
-            : fmt::format("{}.", label);
+    std::string message = result.fell_back
+                              ? fmt::format("{} after finding safer settings (attempt {} of {}).",
+                                            label, result.attempt, result.attempts)
+                              : fmt::format("{}.", label);
     if (result.recording_path)
-        message += fmt::format(" Recording to {}.", text::decode_lossy(result.recording_path->string()));
+        message +=
+            fmt::format(" Recording to {}.", text::decode_lossy(result.recording_path->string()));
     return message;
 }
 

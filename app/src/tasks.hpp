@@ -137,13 +137,11 @@ public:
         if (finished || !receiver) return P{typename P::Pending{}};
         std::optional<tasks::Outcome<T>> message;
         switch (receiver->take(message)) {
-        case tasks::Channel<T>::State::Empty:
-            return P{typename P::Pending{}};
+        case tasks::Channel<T>::State::Empty: return P{typename P::Pending{}};
         case tasks::Channel<T>::State::Closed:
             finished = true;
             return P{typename P::Failed{tasks::no_result_text}};
-        case tasks::Channel<T>::State::Ready:
-            break;
+        case tasks::Channel<T>::State::Ready: break;
         }
         finished = true;
         if (*message) return P{typename P::Done{std::move(**message)}};

@@ -50,7 +50,8 @@ bool Pocketglass::tick(kit::App& app) {
     return true;
 }
 
-bool Pocketglass::since(const std::optional<Instant>& then, std::chrono::milliseconds at_least) const {
+bool Pocketglass::since(const std::optional<Instant>& then,
+                        std::chrono::milliseconds at_least) const {
     return then && now() - *then >= at_least;
 }
 
@@ -111,7 +112,8 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
         bool queued = std::ranges::any_of(start_queue,
                                           [&](const SerialMode& e) { return e.first == serial; });
         if (!mode || std::ranges::find(running, serial) != running.end() || queued) continue;
-        log.push(fmt::format("{} connected: starting {} automatically.", serial, mode_label(*mode)));
+        log.push(
+            fmt::format("{} connected: starting {} automatically.", serial, mode_label(*mode)));
         start_queue.emplace_back(serial, *mode);
     }
 }
@@ -125,7 +127,8 @@ bool Pocketglass::inspect() {
             return !profiles.contains(serial) && is_ready(serial);
         });
         if (next != candidates.end())
-            inspecting.emplace(*next, tasks::spawn([serial = *next] { return jobs::inspect(serial); }));
+            inspecting.emplace(*next,
+                               tasks::spawn([serial = *next] { return jobs::inspect(serial); }));
     }
     if (!inspecting) return false;
     auto answer = inspecting->second.poll();
@@ -232,9 +235,8 @@ void Pocketglass::read_battery() {
     std::vector<std::string> serials;
     for (const auto& d : devices)
         if (d.ready()) serials.push_back(d.serial);
-    battery_task = tasks::spawn([serials = std::move(serials)] {
-        return jobs::battery_levels(serials);
-    });
+    battery_task =
+        tasks::spawn([serials = std::move(serials)] { return jobs::battery_levels(serials); });
 }
 
 bool Pocketglass::take_qr() {

@@ -24,5 +24,4 @@ kit::Loop poll_loop(kit::App& app, std::weak_ptr<Pocketglass> view);
 
 // On quit: waits for the session lock and stops every session; nothing when it is poisoned.
 // Registered for as long as the returned subscription lives.
-[[nodiscard]] kit::Subscription register_quit_hook(kit::App& app,
-                                                   std::weak_ptr<Pocketglass> view);
+[[nodiscard]] kit::Subscription register_quit_hook(kit::App& app, std::weak_ptr<Pocketglass> view);

@@ -47,8 +47,8 @@ kit::Element icon_tile(kit::Icon icon, float size);
 kit::Element icon_button(kit::ElementId id, kit::Icon icon, kit::ClickHandler on_click);
 kit::Element ghost_button(kit::ElementId id, std::optional<kit::Icon> icon, std::string_view label,
                           bool enabled, kit::ClickHandler on_click);
-kit::Element cta(kit::ElementId id, kit::Icon icon, std::string_view label, bool enabled, bool danger,
-                 kit::ClickHandler on_click);
+kit::Element cta(kit::ElementId id, kit::Icon icon, std::string_view label, bool enabled,
+                 bool danger, kit::ClickHandler on_click);
 
 // The hover style of each interactive kind.
 kit::Style icon_button_hover();
@@ -78,7 +78,8 @@ kit::Element segmented(std::string_view id, const std::vector<std::pair<T, std::
     // One copy of the callback and the value per option.
     std::vector<kit::ClickHandler> handlers;
     for (const auto& option : options)
-        handlers.push_back([on_select, value = option.first](kit::App& cx) { on_select(value, cx); });
+        handlers.push_back(
+            [on_select, value = option.first](kit::App& cx) { on_select(value, cx); });
     return segmented_track(id, labels, chosen,
                            [handlers](std::size_t i, kit::App& cx) { handlers[i](cx); });
 }

@@ -19,7 +19,8 @@ const std::string phone = "R5CT1";
 // The labels of a segmented control and which of them shows selected.
 std::vector<std::string> selected_options(const kit::Element& root, const std::string& control) {
     std::vector<std::string> chosen;
-    for (std::size_t i = 0; const kit::Element* option = kt::find(root, kit::ElementId(control, i)); ++i)
+    for (std::size_t i = 0; const kit::Element* option = kt::find(root, kit::ElementId(control, i));
+         ++i)
         if (option->style().background == kit::Background(ui::colors::accent_dark()))
             chosen.push_back(kt::texts(*option).front());
     return chosen;
@@ -27,7 +28,8 @@ std::vector<std::string> selected_options(const kit::Element& root, const std::s
 
 std::vector<std::string> option_labels(const kit::Element& root, const std::string& control) {
     std::vector<std::string> labels;
-    for (std::size_t i = 0; const kit::Element* option = kt::find(root, kit::ElementId(control, i)); ++i)
+    for (std::size_t i = 0; const kit::Element* option = kt::find(root, kit::ElementId(control, i));
+         ++i)
         labels.push_back(kt::texts(*option).front());
     return labels;
 }
@@ -40,11 +42,17 @@ TEST_F(Cards, EachModeShowsItsCardsAndRows) {
         std::string size_label;
     };
     const Case cases[] = {
-        {Mode::Mirror, {"reset-smart", "size", "sw-audio", "sw-awake", "sw-clip", "input", "sw-gamepad", "sw-otg", "sw-autostart"},
-         {"facing", "dsize"}, "Resolution"},
+        {Mode::Mirror,
+         {"reset-smart", "size", "sw-audio", "sw-awake", "sw-clip", "input", "sw-gamepad", "sw-otg",
+          "sw-autostart"},
+         {"facing", "dsize"},
+         "Resolution"},
         {Mode::Creator, {"sw-otg", "sw-touch"}, {"facing", "dsize"}, "Resolution"},
-        {Mode::Camera, {"facing", "sw-torch", "size", "sw-audio", "sw-rec", "sw-full", "rec-format", "sw-autostart"},
-         {"dsize", "sw-awake", "sw-off", "sw-touch", "sw-clip", "input", "sw-gamepad", "sw-otg"}, "Camera size"},
+        {Mode::Camera,
+         {"facing", "sw-torch", "size", "sw-audio", "sw-rec", "sw-full", "rec-format",
+          "sw-autostart"},
+         {"dsize", "sw-awake", "sw-off", "sw-touch", "sw-clip", "input", "sw-gamepad", "sw-otg"},
+         "Camera size"},
         {Mode::Desktop, {"dsize", "sw-flex", "fps", "input"}, {"size", "facing", "sw-otg"}, ""},
         {Mode::Game, {"input", "sw-gamepad"}, {"sw-otg", "facing", "dsize"}, "Resolution"},
     };
@@ -54,16 +62,21 @@ TEST_F(Cards, EachModeShowsItsCardsAndRows) {
     };
     for (const auto& c : cases) {
         auto tree = page(c.mode);
-        for (const auto& id : c.present) EXPECT_TRUE(shown(tree, id)) << mode_label(c.mode) << " " << id;
-        for (const auto& id : c.absent) EXPECT_FALSE(shown(tree, id)) << mode_label(c.mode) << " " << id;
+        for (const auto& id : c.present)
+            EXPECT_TRUE(shown(tree, id)) << mode_label(c.mode) << " " << id;
+        for (const auto& id : c.absent)
+            EXPECT_FALSE(shown(tree, id)) << mode_label(c.mode) << " " << id;
         auto texts = kt::texts(tree);
         EXPECT_EQ(has(texts, "Camera size"), c.size_label == "Camera size") << mode_label(c.mode);
         EXPECT_EQ(has(texts, "Resolution"), c.size_label == "Resolution") << mode_label(c.mode);
-        EXPECT_TRUE(has(texts, "Start " + std::string(mode_label(c.mode)) + " when this phone connects"));
+        EXPECT_TRUE(
+            has(texts, "Start " + std::string(mode_label(c.mode)) + " when this phone connects"));
     }
     auto game = kt::texts(page(Mode::Game));
-    EXPECT_TRUE(has(game, "First time only: pick your keyboard layout on the phone in Settings → System → "
-                          "Languages & input → Physical keyboard."))
+    EXPECT_TRUE(
+        has(game,
+            "First time only: pick your keyboard layout on the phone in Settings → System → "
+            "Languages & input → Physical keyboard."))
         << "a new Game configuration has the physical input mode";
     EXPECT_EQ(kt::texts(page(Mode::Desktop)).back(), "Session log (0)");
 }
@@ -101,28 +114,40 @@ TEST_F(Cards, ControlsWriteTheirFields) {
         std::function<bool(const LaunchConfig&)> written;
     };
     auto choose = [&](const char* control, std::size_t i) {
-        return [this, control, i](const kit::Element& tree) { return kt::choose(tree, control, i, app); };
+        return [this, control, i](const kit::Element& tree) {
+            return kt::choose(tree, control, i, app);
+        };
     };
     auto toggle = [&](const char* id) {
         return [this, id](const kit::Element& tree) { return kt::toggle(tree, id, app); };
     };
     const Case cases[] = {
-        {"Full stores no size limit", Mode::Mirror, choose("size", 4), [](auto& c) { return c.max_size == 0; }},
+        {"Full stores no size limit", Mode::Mirror, choose("size", 4),
+         [](auto& c) { return c.max_size == 0; }},
         {"720p", Mode::Creator, choose("size", 0), [](auto& c) { return c.max_size == 720; }},
         {"frame rate", Mode::Mirror, choose("fps", 3), [](auto& c) { return c.max_fps == 120; }},
-        {"bit rate", Mode::Game, choose("rate", 4), [](auto& c) { return c.video_bit_rate_mbps == 40; }},
-        {"lens", Mode::Camera, choose("facing", 1), [](auto& c) { return c.camera_facing == CameraFacing::Front; }},
+        {"bit rate", Mode::Game, choose("rate", 4),
+         [](auto& c) { return c.video_bit_rate_mbps == 40; }},
+        {"lens", Mode::Camera, choose("facing", 1),
+         [](auto& c) { return c.camera_facing == CameraFacing::Front; }},
         {"display size", Mode::Desktop, choose("dsize", 2),
-         [](auto& c) { return c.display_width == 2560u && c.display_height == 1440u && c.display_dpi == 320u; }},
-        {"format", Mode::Mirror, choose("rec-format", 1), [](auto& c) { return c.record_format == RecordFormat::Mkv; }},
-        {"stop after 15 min", Mode::Mirror, choose("rec-limit", 2), [](auto& c) { return c.time_limit_minutes == 15u; }},
-        {"stop after Off", Mode::Mirror, choose("rec-limit", 0), [](auto& c) { return !c.time_limit_minutes; }},
-        {"input", Mode::Game, choose("input", 0), [](auto& c) { return c.input_mode == InputMode::Standard; }},
+         [](auto& c) {
+             return c.display_width == 2560u && c.display_height == 1440u && c.display_dpi == 320u;
+         }},
+        {"format", Mode::Mirror, choose("rec-format", 1),
+         [](auto& c) { return c.record_format == RecordFormat::Mkv; }},
+        {"stop after 15 min", Mode::Mirror, choose("rec-limit", 2),
+         [](auto& c) { return c.time_limit_minutes == 15u; }},
+        {"stop after Off", Mode::Mirror, choose("rec-limit", 0),
+         [](auto& c) { return !c.time_limit_minutes; }},
+        {"input", Mode::Game, choose("input", 0),
+         [](auto& c) { return c.input_mode == InputMode::Standard; }},
         {"record", Mode::Mirror, toggle("sw-rec"), [](auto& c) { return c.record; }},
         {"torch", Mode::Camera, toggle("sw-torch"), [](auto& c) { return c.camera_torch; }},
         {"resizable", Mode::Desktop, toggle("sw-flex"), [](auto& c) { return c.flex_display; }},
         {"clipboard", Mode::Mirror, toggle("sw-clip"), [](auto& c) { return !c.clipboard_sync; }},
-        {"without a window", Mode::Creator, toggle("sw-rec-only"), [](auto& c) { return c.record_without_window; }},
+        {"without a window", Mode::Creator, toggle("sw-rec-only"),
+         [](auto& c) { return c.record_without_window; }},
         {"keyboard & mouse only", Mode::Mirror, toggle("sw-otg"), [](auto& c) { return c.otg; }},
         {"controllers", Mode::Game, toggle("sw-gamepad"), [](auto& c) { return !c.gamepad; }},
     };
@@ -164,7 +189,8 @@ TEST_F(Cards, ResetDerivesTheConfigurationAgainAndStaleControlsDoNothing) {
     ASSERT_TRUE(kt::click(edited, "reset-smart", app));
     EXPECT_FALSE(view->configs.contains({phone, Mode::Mirror}));
     ASSERT_TRUE(kt::toggle(edited, "sw-rec", app));
-    EXPECT_FALSE(view->configs.contains({phone, Mode::Mirror})) << "a change without a configuration is dropped";
+    EXPECT_FALSE(view->configs.contains({phone, Mode::Mirror}))
+        << "a change without a configuration is dropped";
     EXPECT_NE(selected_options(page(Mode::Mirror), "fps"), std::vector<std::string>{"120 fps"});
 }
 
@@ -189,7 +215,8 @@ TEST_F(Cards, RecordingAndInputNotesFollowTheSwitches) {
     const std::string off_note = "These apply when \"Record to a video file\" is on in Options.";
     const std::string otg_note = "Recording is off while \"Keyboard & mouse only\" is on.";
     const std::string layout_note =
-        "First time only: pick your keyboard layout on the phone in Settings → System → Languages & input → Physical keyboard.";
+        "First time only: pick your keyboard layout on the phone in Settings → System → Languages "
+        "& input → Physical keyboard.";
     struct Case {
         bool record, otg;
         InputMode input;
@@ -225,7 +252,10 @@ TEST_F(Cards, KeyboardAndMouseOnlyNeedsACableOnWifi) {
         select_phone(phone, wireless);
         auto texts = kt::texts(page(Mode::Creator));
         EXPECT_EQ(has(texts, "Needs a USB cable."), wireless);
-        EXPECT_EQ(has(texts, "Type and click on the phone with no mirror window, like a plugged-in keyboard."), !wireless);
+        EXPECT_EQ(
+            has(texts,
+                "Type and click on the phone with no mirror window, like a plugged-in keyboard."),
+            !wireless);
     }
 }
 
@@ -234,9 +264,11 @@ TEST_F(Cards, AutoStartHasOneModePerPhoneAndIsSaved) {
     view->remembered.set_auto_start(phone, Mode::Camera);
     auto mirror = page(Mode::Mirror);
     EXPECT_EQ(kt::switch_state(mirror, "sw-autostart"), false);
-    EXPECT_TRUE(has(kt::texts(mirror), "Now set to start Camera for this phone; turning this on replaces it."));
+    EXPECT_TRUE(has(kt::texts(mirror),
+                    "Now set to start Camera for this phone; turning this on replaces it."));
     EXPECT_EQ(kt::switch_state(page(Mode::Camera), "sw-autostart"), true);
-    EXPECT_TRUE(has(kt::texts(page(Mode::Camera)), "When Pixel 8 connects by USB or Wi-Fi, Camera starts by itself."));
+    EXPECT_TRUE(has(kt::texts(page(Mode::Camera)),
+                    "When Pixel 8 connects by USB or Wi-Fi, Camera starts by itself."));
 
     ASSERT_TRUE(kt::toggle(mirror, "sw-autostart", app));
     EXPECT_EQ(view->remembered.auto_start_for(phone), Mode::Mirror);
@@ -256,7 +288,8 @@ TEST_F(Cards, SessionLogShowsTheNewestEightyOfAllItsLines) {
         std::string title;
         int first_shown;
     };
-    const Case cases[] = {{0, "Session log (0)", 1}, {3, "Session log (3)", 1}, {400, "Session log (400)", 321}};
+    const Case cases[] = {
+        {0, "Session log (0)", 1}, {3, "Session log (3)", 1}, {400, "Session log (400)", 321}};
     int pushed = 0;
     for (const auto& c : cases) {
         for (; pushed < c.pushed; ++pushed) view->log.push("line " + std::to_string(pushed + 1));
@@ -271,7 +304,8 @@ TEST_F(Cards, SessionLogShowsTheNewestEightyOfAllItsLines) {
         auto open = page(Mode::Mirror);
         EXPECT_EQ(kt::icons(element(open, "log-toggle")).back(), "chevron-up");
         std::vector<std::string> expected;
-        for (int i = c.first_shown; i <= c.pushed; ++i) expected.push_back("line " + std::to_string(i));
+        for (int i = c.first_shown; i <= c.pushed; ++i)
+            expected.push_back("line " + std::to_string(i));
         const auto& scroll = element(open, "log-scroll");
         EXPECT_EQ(kt::texts(scroll), expected) << c.title;
         EXPECT_EQ(scroll.style().max_height, kit::px(260));

@@ -33,7 +33,8 @@ protected:
             const auto& row = card.child_elements()[i];
             auto icons = kt::icons(row);
             auto texts = kt::texts(row);
-            out.push_back({icons.empty() ? "" : icons[0], texts.at(0), texts.size() > 1 ? texts[1] : ""});
+            out.push_back(
+                {icons.empty() ? "" : icons[0], texts.at(0), texts.size() > 1 ? texts[1] : ""});
         }
         return out;
     }
@@ -58,16 +59,23 @@ TEST_F(DoctorPage, RowsOfAReport) {
           {"circle-x", "Could not list phones", "adb was not found. Open Doctor for help."}}},
         {"found tools, one without a version, no phone",
          {adb_found, {"/opt/pg/runtime/scrcpy", std::nullopt, ToolSource::Runtime}, Phones{}},
-         {{"circle-check", "adb: Android Debug Bridge version 1.0.41", "/usr/bin/adb (found on PATH)"},
+         {{"circle-check", "adb: Android Debug Bridge version 1.0.41",
+           "/usr/bin/adb (found on PATH)"},
           {"circle-check", "scrcpy: found", "/opt/pg/runtime/scrcpy (downloaded runtime)"},
-          {"info", "No phone connected", "Turn on USB debugging, plug in, and tap Allow on the phone."}}},
+          {"info", "No phone connected",
+           "Turn on USB debugging, plug in, and tap Allow on the phone."}}},
         {"phones ready and not",
-         {adb_found, {"/usr/local/bin/scrcpy", "scrcpy 4.1", ToolSource::Homebrew},
+         {adb_found,
+          {"/usr/local/bin/scrcpy", "scrcpy 4.1", ToolSource::Homebrew},
           Phones{{.serial = "R58M", .state = "unauthorized"},
-                 {.serial = "192.168.1.50:5555", .state = "device", .model = "Pixel_7", .wireless = true},
+                 {.serial = "192.168.1.50:5555",
+                  .state = "device",
+                  .model = "Pixel_7",
+                  .wireless = true},
                  {.serial = "0A1B", .state = "device"},
                  {.serial = "0C2D", .state = "offline"}}},
-         {{"circle-check", "adb: Android Debug Bridge version 1.0.41", "/usr/bin/adb (found on PATH)"},
+         {{"circle-check", "adb: Android Debug Bridge version 1.0.41",
+           "/usr/bin/adb (found on PATH)"},
           {"circle-check", "scrcpy: scrcpy 4.1", "/usr/local/bin/scrcpy (Homebrew)"},
           {"circle-x", "R58M", "Unlock the phone and tap Allow on the USB debugging prompt."},
           {"circle-check", "Pixel 7", "Wi-Fi · ready"},
@@ -114,7 +122,8 @@ TEST_F(DoctorPage, Pictures) {
     view->devices = {{.serial = "R58M", .state = "device", .model = "Galaxy_S23"},
                      {.serial = "192.168.1.50:5555", .state = "offline", .wireless = true}};
     view->doctor = DoctorReport{
-        adb_found, {"/usr/local/bin/scrcpy", "scrcpy 4.1 <https://example.invalid>", ToolSource::Homebrew},
+        adb_found,
+        {"/usr/local/bin/scrcpy", "scrcpy 4.1 <https://example.invalid>", ToolSource::Homebrew},
         view->devices};
     EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page"));
 }

@@ -45,10 +45,12 @@ protected:
             EXPECT_FALSE(name.ends_with(".tmp")) << name;
             if (!name.ends_with(".json")) continue;
             ++stores;
-            EXPECT_FALSE(json::parse(test_support::read_file(entry.path()), nullptr, false).is_discarded())
+            EXPECT_FALSE(
+                json::parse(test_support::read_file(entry.path()), nullptr, false).is_discarded())
                 << name;
         }
-        EXPECT_NE(test_support::read_file(data_dir() / "learned-profiles.json").find(serial), std::string::npos);
+        EXPECT_NE(test_support::read_file(data_dir() / "learned-profiles.json").find(serial),
+                  std::string::npos);
         EXPECT_GE(stores, 1u);
     }
 };

@@ -19,11 +19,13 @@ const std::string replacement = "\xEF\xBF\xBD";
 // Steps that each save a store: the learned profile, an auto-start choice, a preference.
 void save_every_store(Program& program) {
     ASSERT_TRUE(program.click("start"));
-    ASSERT_TRUE(program.wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
+    ASSERT_TRUE(program.wait_for("the session",
+                                 [](const json& p) { return shows(p, "Session started."); }));
     ASSERT_TRUE(program.click("sw-autostart"));
     ASSERT_TRUE(program.click("nav-settings"));
     ASSERT_TRUE(program.click("sw-menubar"));
-    ASSERT_TRUE(program.wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
+    ASSERT_TRUE(
+        program.wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
 }
 
 void quit(Program& program) {
@@ -55,7 +57,8 @@ TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
         // already, they are run again so that they hang while the round is measured.
         auto checking = [](const json& p) { return shows(p, "Checking…", "rerun"); };
         auto done = [](const json& p) { return shows(p, "Run again", "rerun"); };
-        ASSERT_TRUE(program->wait_for("the Doctor's checks", [&](const json& p) { return checking(p) || done(p); }));
+        ASSERT_TRUE(program->wait_for("the Doctor's checks",
+                                      [&](const json& p) { return checking(p) || done(p); }));
         if (!checking(program->probe())) {
             ASSERT_TRUE(program->click("rerun"));
         }
@@ -89,8 +92,7 @@ TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
             pauses.push_back(pause["ms"].get<double>());
     double longest = pauses.empty() ? 0 : *std::ranges::max_element(pauses);
 #ifndef __SANITIZE_ADDRESS__  // the limit is the optimised program's; sanitizers slow every frame
-    EXPECT_LT(longest, 50.0)
-        << "the UI thread's pauses of 20 ms or more: " << json(pauses).dump();
+    EXPECT_LT(longest, 50.0) << "the UI thread's pauses of 20 ms or more: " << json(pauses).dump();
 #else
     (void)longest;
 #endif
@@ -103,10 +105,11 @@ TEST_F(WholeApp, AnAdbThatHangsNeverHoldsUpTheWindow) {
 
 TEST_F(WholeApp, GarbageAndBytesThatAreNotUtf8AreShownAndBreakNothing) {
     add_phone(tools, "R58M1234");
-    tools.set_adb("devices.out",
-                  "* daemon \xff noise\nList of devices attached\n\x01\x02\xfe\xff garbage line\n"
-                  "R58M1234               device product:p model:Gal\xe9xy_S23 device:d transport_id:1\n"
-                  "\t\t\n:::: device\n\n");
+    tools.set_adb(
+        "devices.out",
+        "* daemon \xff noise\nList of devices attached\n\x01\x02\xfe\xff garbage line\n"
+        "R58M1234               device product:p model:Gal\xe9xy_S23 device:d transport_id:1\n"
+        "\t\t\n:::: device\n\n");
     tools.set_scrcpy("stdout", "INFO: first line\n\n   \n\xff\xfe binary\n");
     tools.set_scrcpy("stderr", "warn \xc3\x28 half a letter\n");
     start();
@@ -115,7 +118,8 @@ TEST_F(WholeApp, GarbageAndBytesThatAreNotUtf8AreShownAndBreakNothing) {
         return shows(p, "Gal" + replacement + "xy S23", "dev-R58M1234");
     }));
     ASSERT_TRUE(program->click("start"));
-    ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return has_element(p, "stop"); }));
+    ASSERT_TRUE(
+        program->wait_for("the session", [](const json& p) { return has_element(p, "stop"); }));
     ASSERT_TRUE(program->click("log-toggle"));
     ASSERT_TRUE(program->wait_for("the engine's lines in the log", [&](const json& p) {
         auto lines = texts_of(p, "log-scroll");
@@ -153,11 +157,13 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
     const std::pair<std::string, std::string> stores[] = {
         {"prefs.json", R"({"menu_bar":true,"auto_connect":false})"},
         {"remembered-phones.json",
-         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": \"Pixel 7\"\n"
+         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": "
+         "\"Pixel 7\"\n"
          "    }\n  ],\n  \"auto_start\": {\n    \"192.168.1.40:5555\": \"game\"\n  }\n}"},
         {"learned-profiles.json",
          "{\n  \"profiles\": {\n    \"192.168.1.40:5555\\u001fgame\": {\n      \"maxSize\": 1280,\n"
-         "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  }\n}"},
+         "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": false\n    }\n  "
+         "}\n}"},
     };
     fs::create_directories(data_dir());
     for (const auto& [file, bytes] : stores) test_support::write_file(data_dir() / file, bytes);
@@ -170,7 +176,8 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
     // Either the window comes, or the wrapper ends first, with 77 when it cannot make the folder.
     if (auto shown = program->wait_for("the window", [](const json&) { return true; }); !shown) {
         auto ended = program->wait_exit(std::chrono::seconds(30));
-        if (ended && ended->describe() == "exit status: 77") GTEST_SKIP() << "this machine cannot make such a folder";
+        if (ended && ended->describe() == "exit status: 77")
+            GTEST_SKIP() << "this machine cannot make such a folder";
         FAIL() << shown.message();
     }
 
@@ -179,7 +186,8 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
     program.reset();
     fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);
     for (const auto& [file, bytes] : stores) {
-        if (folder == Folder::Writable) EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
+        if (folder == Folder::Writable)
+            EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
         else EXPECT_EQ(test_support::read_file(data_dir() / file), bytes) << file;
     }
 }
@@ -196,7 +204,8 @@ TEST_F(WholeApp, DamagedStoresAreKeptAsideWhenTheyAreReplaced) {
     const std::pair<std::string, std::string> stores[] = {
         {"prefs.json", R"({"menu_bar":true,"auto_connect":false)"},
         {"remembered-phones.json",
-         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": \"Pixel 7\"\n"
+         "{\n  \"wifi\": [\n    {\n      \"address\": \"192.168.1.40:5555\",\n      \"name\": "
+         "\"Pixel 7\"\n"
          "    }\n  ],\n  \"auto_start\": {\n    \"192.168.1.40:5555\": \"gam"},
         {"learned-profiles.json", "\x89PNG\r\n\x1a\n not a store"},
     };
@@ -216,13 +225,15 @@ TEST_F(WholeApp, DamagedStoresAreKeptAsideWhenTheyAreReplaced) {
                std::ranges::count(lines, kept("remembered-phones.json")) == 1;
     }));
     ASSERT_NO_FATAL_FAILURE(quit(*program));
-    EXPECT_NE(program->errors().find("pocketglass: " + kept("prefs.json") + "\n"), std::string::npos)
+    EXPECT_NE(program->errors().find("pocketglass: " + kept("prefs.json") + "\n"),
+              std::string::npos)
         << program->errors();
     for (const auto& [file, bytes] : stores) {
         EXPECT_EQ(test_support::read_file(data_dir() / (file + ".broken")), bytes) << file;
         EXPECT_NE(test_support::read_file(data_dir() / file), bytes) << file;
     }
-    EXPECT_EQ(test_support::read_file(data_dir() / "prefs.json"), R"({"menu_bar":false,"auto_connect":true})");
+    EXPECT_EQ(test_support::read_file(data_dir() / "prefs.json"),
+              R"({"menu_bar":false,"auto_connect":true})");
 }
 
 // A learned-profiles.json far beyond any real one (here 300,000 profiles, 36 MB) is not read:
@@ -231,20 +242,23 @@ TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
     add_phone(tools, "R58M1234");
     std::string huge = "{\n  \"profiles\": {";
     for (int i = 0; i < 300'000; ++i)
-        huge += fmt::format("{}\n    \"R5CT{:07}\\u001fmirror\": {{\n      \"maxSize\": 1920,\n"
-                            "      \"maxFps\": 60,\n      \"codec\": \"h265\",\n      \"audio\": true\n    }}",
-                            i > 0 ? "," : "", i);
+        huge += fmt::format(
+            "{}\n    \"R5CT{:07}\\u001fmirror\": {{\n      \"maxSize\": 1920,\n"
+            "      \"maxFps\": 60,\n      \"codec\": \"h265\",\n      \"audio\": true\n    }}",
+            i > 0 ? "," : "", i);
     huge += "\n  }\n}";
     fs::create_directories(data_dir());
     test_support::write_file(data_dir() / "learned-profiles.json", huge);
     start();
 
     ASSERT_TRUE(program->click("start"));
-    ASSERT_TRUE(program->wait_for("the session", [](const json& p) { return shows(p, "Session started."); }));
+    ASSERT_TRUE(program->wait_for("the session",
+                                  [](const json& p) { return shows(p, "Session started."); }));
     ASSERT_NO_FATAL_FAILURE(quit(*program));
     EXPECT_TRUE(test_support::read_file(data_dir() / "learned-profiles.json.broken") == huge);
-    EXPECT_NE(test_support::read_file(data_dir() / "learned-profiles.json").find("R58M1234\\u001fmirror"),
-              std::string::npos);
+    EXPECT_NE(
+        test_support::read_file(data_dir() / "learned-profiles.json").find("R58M1234\\u001fmirror"),
+        std::string::npos);
 }
 
 namespace {
@@ -340,7 +354,9 @@ TEST_F(WholeApp, AListingOfJunkShowsItsPhonesOnly) {
             text += '\x01';
             for (int n = static_cast<int>(random() % 300); n > 0; --n) {
                 int b = pick(random);
-                text += b >= 32 ? static_cast<char>(0x80 + b - 32) : b == '\n' ? '\x02' : static_cast<char>(b);
+                text += b >= 32     ? static_cast<char>(0x80 + b - 32)
+                        : b == '\n' ? '\x02'
+                                    : static_cast<char>(b);
             }
             text += '\n';
         }
@@ -353,9 +369,10 @@ TEST_F(WholeApp, AListingOfJunkShowsItsPhonesOnly) {
         return shows(p, "Tools missing") && shows(p, "output too large (more than 4 MiB)");
     }));
 
-    tools.set_adb("devices.out", header + junk(256 << 10) +
-                                     "R58M1234               device product:p model:Galaxy_S23 device:d\n" +
-                                     junk(256 << 10) + "R58M5678 unauthorized usb:1-2\n" + junk(256 << 10));
+    tools.set_adb("devices.out",
+                  header + junk(256 << 10) +
+                      "R58M1234               device product:p model:Galaxy_S23 device:d\n" +
+                      junk(256 << 10) + "R58M5678 unauthorized usb:1-2\n" + junk(256 << 10));
     ASSERT_TRUE(program->click("refresh"));
     ASSERT_TRUE(program->wait_for("the two phones", [](const json& p) {
         return has_element(p, "dev-R58M1234") && has_element(p, "dev-R58M5678");

@@ -26,14 +26,16 @@ bool shows_colour(const std::string& display, const std::string& window, const j
                                 box[2].get<int>(), box[3].get<int>());
     auto near = [colour](std::uint32_t p) {
         for (int shift : {0, 8, 16})
-            if (std::abs(int((p >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 6) return false;
+            if (std::abs(int((p >> shift) & 0xff) - int((colour >> shift) & 0xff)) > 6)
+                return false;
         return true;
     };
     return std::ranges::any_of(pixels, near);
 }
 
 json tray_menu(const json& probe) {
-    return probe.contains("tray") && probe["tray"].contains("menu") ? probe["tray"]["menu"] : json::array();
+    return probe.contains("tray") && probe["tray"].contains("menu") ? probe["tray"]["menu"]
+                                                                    : json::array();
 }
 
 }  // namespace
@@ -43,20 +45,24 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
     const std::string address = phones->addresses.front();
     const std::string row = "dev-" + address;
     start();
-    ASSERT_TRUE(program->wait_for("the empty phone list", [](const json& p) { return shows(p, "No phone yet"); }));
+    ASSERT_TRUE(program->wait_for("the empty phone list",
+                                  [](const json& p) { return shows(p, "No phone yet"); }));
 
     ASSERT_TRUE(program->click("nav-wifi"));
     // Debian's adb (29) can neither pair nor find phones: the pair card says so instead of a code.
     ASSERT_TRUE(program->wait_for("the pair card's answer", [](const json& p) {
-        return shows(p, "Pairing phones and finding them on the network need adb from Android platform-tools "
-                        "30 or newer. Connecting with IP address and port works with this adb.",
+        return shows(p,
+                     "Pairing phones and finding them on the network need adb from Android "
+                     "platform-tools "
+                     "30 or newer. Connecting with IP address and port works with this adb.",
                      "pair-unavailable") &&
                !has_element(p, "qr-new");
     }));
     ASSERT_TRUE(program->type_into("192.168.1.42:37123", address));
     ASSERT_TRUE(program->resize(860, 560));  // the address card lies below the fold
     ASSERT_TRUE(program->click("connect"));
-    ASSERT_TRUE(program->wait_for("the phone in the sidebar", [&](const json& p) { return shows(p, "Pixel 7 Pro", row); }));
+    ASSERT_TRUE(program->wait_for("the phone in the sidebar",
+                                  [&](const json& p) { return shows(p, "Pixel 7 Pro", row); }));
     EXPECT_TRUE(program->wait_for("the result where the user looks", [&](const json& p) {
         return shows(p, "Connected", "status") && in_window(p, "status");
     }));
@@ -73,14 +79,17 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
         return has_element(p, "stop") && shows(p, "Live", row) && shows(p, "Session started.");
     }));
     auto live = program->probe();
-    EXPECT_TRUE(shows_colour(x->display(), program->window(), live["elements"]["nav-mirror"]["box"], live_green))
+    EXPECT_TRUE(shows_colour(x->display(), program->window(), live["elements"]["nav-mirror"]["box"],
+                             live_green))
         << "the live dot beside Mirror";
-    EXPECT_FALSE(shows_colour(x->display(), program->window(), live["elements"]["nav-game"]["box"], live_green));
+    EXPECT_FALSE(shows_colour(x->display(), program->window(), live["elements"]["nav-game"]["box"],
+                              live_green));
 
     const json phone_menu = {
         {{"title", "Mirror"}, {"enabled", true}}, {{"title", "Creator"}, {"enabled", true}},
         {{"title", "Camera"}, {"enabled", true}}, {{"title", "Desktop"}, {"enabled", true}},
-        {{"title", "Game"}, {"enabled", true}}, {{"separator", true}}, {{"title", "Stop"}, {"enabled", true}}};
+        {{"title", "Game"}, {"enabled", true}},   {{"separator", true}},
+        {{"title", "Stop"}, {"enabled", true}}};
     const json menu = {
         {{"title", "Pixel 7 Pro · 85% · Wi-Fi · Live"}, {"enabled", true}, {"items", phone_menu}},
         {{"separator", true}},
@@ -89,7 +98,8 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
         {{"separator", true}},
         {{"title", "Quit Pocketglass"}, {"enabled", true}}};
     EXPECT_TRUE(program->wait_for("the tray's menu and title", [&](const json& p) {
-        return tray_menu(p) == menu && p["tray"]["title"] == "1" && p["tray"]["tooltip"] == "Pocketglass";
+        return tray_menu(p) == menu && p["tray"]["title"] == "1" &&
+               p["tray"]["tooltip"] == "Pocketglass";
     })) << tray_menu(program->probe()).dump(1);
 
     auto sessions = session_pids(tools);
@@ -102,11 +112,14 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
 
     EXPECT_EQ(test_support::read_file(data_dir() / "remembered-phones.json"),
               fmt::format("{{\n  \"wifi\": [\n    {{\n      \"address\": \"{}\"\n    }}\n  ],\n"
-                          "  \"auto_start\": {{}}\n}}", address));
+                          "  \"auto_start\": {{}}\n}}",
+                          address));
     EXPECT_EQ(test_support::read_file(data_dir() / "learned-profiles.json"),
-              fmt::format("{{\n  \"profiles\": {{\n    \"{}\\u001fmirror\": {{\n      \"maxSize\": 1280,\n"
-                          "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": true\n"
-                          "    }}\n  }}\n}}", address));
+              fmt::format(
+                  "{{\n  \"profiles\": {{\n    \"{}\\u001fmirror\": {{\n      \"maxSize\": 1280,\n"
+                  "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": true\n"
+                  "    }}\n  }}\n}}",
+                  address));
 }
 
 TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSession) {
@@ -121,9 +134,11 @@ TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSess
     ASSERT_TRUE(program->click("nav-game"));
     ASSERT_TRUE(program->click("start"));
     ASSERT_TRUE(program->wait_for("the fallback in the status line", [](const json& p) {
-        return shows(p, "Session started after finding safer settings (attempt 2 of 3).") && has_element(p, "stop");
+        return shows(p, "Session started after finding safer settings (attempt 2 of 3).") &&
+               has_element(p, "stop");
     }));
-    ASSERT_TRUE(program->wait_for("the tray title", [](const json& p) { return p["tray"]["title"] == "1"; }));
+    ASSERT_TRUE(program->wait_for("the tray title",
+                                  [](const json& p) { return p["tray"]["title"] == "1"; }));
 
     ASSERT_TRUE(program->click("log-toggle"));
     tools.set_scrcpy("end", "");  // the session ends as when the phone goes away
@@ -134,7 +149,8 @@ TEST_F(WholeApp, ALaunchFallsBackToSaferSettingsAndAnEngineThatEndsClosesTheSess
     }));
     auto lines = texts_of(program->probe(), "log-scroll");
     EXPECT_EQ(std::ranges::count(lines, closed), 1);
-    EXPECT_TRUE(std::ranges::any_of(lines, [](const std::string& l) { return l.starts_with("Attempt 2/3: "); }));
+    EXPECT_TRUE(std::ranges::any_of(
+        lines, [](const std::string& l) { return l.starts_with("Attempt 2/3: "); }));
     EXPECT_TRUE(program->running());
 }
 
@@ -153,13 +169,16 @@ TEST_F(WholeApp, AFailedLaunchWithItsLogOpenPaintsNothingWhileNothingChanges) {
     // Quiet: no frame painted for two seconds, about a dozen passes of the loop.
     long frames = -1;
     auto since = std::chrono::steady_clock::now();
-    EXPECT_TRUE(program->wait_for("two seconds without a frame", [&](const json& p) {
-        auto now = std::chrono::steady_clock::now();
-        if (p.value("frames", 0L) != frames) {
-            frames = p.value("frames", 0L);
-            since = now;
-        }
-        return now - since >= std::chrono::seconds(2);
-    }, std::chrono::seconds(30)));
+    EXPECT_TRUE(program->wait_for(
+        "two seconds without a frame",
+        [&](const json& p) {
+            auto now = std::chrono::steady_clock::now();
+            if (p.value("frames", 0L) != frames) {
+                frames = p.value("frames", 0L);
+                since = now;
+            }
+            return now - since >= std::chrono::seconds(2);
+        },
+        std::chrono::seconds(30)));
     EXPECT_TRUE(has_element(program->probe(), "log-scroll"));
 }

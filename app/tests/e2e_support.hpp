@@ -94,7 +94,9 @@ inline void add_phone(test_support::FakeTools& tools, const std::string& serial)
 inline std::vector<int> session_pids(const test_support::FakeTools& tools) {
     std::vector<int> pids;
     for (const auto& call : tools.scrcpy_calls())
-        if (std::ranges::none_of(call.argv, [](const std::string& a) { return a == "--list-encoders" || a == "--version"; }))
+        if (std::ranges::none_of(call.argv, [](const std::string& a) {
+                return a == "--list-encoders" || a == "--version";
+            }))
             pids.push_back(call.pid);
     return pids;
 }
@@ -113,7 +115,8 @@ inline std::vector<int> interrupted_pids(const test_support::FakeTools& tools) {
 inline std::vector<std::string> texts_of(const json& probe, const std::string& id = {}) {
     const json* list = nullptr;
     if (id.empty()) list = probe.contains("texts") ? &probe["texts"] : nullptr;
-    else if (probe.contains("elements") && probe["elements"].contains(id)) list = &probe["elements"][id]["texts"];
+    else if (probe.contains("elements") && probe["elements"].contains(id))
+        list = &probe["elements"][id]["texts"];
     return list ? list->get<std::vector<std::string>>() : std::vector<std::string>{};
 }
 
@@ -175,7 +178,8 @@ public:
         command.set_env("POCKETGLASS_TEST_PROBE", probe_file_.string());
         command.set_env("POCKETGLASS_TEST_PROBE_PAUSES", "1");
         command.set_env("PATH", tool_path(tools, scratch / "bin"));
-        if (tools.adb_port) command.set_env("ANDROID_ADB_SERVER_PORT", std::to_string(*tools.adb_port));
+        if (tools.adb_port)
+            command.set_env("ANDROID_ADB_SERVER_PORT", std::to_string(*tools.adb_port));
         auto child = process::Child::spawn(command);
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
@@ -213,13 +217,15 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return ::testing::AssertionFailure()
-               << "never came true: " << what << "\nthe window shows: " << json(texts_of(last)).dump()
+               << "never came true: " << what
+               << "\nthe window shows: " << json(texts_of(last)).dump()
                << "\nstandard error: " << errors();
     }
 
     // Clicks the middle of element `id` once it takes clicks, and waits for its handler to run.
     ::testing::AssertionResult click(const std::string& id) {
-        if (auto ready = wait_for("a clickable " + id, [&](const json& p) { return clickable(p, id); });
+        if (auto ready =
+                wait_for("a clickable " + id, [&](const json& p) { return clickable(p, id); });
             !ready)
             return ready;
         if (auto seen = scroll_into_view(id); !seen) return seen;
@@ -227,7 +233,9 @@ public:
     }
     // Clicks into the text input with `placeholder` and types `text`.
     ::testing::AssertionResult type_into(const std::string& placeholder, const std::string& text) {
-        auto shown = [&](const json& p) { return p.contains("inputs") && p["inputs"].contains(placeholder); };
+        auto shown = [&](const json& p) {
+            return p.contains("inputs") && p["inputs"].contains(placeholder);
+        };
         if (auto ready = wait_for("a text input " + placeholder, shown); !ready) return ready;
         json box = probe()["inputs"][placeholder]["box"];
         // Keys go to the focused window: the user brings it forward first rather than leave that
@@ -241,7 +249,8 @@ public:
     ::testing::AssertionResult resize(int width, int height) {
         xdotool({"windowsize", "--sync", window(), std::to_string(width), std::to_string(height)});
         return wait_for(fmt::format("a frame of {} × {}", width, height), [&](const json& p) {
-            return p.contains("size") && p["size"][0].get<double>() == width && p["size"][1].get<double>() == height;
+            return p.contains("size") && p["size"][0].get<double>() == width &&
+                   p["size"][1].get<double>() == height;
         });
     }
     // Presses a key combination ("ctrl+q") in the window.
@@ -270,7 +279,8 @@ private:
         return bin.string() + ":/usr/bin:/bin";
     }
     static std::string centre(const json& box, int axis) {
-        return std::to_string(static_cast<int>(box[axis].get<double>() + box[axis + 2].get<double>() / 2));
+        return std::to_string(
+            static_cast<int>(box[axis].get<double>() + box[axis + 2].get<double>() / 2));
     }
     // Turns the wheel over the scrolling element around `id` until `id` is inside the window.
     ::testing::AssertionResult scroll_into_view(const std::string& id) {
@@ -284,8 +294,9 @@ private:
             auto frames = p.value("frames", 0L);
             xdotool({"mousemove", "--window", window(), centre(area, 0), centre(area, 1), "click",
                      bottom > height ? "5" : "4"});
-            if (auto moved = wait_for("a new frame after scrolling",
-                                      [&](const json& q) { return q.value("frames", 0L) != frames; });
+            if (auto moved =
+                    wait_for("a new frame after scrolling",
+                             [&](const json& q) { return q.value("frames", 0L) != frames; });
                 !moved)
                 return moved;
         }
@@ -300,7 +311,8 @@ private:
         auto before = p.value("last_click_ns", 0L);
         json box = p["elements"][id]["box"];
         auto send = [&] {
-            xdotool({"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
+            xdotool(
+                {"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
         };
         send();
         auto deadline = steady_clock::now() + seconds(20);
@@ -327,9 +339,9 @@ private:
                                              << "\nstandard error: " << errors();
     }
     void xdotool(std::vector<std::string> args) const {
-        auto done = process::output_text({.program = "xdotool", .args = std::move(args),
-                                          .env = {{"DISPLAY", display_}}},
-                                         std::chrono::seconds(20));
+        auto done = process::output_text(
+            {.program = "xdotool", .args = std::move(args), .env = {{"DISPLAY", display_}}},
+            std::chrono::seconds(20));
         if (!done) ADD_FAILURE() << "xdotool: " << done.error();
     }
 

@@ -62,7 +62,8 @@ TEST_F(Frame, PhoneRowsShowTheirChipAndSelection) {
         EXPECT_EQ(kt::icons(row).front(), c.wireless ? "wifi" : "usb") << c.serial;
         EXPECT_EQ(row.child_elements().back().style().text_color, c.color) << c.serial;
         EXPECT_EQ(row.style().border_color, kit::transparent_black()) << c.serial;
-        EXPECT_EQ(background(*kt::style_of(root, "dev-" + c.serial, true)), ui::colors::white_at(0.04f));
+        EXPECT_EQ(background(*kt::style_of(root, "dev-" + c.serial, true)),
+                  ui::colors::white_at(0.04f));
     }
 
     // A click selects the row and clears the status, also when the row was selected already.
@@ -79,8 +80,9 @@ TEST_F(Frame, PhoneRowsShowTheirChipAndSelection) {
 
 TEST_F(Frame, NavigationShowsTheCurrentPageAndChangesIt) {
     const std::pair<const char*, Page> entries[] = {
-        {"nav-mirror", Page::Mirror}, {"nav-creator", Page::Creator}, {"nav-camera", Page::Camera},
-        {"nav-desktop", Page::Desktop}, {"nav-game", Page::Game}, {"nav-wifi", Page::Wifi},
+        {"nav-mirror", Page::Mirror}, {"nav-creator", Page::Creator},
+        {"nav-camera", Page::Camera}, {"nav-desktop", Page::Desktop},
+        {"nav-game", Page::Game},     {"nav-wifi", Page::Wifi},
         {"nav-doctor", Page::Doctor}, {"nav-settings", Page::Settings},
     };
     for (const auto& [id, page] : entries) {
@@ -136,8 +138,7 @@ TEST_F(Frame, LiveDotsFollowTheModesOfRunningSessions) {
     try {
         auto held = view->sessions->lock();
         throw std::runtime_error("a task failed while holding the sessions");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     ASSERT_TRUE(view->sessions->poisoned());
     EXPECT_TRUE(lit().empty());
 }
@@ -176,7 +177,8 @@ TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
     ASSERT_TRUE(kt::click(frame(), "banner-close", app));
     EXPECT_EQ(view->dismissed_banner, text);
     EXPECT_FALSE(kt::find(frame(), "banner-close"));
-    app.set_global(Live{RemoteConfig{.version = 2, .banner = Banner{"Something new.", std::nullopt}}});
+    app.set_global(
+        Live{RemoteConfig{.version = 2, .banner = Banner{"Something new.", std::nullopt}}});
     EXPECT_TRUE(kt::find(frame(), "banner-close"));
 }
 
@@ -188,10 +190,10 @@ TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
         float width, height, column_x, column_w;
     };
     const Case cases[] = {
-        {860, 780, 236, 624 - 10},                           // narrower than the column's maximum
-        {1120, 780, 236 + (884 - 10 - 860) / 2.0f, 860},     // the usual window
-        {1600, 780, 236 + (1364 - 10 - 860) / 2.0f, 860},    // wide: centred
-        {1120, 4000, 236 + (884 - 860) / 2.0f, 860},         // no scroll bar
+        {860, 780, 236, 624 - 10},                         // narrower than the column's maximum
+        {1120, 780, 236 + (884 - 10 - 860) / 2.0f, 860},   // the usual window
+        {1600, 780, 236 + (1364 - 10 - 860) / 2.0f, 860},  // wide: centred
+        {1120, 4000, 236 + (884 - 860) / 2.0f, 860},       // no scroll bar
     };
     for (const auto& c : cases) {
         auto root = frame();
@@ -230,10 +232,8 @@ TEST_F(FrameInUse, ANewPageOrAnotherPhoneOpensAtTheTop) {
         float offset;  // after the click
     };
     const Case cases[] = {
-        {Page::Mirror, "nav-creator", 0},
-        {Page::Wifi, "nav-mirror", 0},
-        {Page::Mirror, "dev-R5CT2", 0},
-        {Page::Game, "nav-wifi", 0},
+        {Page::Mirror, "nav-creator", 0}, {Page::Wifi, "nav-mirror", 0},
+        {Page::Mirror, "dev-R5CT2", 0},   {Page::Game, "nav-wifi", 0},
         {Page::Wifi, "dev-R5CT1", -1},  // the Wi-Fi page is the same for every phone: it stays
     };
     for (const auto& c : cases) {

@@ -35,7 +35,7 @@ TEST(Install, PutsTheProgramWhereDesktopsAndTheKitFindIt) {
 
     auto entry = test_support::read_file(prefix / "share/applications/pocketglass.desktop");
     const std::pair<const char*, const char*> keys[] = {
-        {"Type", "Application"}, {"Name", "Pocketglass"}, {"Exec", "pocketglass"},
+        {"Type", "Application"}, {"Name", "Pocketglass"},           {"Exec", "pocketglass"},
         {"Icon", "pocketglass"}, {"StartupWMClass", "pocketglass"},
     };
     for (const auto& [key, value] : keys) EXPECT_EQ(entry_value(entry, key), value) << key;

@@ -39,24 +39,25 @@ TEST(MenuBarIcon, IsAPhoneOutlineWithAHomeDot) {
     }
     EXPECT_EQ(opaque, 84);
     // Rows 0 and 17 and columns 0 to 3 and 14 to 17 stay empty.
-    EXPECT_EQ(picture(icon), "..................\n"
-                             ".....########.....\n"
-                             ".....########.....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##......##....\n"
-                             "....##..##..##....\n"
-                             "....##..##..##....\n"
-                             ".....########.....\n"
-                             ".....########.....\n"
-                             "..................\n");
+    EXPECT_EQ(picture(icon),
+              "..................\n"
+              ".....########.....\n"
+              ".....########.....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##......##....\n"
+              "....##..##..##....\n"
+              "....##..##..##....\n"
+              ".....########.....\n"
+              ".....########.....\n"
+              "..................\n");
 }
 
 std::string describe(const Action& action) {
@@ -73,8 +74,9 @@ std::string describe(const Action& action) {
 }
 
 // The menu as lines: "title (disabled)", "title → action", a submenu's items indented below it.
-void describe(const std::vector<kit::TrayMenu::Entry>& entries, const menubar::imp::ActionMap& actions,
-              const std::string& indent, std::vector<std::string>& lines) {
+void describe(const std::vector<kit::TrayMenu::Entry>& entries,
+              const menubar::imp::ActionMap& actions, const std::string& indent,
+              std::vector<std::string>& lines) {
     using Kind = kit::TrayMenu::Entry::Kind;
     for (const auto& entry : entries) {
         if (entry.kind == Kind::Separator) {
@@ -82,7 +84,8 @@ void describe(const std::vector<kit::TrayMenu::Entry>& entries, const menubar::i
             continue;
         }
         std::string line = indent + entry.title + (entry.enabled ? "" : " (disabled)");
-        if (auto action = actions.find(entry.id); entry.kind == Kind::Item && action != actions.end())
+        if (auto action = actions.find(entry.id);
+            entry.kind == Kind::Item && action != actions.end())
             line += " → " + describe(action->second);
         lines.push_back(line);
         if (entry.kind == Kind::Submenu) describe(entry.children, actions, indent + "  ", lines);
@@ -97,13 +100,17 @@ std::vector<std::string> describe(const menubar::imp::BuiltMenu& built) {
 
 PhoneSnapshot phone(std::string serial, std::string name, std::string state = "device") {
     bool ready = state == "device";
-    return {.serial = std::move(serial), .name = std::move(name), .state = std::move(state), .ready = ready};
+    return {.serial = std::move(serial),
+            .name = std::move(name),
+            .state = std::move(state),
+            .ready = ready};
 }
 
 std::vector<std::string> with_footer(std::vector<std::string> lines, bool reconnect) {
     lines.push_back("-----");
     if (reconnect) lines.push_back("Reconnect Wi-Fi Phones → ReconnectWifi");
-    lines.insert(lines.end(), {"Open Pocketglass → OpenWindow", "-----", "Quit Pocketglass → QuitApp"});
+    lines.insert(lines.end(),
+                 {"Open Pocketglass → OpenWindow", "-----", "Quit Pocketglass → QuitApp"});
     return lines;
 }
 
@@ -132,7 +139,9 @@ TEST(MenuBarMenu, ListsThePhonesAndWhatTheyOffer) {
     };
     const Case cases[] = {
         {"no phone", {}, false, with_footer({"No phone connected (disabled)"}, false)},
-        {"no phone, a remembered Wi-Fi phone", {}, true,
+        {"no phone, a remembered Wi-Fi phone",
+         {},
+         true,
          with_footer({"No phone connected (disabled)"}, true)},
         {"phones that are not ready",
          {phone("T1", "Tab S9", "unauthorized"), phone("R58M", "R58M", "offline"),
@@ -141,9 +150,13 @@ TEST(MenuBarMenu, ListsThePhonesAndWhatTheyOffer) {
          with_footer({"Tab S9 — tap Allow on the phone (disabled)", "R58M — offline (disabled)",
                       "X9 — no permissions (missing udev rules?) (disabled)"},
                      false)},
-        {"a ready USB phone", {phone("A1", "Pixel 7")}, false,
+        {"a ready USB phone",
+         {phone("A1", "Pixel 7")},
+         false,
          with_footer(concat({"Pixel 7 · USB"}, modes_of("A1")), false)},
-        {"a live Wi-Fi phone at 84 %", {live_wifi}, true,
+        {"a live Wi-Fi phone at 84 %",
+         {live_wifi},
+         true,
          with_footer(concat(concat({"Pixel 8 · 84% · Wi-Fi · Live"}, modes_of("192.168.1.20:5555")),
                             {"  -----", "  Stop → Stop 192.168.1.20:5555"}),
                      true)},
@@ -152,7 +165,8 @@ TEST(MenuBarMenu, ListsThePhonesAndWhatTheyOffer) {
         auto built = menubar::imp::build_menu(c.phones, c.reconnect);
         auto lines = describe(built);
         EXPECT_EQ(lines, c.lines) << c.name;
-        auto mapped = std::ranges::count_if(lines, [](const std::string& l) { return l.contains(" → "); });
+        auto mapped =
+            std::ranges::count_if(lines, [](const std::string& l) { return l.contains(" → "); });
         EXPECT_EQ(built.actions.size(), static_cast<std::size_t>(mapped)) << c.name;
     }
 }
@@ -174,8 +188,10 @@ struct Desktop {
     void pass() { clock->advance(menubar::imp::loop_period); }
     void show_root_view() { app.set_global(MainApp{view}); }
     void add_device(std::string serial, std::string model, bool wireless = false) {
-        view->devices.push_back(
-            {.serial = std::move(serial), .state = "device", .model = std::move(model), .wireless = wireless});
+        view->devices.push_back({.serial = std::move(serial),
+                                 .state = "device",
+                                 .model = std::move(model),
+                                 .wireless = wireless});
     }
     Tray& tray() {
         auto& cell = menubar::imp::TRAY(app);
@@ -221,7 +237,8 @@ TEST(MenuBarLoop, TheItemFollowsThePhonesAndTheirSessions) {
         {"unchanged again", [](Pocketglass&) {}, false, "2"},
         {"a battery level", [](Pocketglass& v) { v.battery["A1"] = 50; }, true, "2"},
         {"the first remembered Wi-Fi phone",
-         [](Pocketglass& v) { v.remembered.remember_wifi("192.168.1.9:5555", std::nullopt); }, true, "2"},
+         [](Pocketglass& v) { v.remembered.remember_wifi("192.168.1.9:5555", std::nullopt); }, true,
+         "2"},
         {"both sessions end", [](Pocketglass& v) { v.running.clear(); }, true, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -231,7 +248,8 @@ TEST(MenuBarLoop, TheItemFollowsThePhonesAndTheirSessions) {
         d.pass();  // a second pass with nothing new changes nothing
         EXPECT_EQ(d.item_ids() != before, c.rebuilt) << c.name;
         EXPECT_EQ(d.tray().icon->title(), c.title) << c.name;
-        EXPECT_EQ(d.tray().icon->shown_tooltip(), c.title ? "Pocketglass · " + *c.title : "Pocketglass")
+        EXPECT_EQ(d.tray().icon->shown_tooltip(),
+                  c.title ? "Pocketglass · " + *c.title : "Pocketglass")
             << c.name;
         ASSERT_TRUE(d.tray().last) << c.name;
         EXPECT_EQ(d.tray().last->first, d.view->snapshot()) << c.name;
@@ -330,7 +348,9 @@ TEST(MenuBarLoop, WithoutASystemTrayARunOfFailuresIsReportedOnce) {
     Desktop d(false);
     d.show_root_view();
     d.add_device("A1", "Pixel_8");
-    auto reports = [&] { return err.count("pocketglass: menu bar item failed: the desktop has no system tray"); };
+    auto reports = [&] {
+        return err.count("pocketglass: menu bar item failed: the desktop has no system tray");
+    };
     struct Case {
         const char* name;
         std::function<void()> change;
@@ -340,8 +360,10 @@ TEST(MenuBarLoop, WithoutASystemTrayARunOfFailuresIsReportedOnce) {
     const Case cases[] = {
         {"no tray", [] {}, false, 1},
         {"still none", [] {}, false, 1},
-        {"the preference off", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
-        {"and on again", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); }, false, 2},
+        {"the preference off",
+         [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
+        {"and on again", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); },
+         false, 2},
         {"a tray appears", [&] { ASSERT_TRUE(d.session.start_tray()); }, true, 2},
     };
     for (const auto& c : cases) {

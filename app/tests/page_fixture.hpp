@@ -33,8 +33,9 @@ protected:
     void SetUp() override {
         kit::testing::ensure_qt();
         theme::apply_theme(app);
-        auto opened = kit::Window::open(app, {.width = 1120, .height = 780, .centered = false, .show = false},
-                                        std::make_shared<kit::Root>(view));
+        auto opened =
+            kit::Window::open(app, {.width = 1120, .height = 780, .centered = false, .show = false},
+                              std::make_shared<kit::Root>(view));
         ASSERT_TRUE(opened) << opened.error();
         window = *opened;
     }
@@ -82,8 +83,8 @@ protected:
 
     DeviceInfo& add_phone(const std::string& serial, const std::string& state = "device",
                           std::optional<std::string> model = "Pixel_8", bool wireless = false) {
-        return view->devices.emplace_back(DeviceInfo{.serial = serial, .state = state, .model = model,
-                                                     .wireless = wireless});
+        return view->devices.emplace_back(
+            DeviceInfo{.serial = serial, .state = state, .model = model, .wireless = wireless});
     }
     DeviceProfile& add_profile(const std::string& serial, DeviceProfile profile = {}) {
         profile.serial = serial;
@@ -104,7 +105,8 @@ protected:
         tools.add_phone(serial);
         auto guard = view->sessions->lock();
         ASSERT_TRUE(guard);
-        ASSERT_TRUE((*guard)->launch(LaunchConfig{.serial = serial, .mode = mode, .max_size = 1280, .max_fps = 30}));
+        ASSERT_TRUE((*guard)->launch(
+            LaunchConfig{.serial = serial, .mode = mode, .max_size = 1280, .max_fps = 30}));
         view->running.push_back(serial);
         std::ranges::sort(view->running);
     }

@@ -18,7 +18,8 @@ std::set<std::string> installed_icons() {
 }
 
 void collect_icons(const kit::Element& e, std::set<std::string>& out) {
-    if (const auto* icon = std::get_if<kit::IconContent>(&e.element_content())) out.insert(icon->icon.name);
+    if (const auto* icon = std::get_if<kit::IconContent>(&e.element_content()))
+        out.insert(icon->icon.name);
     for (const auto& child : e.child_elements()) collect_icons(child, out);
 }
 
@@ -48,8 +49,9 @@ TEST_F(PageIcons, EveryIconNamedIsInstalledAndExists) {
     add_phone("10.0.0.2:5555", "offline", std::nullopt, true);
     view->remembered.wifi = {{"10.0.0.2:5555"}, {"10.0.0.3:5555"}};
     view->doctor = DoctorReport{{"/x/adb", "1", ToolSource::BuiltIn}, {}, view->devices};
-    view->qr.emplace(QrModules{}, std::make_shared<std::atomic<bool>>(false),
-                     tasks::spawn([] { return tasks::Outcome<WifiOutcome>(std::unexpected("Pairing cancelled.")); }));
+    view->qr.emplace(QrModules{}, std::make_shared<std::atomic<bool>>(false), tasks::spawn([] {
+                         return tasks::Outcome<WifiOutcome>(std::unexpected("Pairing cancelled."));
+                     }));
     view->qr->task.reset();
     view->qr->error = "Pairing cancelled.";
     named.merge(icons_of_every_page());

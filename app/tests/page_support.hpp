@@ -23,8 +23,8 @@ inline bool shows(const kit::Element& e, const std::string& text) {
 // Writes "{name}-1120x780.png" and "{name}-860x560.png" (the usual and the smallest window),
 // and with a `whole_height` "{name}-whole.png", tall enough for the whole page. False when one
 // could not be written.
-inline bool shoot(const std::shared_ptr<Pocketglass>& view, kit::App& app, Page page, const std::string& name,
-                  std::optional<float> whole_height = std::nullopt) {
+inline bool shoot(const std::shared_ptr<Pocketglass>& view, kit::App& app, Page page,
+                  const std::string& name, std::optional<float> whole_height = std::nullopt) {
     struct Picture {
         std::string suffix;
         float width, height;
@@ -34,7 +34,9 @@ inline bool shoot(const std::shared_ptr<Pocketglass>& view, kit::App& app, Page 
     view->page = page;
     for (const auto& p : pictures) {
         auto file = kit::testing::output_dir() / (name + "-" + p.suffix + ".png");
-        if (!kit::testing::render_png(std::make_shared<kit::Root>(view), app, p.width, p.height, file)) return false;
+        if (!kit::testing::render_png(std::make_shared<kit::Root>(view), app, p.width, p.height,
+                                      file))
+            return false;
     }
     return true;
 }

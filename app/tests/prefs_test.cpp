@@ -82,12 +82,14 @@ TEST(Prefs, ADamagedFileIsKeptAsideAndAHiddenOneIsNeverReplaced) {
     EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
 
     for (const auto& folder : {home.path(), home / ".local", home / ".local/share"})
-        fs::permissions(folder, fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(folder,
+                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(file.parent_path(), fs::perms::all);
     fs::permissions(file, fs::perms::none);
     {
         ScopedNobody nobody;
-        if (std::ifstream(file).is_open()) GTEST_SKIP() << "permission bits do not count for this user";
+        if (std::ifstream(file).is_open())
+            GTEST_SKIP() << "permission bits do not count for this user";
         prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });
         EXPECT_EQ(prefs::current(app), (Prefs{false, false}));
     }
@@ -175,7 +177,8 @@ TEST(Prefs, LiveConfigFollowsTheServedDocument) {
         if (c.served) server.put("config.json", *c.served);
         if (!started) {
             prefs::init(test.app);
-            EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt})) << "before the fetch ends";
+            EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}))
+                << "before the fetch ends";
             // The first fetch waits for a window's first frame.
             EXPECT_FALSE(kit_test::process_until([&] { return clock->scheduled() == 1; }, 1000));
             window = kit::Window::open(test.app, {.width = 200, .height = 100, .centered = false},

@@ -98,8 +98,9 @@ TEST_F(Root, StartRefusesKeyboardAndMouseOnlyOverWifi) {
         if (wireless) {
             EXPECT_EQ(view->status,
                       (std::pair<bool, std::string>{
-                          false, "Keyboard & mouse only needs a USB cable. Turn it off to mirror "
-                                 "over Wi-Fi."}));
+                          false,
+                          "Keyboard & mouse only needs a USB cable. Turn it off to mirror "
+                          "over Wi-Fi."}));
         }
         EXPECT_TRUE(view->start_queue.empty());
     }

@@ -20,14 +20,16 @@ bool enabled(const kit::Element& button) { return static_cast<bool>(button.click
 
 TEST_F(SessionPage, WithoutAListedSelectionOnlyTheEmptyStateShows) {
     view->status = {false, "An old message."};
-    for (std::optional<std::string> selected : {std::optional<std::string>(), std::optional<std::string>("gone")}) {
+    for (std::optional<std::string> selected :
+         {std::optional<std::string>(), std::optional<std::string>("gone")}) {
         view->selected = selected;
         auto tree = page(Mode::Mirror);
         ASSERT_EQ(tree.child_elements().size(), 2u);
         EXPECT_EQ(tree.style().gap_y, kit::rem(1.25));
         auto texts = kt::texts(tree);
-        for (const char* text : {"Mirror", "Connect your Android phone", "Turn on USB debugging", "Plug in the cable",
-                                 "Tap Allow on the phone", "Open Doctor", "1", "2", "3"})
+        for (const char* text :
+             {"Mirror", "Connect your Android phone", "Turn on USB debugging", "Plug in the cable",
+              "Tap Allow on the phone", "Open Doctor", "1", "2", "3"})
             EXPECT_TRUE(has(texts, text)) << text;
         EXPECT_FALSE(has(texts, "An old message.")) << "no status line";
         EXPECT_FALSE(kt::find(tree, "start"));
@@ -48,19 +50,63 @@ TEST_F(SessionPage, PhoneCardFollowsWhatIsKnownOfThePhone) {
         std::string label;
         bool start_enabled;
     };
-    const DeviceProfile samsung{.model = "Galaxy S23", .brand = "samsung", .release = "14", .width = 1080, .height = 2340};
+    const DeviceProfile samsung{
+        .model = "Galaxy S23", .brand = "samsung", .release = "14", .width = 1080, .height = 2340};
     const Case cases[] = {
-        {"inspecting", "device", std::nullopt, Mode::Mirror, "Pixel 8", "Reading phone details…", {"USB"}, "Start", false},
-        {"not allowed yet", "unauthorized", std::nullopt, Mode::Mirror, "Pixel 8",
-         strings::adb_error(AdbError::BadState{"unauthorized"}), {"USB"}, "Start", false},
-        {"inspected", "device", samsung, Mode::Mirror, "Galaxy S23", "Samsung · Android 14 · 1080×2340",
-         {"USB", "Fast USB profile"}, "Start", true},
-        {"camera", "device", samsung, Mode::Camera, "Galaxy S23", "Samsung · Android 14 · 1080×2340",
-         {"USB", "Stable camera profile"}, "Open camera", true},
-        {"no brand, width only", "device", DeviceProfile{.model = "X", .release = "13", .width = 1080}, Mode::Game,
-         "X", "Android 13", {"USB", "Game-ready profile"}, "Start", true},
-        {"brand whose capital is two letters", "device", DeviceProfile{.model = "X", .brand = "ßeta", .release = "12"},
-         Mode::Mirror, "X", "SSeta · Android 12", {"USB", "Fast USB profile"}, "Start", true},
+        {"inspecting",
+         "device",
+         std::nullopt,
+         Mode::Mirror,
+         "Pixel 8",
+         "Reading phone details…",
+         {"USB"},
+         "Start",
+         false},
+        {"not allowed yet",
+         "unauthorized",
+         std::nullopt,
+         Mode::Mirror,
+         "Pixel 8",
+         strings::adb_error(AdbError::BadState{"unauthorized"}),
+         {"USB"},
+         "Start",
+         false},
+        {"inspected",
+         "device",
+         samsung,
+         Mode::Mirror,
+         "Galaxy S23",
+         "Samsung · Android 14 · 1080×2340",
+         {"USB", "Fast USB profile"},
+         "Start",
+         true},
+        {"camera",
+         "device",
+         samsung,
+         Mode::Camera,
+         "Galaxy S23",
+         "Samsung · Android 14 · 1080×2340",
+         {"USB", "Stable camera profile"},
+         "Open camera",
+         true},
+        {"no brand, width only",
+         "device",
+         DeviceProfile{.model = "X", .release = "13", .width = 1080},
+         Mode::Game,
+         "X",
+         "Android 13",
+         {"USB", "Game-ready profile"},
+         "Start",
+         true},
+        {"brand whose capital is two letters",
+         "device",
+         DeviceProfile{.model = "X", .brand = "ßeta", .release = "12"},
+         Mode::Mirror,
+         "X",
+         "SSeta · Android 12",
+         {"USB", "Fast USB profile"},
+         "Start",
+         true},
     };
     for (const auto& c : cases) {
         view->devices.clear();
@@ -73,13 +119,16 @@ TEST_F(SessionPage, PhoneCardFollowsWhatIsKnownOfThePhone) {
         auto tree = page(c.mode);
         const auto& card = tree.child_elements()[1];
         const auto& details = card.child_elements()[0].child_elements()[1];
-        EXPECT_EQ(kt::texts(details.child_elements()[0]), std::vector<std::string>{c.title}) << c.name;
-        EXPECT_EQ(kt::texts(details.child_elements()[1]), std::vector<std::string>{c.subtitle}) << c.name;
+        EXPECT_EQ(kt::texts(details.child_elements()[0]), std::vector<std::string>{c.title})
+            << c.name;
+        EXPECT_EQ(kt::texts(details.child_elements()[1]), std::vector<std::string>{c.subtitle})
+            << c.name;
         EXPECT_EQ(kt::texts(details.child_elements()[2]), c.chips) << c.name;
         const auto& start = element(tree, "start");
         EXPECT_TRUE(has(kt::texts(start), c.label)) << c.name;
         EXPECT_EQ(enabled(start), c.start_enabled) << c.name;
-        EXPECT_EQ(kt::find(tree, "sw-rec") != nullptr, c.profile.has_value()) << c.name << ": cards need a configuration";
+        EXPECT_EQ(kt::find(tree, "sw-rec") != nullptr, c.profile.has_value())
+            << c.name << ": cards need a configuration";
         EXPECT_TRUE(kt::find(tree, "log-toggle")) << c.name;
     }
 }
@@ -94,7 +143,9 @@ TEST_F(SessionPage, LearnedProfilesAreNamedAsTested) {
 TEST_F(SessionPage, AnyLaunchInFlightDisablesEveryStart) {
     select_phone("R5CT1");
     select_phone("R5CT2");
-    view->launching.emplace(Mode::Camera, tasks::spawn([] { return tasks::Outcome<LaunchResult>(std::unexpected("no")); }));
+    view->launching.emplace(Mode::Camera, tasks::spawn([] {
+                                return tasks::Outcome<LaunchResult>(std::unexpected("no"));
+                            }));
     for (Mode mode : all_modes) {
         const kit::Element tree = page(mode);  // `start` points into it
         const auto& start = element(tree, "start");
@@ -149,7 +200,8 @@ TEST_F(SessionPage, StatusLineShowsItsStateOrNothing) {
         ASSERT_EQ(line.has_value(), c.icon.has_value());
         auto tree = page(Mode::Mirror);
         if (!c.icon) {
-            EXPECT_EQ(kt::texts(tree.child_elements()[2]).front(), "Smart profile") << "the cards follow the phone card";
+            EXPECT_EQ(kt::texts(tree.child_elements()[2]).front(), "Smart profile")
+                << "the cards follow the phone card";
             continue;
         }
         EXPECT_EQ(kt::icons(*line), std::vector<std::string>{*c.icon});
@@ -187,14 +239,16 @@ TEST_F(SessionPageInUse, AFailedStartShowsItsMessageAndTheLogsNewestLines) {
     ASSERT_TRUE(view->log_expanded);
     window->render_now();
     EXPECT_TRUE(kt::shows_whole(*window, "status"));
-    EXPECT_EQ(kt::texts(*laid("status").element), std::vector<std::string>{"Could not start scrcpy: no window."});
+    EXPECT_EQ(kt::texts(*laid("status").element),
+              std::vector<std::string>{"Could not start scrcpy: no window."});
     EXPECT_TRUE(log_at_end()) << "the log opens at its newest line";
 }
 
 // Words longer than their line break inside: a recording path, an unbroken log line.
 TEST_F(SessionPageInUse, LongTextStaysInsideItsBox) {
-    const std::string path = "/root/Movies/Pocketglass/Recordings/2024-05-01/"
-                             "Pocketglass-19-41-55-adb-R58M123ABC-xyz__adb-tls-connect__tcp.mkv";
+    const std::string path =
+        "/root/Movies/Pocketglass/Recordings/2024-05-01/"
+        "Pocketglass-19-41-55-adb-R58M123ABC-xyz__adb-tls-connect__tcp.mkv";
     view->set_status(true, "Session started. Recording to " + path);
     view->log.push("scrcpy: " + std::string(120, 'x'));
     view->log_expanded = true;
@@ -225,8 +279,9 @@ TEST_F(SessionPageInUse, TheOpenLogFollowsItsNewestLineUnlessScrolledUp) {
         float wheel;  // over the log, down (> 0) or up
         bool at_end;
     };
-    for (Case c : {Case{"new lines", 0, true}, Case{"scrolled up", -60, false}, Case{"more lines", 0, false},
-                   Case{"scrolled back down", 5000, true}, Case{"lines again", 0, true}}) {
+    for (Case c :
+         {Case{"new lines", 0, true}, Case{"scrolled up", -60, false}, Case{"more lines", 0, false},
+          Case{"scrolled back down", 5000, true}, Case{"lines again", 0, true}}) {
         if (c.wheel != 0) wheel_over("log-scroll", c.wheel);
         float before = laid("log-scroll").scroll_y;
         view->log.push(std::string("after ") + c.what);
@@ -243,12 +298,17 @@ TEST_F(SessionPageInUse, TheOpenLogFollowsItsNewestLineUnlessScrolledUp) {
 void realistic_state(PageTest& t, Pocketglass& view, kit::App& app) {
     (void)t;
     view.remembered.remember_wifi("192.168.1.40:5555", "Pixel 7");
-    app.set_global(Live{RemoteConfig{
-        .version = 3, .banner = Banner{"Pocketglass 2.2 is out with faster Wi-Fi pairing.", "https://example.com/news"}}});
+    app.set_global(
+        Live{RemoteConfig{.version = 3,
+                          .banner = Banner{"Pocketglass 2.2 is out with faster Wi-Fi pairing.",
+                                           "https://example.com/news"}}});
     view.status = {true, "Session started."};
     for (int i = 1; i <= 30; ++i)
-        view.log.push(i % 3 ? "INFO: Renderer: opengl 3.3 (frame " + std::to_string(i) + ")"
-                            : "Attempt 1/1: scrcpy --serial=R5CT1234ABC --max-size=1920 --max-fps=60 --video-codec=h264 --video-bit-rate=8M --stay-awake --window-title=Galaxy S23");
+        view.log.push(
+            i % 3
+                ? "INFO: Renderer: opengl 3.3 (frame " + std::to_string(i) + ")"
+                : "Attempt 1/1: scrcpy --serial=R5CT1234ABC --max-size=1920 --max-fps=60 "
+                  "--video-codec=h264 --video-bit-rate=8M --stay-awake --window-title=Galaxy S23");
 }
 
 TEST_F(SessionPage, PicturesOfTheModePages) {
@@ -278,10 +338,12 @@ TEST_F(SessionPage, PicturesOfTheModePages) {
         view->page = p.page;
         view->log_expanded = p.log_open;
         auto path = kt::output_dir() / (std::string(p.name) + ".png");
-        ASSERT_TRUE(kt::render_png(std::make_shared<kit::Root>(view), app, p.width, p.height, path));
+        ASSERT_TRUE(
+            kt::render_png(std::make_shared<kit::Root>(view), app, p.width, p.height, path));
     }
     view->selected.reset();
-    ASSERT_TRUE(kt::render_png(std::make_shared<kit::Root>(view), app, 860, 560, kt::output_dir() / "empty-state-860x560.png"));
+    ASSERT_TRUE(kt::render_png(std::make_shared<kit::Root>(view), app, 860, 560,
+                               kt::output_dir() / "empty-state-860x560.png"));
 }
 
 }  // namespace

@@ -13,16 +13,19 @@ namespace kt = kit::testing;
 class SettingsPage : public PageTest {
 protected:
     kit::Element page() { return view->settings_page(*window, app); }
-    std::string prefs_file() const { return test_support::read_file(*paths::data_dir() / "prefs.json"); }
+    std::string prefs_file() const {
+        return test_support::read_file(*paths::data_dir() / "prefs.json");
+    }
 };
 
 TEST_F(SettingsPage, ShowsTheLauncherSwitchAndTheAboutCard) {
-    for (const char* expected :
-         {"Settings", "Menu bar launcher",
-          "Your phones and their battery in the menu bar; start any mode or stop a session in one click.",
-          "About",
-          "Everything runs on this computer. Pocketglass has no account and sends nothing about your "
-          "phone anywhere."})
+    for (const char* expected : {"Settings", "Menu bar launcher",
+                                 "Your phones and their battery in the menu bar; start any mode or "
+                                 "stop a session in one click.",
+                                 "About",
+                                 "Everything runs on this computer. Pocketglass has no account and "
+                                 "sends nothing about your "
+                                 "phone anywhere."})
         EXPECT_TRUE(page_support::shows(page(), expected)) << expected;
     EXPECT_EQ(kt::switch_state(page(), "sw-menubar"), true) << "no prefs.json: on by default";
 }

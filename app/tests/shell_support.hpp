@@ -26,7 +26,9 @@
 namespace shell_test {
 
 // No session bus: Qt then finds only an XEmbed tray, the test's own or none, never the desktop's.
-inline void without_session_bus() { ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1); }
+inline void without_session_bus() {
+    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
+}
 
 inline void use_offscreen() {
     without_session_bus();
@@ -71,7 +73,8 @@ inline Step once(std::function<void(kit::App&)> step) {
 // Runs `launch` as the application's start, then the steps in order, then quits; returns when
 // the application has ended (after its quit observers). A step that never holds fails the test
 // after a generous limit instead of hanging it.
-inline void run_steps(kit::App& app, std::function<void(kit::App&)> launch, std::vector<Step> steps) {
+inline void run_steps(kit::App& app, std::function<void(kit::App&)> launch,
+                      std::vector<Step> steps) {
     constexpr auto limit = std::chrono::seconds(90);
     auto deadline = std::chrono::steady_clock::now() + limit;
     std::size_t next = 0;
@@ -100,9 +103,9 @@ inline void run_steps(kit::App& app, std::function<void(kit::App&)> launch, std:
 inline void write_prefs(bool menu_bar) {
     auto dir = paths::data_dir();
     if (!dir) throw std::runtime_error("no data folder");
-    test_support::write_file(*dir / "prefs.json", std::string("{\"menu_bar\":") +
-                                                      (menu_bar ? "true" : "false") +
-                                                      ",\"auto_connect\":true}");
+    test_support::write_file(
+        *dir / "prefs.json",
+        std::string("{\"menu_bar\":") + (menu_bar ? "true" : "false") + ",\"auto_connect\":true}");
 }
 
 // Standard error goes to a file while this lives, so that a test can read what arrived so far.

@@ -41,7 +41,9 @@ void give(kit::App& app, std::string_view name) {
     EXPECT_TRUE(app.dispatch(*action)) << name;
 }
 
-std::pair<float, float> window_size(const kit::Window& window) { return {window.width(), window.height()}; }
+std::pair<float, float> window_size(const kit::Window& window) {
+    return {window.width(), window.height()};
+}
 
 std::vector<std::string> menu_lines(kit::App& app) {
     std::vector<std::string> lines;
@@ -65,41 +67,44 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
     qt.app.use_clock(clock);
     const std::string no_tray = "pocketglass: menu bar item failed: the desktop has no system tray";
 
-    shell_test::run_steps(qt.app, [&](kit::App& app) {
-        shell::start_up(app);
-        // Everything but the window exists once the start-up steps have returned.
-        EXPECT_EQ(kit::theme(app).mode, kit::ThemeMode::Dark);
-        EXPECT_TRUE(app.has_global<Prefs>());
-        EXPECT_TRUE(app.has_global<Live>());
-        EXPECT_EQ(menu_lines(app), (std::vector<std::string>{
-                                       "Pocketglass",
-                                       "  Quit Pocketglass → pocket_glass::Quit Ctrl+Q",
-                                       "Window",
-                                       "  Close Window → pocket_glass::CloseWindow Ctrl+W",
-                                   }));
-        EXPECT_EQ(open_windows(app), 0u);
-        EXPECT_FALSE(root_view(app));
-        EXPECT_TRUE(shell::tracked_window().expired());
-    }, {
-        once([&](kit::App& app) {
-            ASSERT_EQ(open_windows(app), 1u);
-            auto window = shell::tracked_window().lock();
-            ASSERT_TRUE(window);
-            EXPECT_EQ(window, app.try_global<kit::OpenWindows>()->windows.front());
-            EXPECT_EQ(window_size(*window), (std::pair{1120.0f, 780.0f}));
-            ASSERT_TRUE(root_view(app));
-            EXPECT_FALSE(root_view(app)->menu_bar_item_exists());
-        }),
-        once([&](kit::App&) {
-            // The menu-bar loop's first pass comes 250 ms after start-up.
-            clock->advance(249ms);
-            EXPECT_EQ(err.count(no_tray), 0u);
-            clock->advance(1ms);
-            EXPECT_EQ(err.count(no_tray), 1u);
-            clock->advance(500ms);
-            EXPECT_EQ(err.count(no_tray), 1u) << "the same failure again is not repeated";
-        }),
-    });
+    shell_test::run_steps(
+        qt.app,
+        [&](kit::App& app) {
+            shell::start_up(app);
+            // Everything but the window exists once the start-up steps have returned.
+            EXPECT_EQ(kit::theme(app).mode, kit::ThemeMode::Dark);
+            EXPECT_TRUE(app.has_global<Prefs>());
+            EXPECT_TRUE(app.has_global<Live>());
+            EXPECT_EQ(menu_lines(app), (std::vector<std::string>{
+                                           "Pocketglass",
+                                           "  Quit Pocketglass → pocket_glass::Quit Ctrl+Q",
+                                           "Window",
+                                           "  Close Window → pocket_glass::CloseWindow Ctrl+W",
+                                       }));
+            EXPECT_EQ(open_windows(app), 0u);
+            EXPECT_FALSE(root_view(app));
+            EXPECT_TRUE(shell::tracked_window().expired());
+        },
+        {
+            once([&](kit::App& app) {
+                ASSERT_EQ(open_windows(app), 1u);
+                auto window = shell::tracked_window().lock();
+                ASSERT_TRUE(window);
+                EXPECT_EQ(window, app.try_global<kit::OpenWindows>()->windows.front());
+                EXPECT_EQ(window_size(*window), (std::pair{1120.0f, 780.0f}));
+                ASSERT_TRUE(root_view(app));
+                EXPECT_FALSE(root_view(app)->menu_bar_item_exists());
+            }),
+            once([&](kit::App&) {
+                // The menu-bar loop's first pass comes 250 ms after start-up.
+                clock->advance(249ms);
+                EXPECT_EQ(err.count(no_tray), 0u);
+                clock->advance(1ms);
+                EXPECT_EQ(err.count(no_tray), 1u);
+                clock->advance(500ms);
+                EXPECT_EQ(err.count(no_tray), 1u) << "the same failure again is not repeated";
+            }),
+        });
 }
 
 TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
@@ -111,46 +116,48 @@ TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
     std::shared_ptr<Pocketglass> view;
     std::weak_ptr<kit::Window> first;
 
-    shell_test::run_steps(qt.app, shell::start_up, {
-        once([&](kit::App& app) {
-            view = root_view(app);
-            ASSERT_TRUE(view);
-            first = shell::tracked_window();
-            view->page = Page::Settings;
-            view->selected = "R58M";
-            view->connect_input = kit::TextInput::create("IP address and port");
-            view->connect_input->set_text("192.168.1.20:5555");
-            view->pair_code_input = kit::TextInput::create("Pairing code");
-            first.lock()->resize(900, 600);
-            give(app, CloseWindow::NAME);
-            EXPECT_EQ(open_windows(app), 1u) << "the window goes at the next turn";
-        }),
-        once([&](kit::App& app) {
-            EXPECT_EQ(open_windows(app), 0u);
-            EXPECT_EQ(root_view(app), view);
-            give(app, CloseWindow::NAME);  // no window: nothing happens
-        }),
-        once([&](kit::App& app) {
-            EXPECT_EQ(root_view(app), view);
-            shell::ensure_main_window(app);
-            auto second = shell::tracked_window().lock();
-            ASSERT_TRUE(second);
-            EXPECT_NE(second, first.lock());
-            EXPECT_EQ(open_windows(app), 1u);
-            EXPECT_EQ(window_size(*second), (std::pair{1120.0f, 780.0f}));
-            EXPECT_EQ(root_view(app), view);
-            EXPECT_EQ(view->page, Page::Settings);
-            EXPECT_EQ(view->selected, "R58M");
-            EXPECT_FALSE(view->connect_input);
-            EXPECT_FALSE(view->pair_code_input);
-        }),
-        once([&](kit::App& app) {
-            auto second = shell::tracked_window().lock();
-            shell::ensure_main_window(app);  // the window is there: no second one
-            EXPECT_EQ(open_windows(app), 1u);
-            EXPECT_EQ(shell::tracked_window().lock(), second);
-        }),
-    });
+    shell_test::run_steps(
+        qt.app, shell::start_up,
+        {
+            once([&](kit::App& app) {
+                view = root_view(app);
+                ASSERT_TRUE(view);
+                first = shell::tracked_window();
+                view->page = Page::Settings;
+                view->selected = "R58M";
+                view->connect_input = kit::TextInput::create("IP address and port");
+                view->connect_input->set_text("192.168.1.20:5555");
+                view->pair_code_input = kit::TextInput::create("Pairing code");
+                first.lock()->resize(900, 600);
+                give(app, CloseWindow::NAME);
+                EXPECT_EQ(open_windows(app), 1u) << "the window goes at the next turn";
+            }),
+            once([&](kit::App& app) {
+                EXPECT_EQ(open_windows(app), 0u);
+                EXPECT_EQ(root_view(app), view);
+                give(app, CloseWindow::NAME);  // no window: nothing happens
+            }),
+            once([&](kit::App& app) {
+                EXPECT_EQ(root_view(app), view);
+                shell::ensure_main_window(app);
+                auto second = shell::tracked_window().lock();
+                ASSERT_TRUE(second);
+                EXPECT_NE(second, first.lock());
+                EXPECT_EQ(open_windows(app), 1u);
+                EXPECT_EQ(window_size(*second), (std::pair{1120.0f, 780.0f}));
+                EXPECT_EQ(root_view(app), view);
+                EXPECT_EQ(view->page, Page::Settings);
+                EXPECT_EQ(view->selected, "R58M");
+                EXPECT_FALSE(view->connect_input);
+                EXPECT_FALSE(view->pair_code_input);
+            }),
+            once([&](kit::App& app) {
+                auto second = shell::tracked_window().lock();
+                shell::ensure_main_window(app);  // the window is there: no second one
+                EXPECT_EQ(open_windows(app), 1u);
+                EXPECT_EQ(shell::tracked_window().lock(), second);
+            }),
+        });
 }
 
 TEST(Shell, QuittingStopsEverySessionFirst) {
@@ -163,25 +170,27 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
     std::shared_ptr<Pocketglass> view;
     std::vector<int> engines;
 
-    shell_test::run_steps(qt.app, shell::start_up, {
-        [&](kit::App& app) {
-            view = root_view(app);
-            return view && view->profiles.contains("A1");
-        },
-        once([&](kit::App&) {
-            view->start_for("A1", Mode::Mirror);
-            view->start_for("B2", Mode::Game);  // waits for its profile and the first launch
-        }),
-        [&](kit::App&) {
-            // A slow start may record itself after the session already counts as running.
-            engines.clear();
-            for (const auto& call : tools.scrcpy_calls())
-                if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end())
-                    engines.push_back(call.pid);
-            return view->running == std::vector<std::string>{"A1", "B2"} && engines.size() == 2;
-        },
-        once([&](kit::App& app) { give(app, Quit::NAME); }),
-    });
+    shell_test::run_steps(
+        qt.app, shell::start_up,
+        {
+            [&](kit::App& app) {
+                view = root_view(app);
+                return view && view->profiles.contains("A1");
+            },
+            once([&](kit::App&) {
+                view->start_for("A1", Mode::Mirror);
+                view->start_for("B2", Mode::Game);  // waits for its profile and the first launch
+            }),
+            [&](kit::App&) {
+                // A slow start may record itself after the session already counts as running.
+                engines.clear();
+                for (const auto& call : tools.scrcpy_calls())
+                    if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end())
+                        engines.push_back(call.pid);
+                return view->running == std::vector<std::string>{"A1", "B2"} && engines.size() == 2;
+            },
+            once([&](kit::App& app) { give(app, Quit::NAME); }),
+        });
 
     auto lines = view->log.lines();
     for (const char* line : {"Session stopped for A1.", "Session stopped for B2."})
@@ -262,7 +271,8 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     EXPECT_TRUE(poll_until([&] { return active_is(display.client_windows_of(first.pid())); }));
 
     // Behind another program's window, the one window comes to the front; no second one opens.
-    process::Command other{.program = std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid"};
+    process::Command other{.program =
+                               std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid"};
     other.set_env("DISPLAY", session->display());
     auto other_child = process::Child::spawn(other);
     ASSERT_TRUE(other_child) << other_child.error();

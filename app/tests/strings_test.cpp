@@ -65,9 +65,11 @@ TEST(Strings, LaunchSuccessText) {
     };
     const Case cases[] = {
         {{.attempt = 1, .attempts = 4}, Mode::Mirror, "Session started."},
-        {{.recording_path = "/home/u/Videos/Pocketglass/Recordings/a.mp4"}, Mode::Camera,
+        {{.recording_path = "/home/u/Videos/Pocketglass/Recordings/a.mp4"},
+         Mode::Camera,
          "Camera opened. Recording to /home/u/Videos/Pocketglass/Recordings/a.mp4."},
-        {{.attempt = 3, .attempts = 5, .fell_back = true}, Mode::Game,
+        {{.attempt = 3, .attempts = 5, .fell_back = true},
+         Mode::Game,
          "Session started after finding safer settings (attempt 3 of 5)."},
         {{.recording_path = "/r/\xff.mkv", .attempt = 2, .attempts = 2, .fell_back = true},
          Mode::Camera,

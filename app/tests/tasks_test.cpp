@@ -46,8 +46,8 @@ TEST(Tasks, OutcomesReachThePollerOnceWithTheRunnersTexts) {
          tasks::start_worker, std::nullopt, "the background task panicked"},
         {"no thread", [] { return tasks::Outcome<int>(1); }, refuse, std::nullopt,
          "cannot start a background task: Resource temporarily unavailable"},
-        {"body dropped", [] { return tasks::Outcome<int>(1); }, drop_without_running,
-         std::nullopt, "the background task stopped without a result"},
+        {"body dropped", [] { return tasks::Outcome<int>(1); }, drop_without_running, std::nullopt,
+         "the background task stopped without a result"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

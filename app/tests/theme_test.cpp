@@ -92,9 +92,10 @@ TEST(Theme, LeavesOtherRolesAtTheKitsDarkValues) {
     kit::init_components(cx);
     kit::change_theme_mode(kit::ThemeMode::Light, cx);
     theme::apply_theme(cx);
-    const kit::ThemeColors& c = kit::theme(cx).colors, dark = kit::dark_colors();
-    for (Role r : {&kit::ThemeColors::danger_foreground, &kit::ThemeColors::success_foreground,
-                   &kit::ThemeColors::switch_track, &kit::ThemeColors::title_bar, &kit::ThemeColors::red})
+    const kit::ThemeColors &c = kit::theme(cx).colors, dark = kit::dark_colors();
+    for (Role r :
+         {&kit::ThemeColors::danger_foreground, &kit::ThemeColors::success_foreground,
+          &kit::ThemeColors::switch_track, &kit::ThemeColors::title_bar, &kit::ThemeColors::red})
         EXPECT_EQ(c.*r, dark.*r);
 }
 

@@ -17,9 +17,8 @@ namespace {
 
 std::size_t count_lines(const Log& log, std::string_view fragment) {
     auto lines = log.lines();
-    return std::ranges::count_if(lines, [&](const std::string& l) {
-        return l.find(fragment) != std::string::npos;
-    });
+    return std::ranges::count_if(
+        lines, [&](const std::string& l) { return l.find(fragment) != std::string::npos; });
 }
 
 // A task that holds its outcome until `release` is raised.
@@ -149,8 +148,9 @@ TEST_F(Tick, StartQueueWaitsForTheLaunchInFlightAndStartsOnePerPass) {
     view->start_for("A", Mode::Mirror);
     view->start_for("B", Mode::Creator);
     view->start_for("C", Mode::Desktop);
-    EXPECT_EQ(view->start_queue,
-              (std::vector<SerialMode>{{"A", Mode::Game}, {"B", Mode::Creator}, {"C", Mode::Desktop}}));
+    EXPECT_EQ(
+        view->start_queue,
+        (std::vector<SerialMode>{{"A", Mode::Game}, {"B", Mode::Creator}, {"C", Mode::Desktop}}));
 
     set_phones({{"A", "device"}, {"B", "device"}});
     run_listing();
@@ -197,13 +197,15 @@ TEST_F(Tick, WifiAndQrSuccessRememberThePhoneAndForceAListing) {
             view->wifi_task = std::move(outcome);
         }
         tick();  // the first pass starts a listing
-        tick_until([&] { return qr ? !view->qr || view->qr->cancel != old_cancel : !view->wifi_task; });
+        tick_until(
+            [&] { return qr ? !view->qr || view->qr->cancel != old_cancel : !view->wifi_task; });
         EXPECT_FALSE(view->last_refresh.has_value()) << "a listing is forced";
         EXPECT_EQ(view->disconnected, std::set<std::string>{"10.0.0.9:5555"});
         ASSERT_FALSE(view->remembered.wifi.empty());
         EXPECT_EQ(view->remembered.wifi.front().address, address);
         EXPECT_EQ(view->status, (std::pair<bool, std::string>{true, "Connected."}));
-        EXPECT_TRUE(std::filesystem::exists(tools.home() / ".local/share/Pocketglass/remembered-phones.json"));
+        EXPECT_TRUE(std::filesystem::exists(tools.home() /
+                                            ".local/share/Pocketglass/remembered-phones.json"));
         if (qr) {
             EXPECT_TRUE(*old_cancel);
             ASSERT_TRUE(view->qr.has_value()) << "a new code is shown at once";

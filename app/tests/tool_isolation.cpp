@@ -20,6 +20,7 @@ public:
     }
 };
 
-[[maybe_unused]] const auto* const fake_tools_first = ::testing::AddGlobalTestEnvironment(new FakeToolsFirst);
+[[maybe_unused]] const auto* const fake_tools_first =
+    ::testing::AddGlobalTestEnvironment(new FakeToolsFirst);
 
 }  // namespace

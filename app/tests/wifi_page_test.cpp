@@ -20,8 +20,10 @@ using page_support::shows;
 const DeviceInfo usb_phone{.serial = "R58M", .state = "device", .model = "Galaxy_S23"};
 const DeviceInfo usb_unauthorized{.serial = "UNAUTH1", .state = "unauthorized"};
 const DeviceInfo wifi_offline{.serial = "192.168.1.50:5555", .state = "offline", .wireless = true};
-const DeviceInfo wifi_paired{.serial = "adb-ABC123-xyz._adb-tls-connect._tcp", .state = "device",
-                             .model = "Pixel_8", .wireless = true};
+const DeviceInfo wifi_paired{.serial = "adb-ABC123-xyz._adb-tls-connect._tcp",
+                             .state = "device",
+                             .model = "Pixel_8",
+                             .wireless = true};
 
 class WifiPage : public PageTest {
 protected:
@@ -61,13 +63,14 @@ protected:
 TEST_F(WifiPage, WithNothingListedFoundOrRememberedEveryCardSaysSo) {
     view->pair_method = PairMethod::Qr;
     auto drawn = page();
-    for (const char* text : {"Wi-Fi", "Mirror without a cable on the same network.",
-                             "Pair a phone (Android 11 and newer)", "Found on your network",
-                             "Looking for phones with Wireless debugging turned on…",
-                             "Connect with IP address and port",
-                             "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.",
-                             "No phones on Wi-Fi yet.", "Phones you connect over Wi-Fi are remembered here.",
-                             "Reconnect automatically", "Waiting for your phone to scan the code…"})
+    for (const char* text :
+         {"Wi-Fi", "Mirror without a cable on the same network.",
+          "Pair a phone (Android 11 and newer)", "Found on your network",
+          "Looking for phones with Wireless debugging turned on…",
+          "Connect with IP address and port",
+          "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.",
+          "No phones on Wi-Fi yet.", "Phones you connect over Wi-Fi are remembered here.",
+          "Reconnect automatically", "Waiting for your phone to scan the code…"})
         EXPECT_TRUE(shows(drawn, text)) << text;
     EXPECT_FALSE(shows(drawn, "Connected"));
     EXPECT_EQ(kt::switch_state(drawn, "sw-autoconnect"), true) << "no preferences yet: on";
@@ -96,7 +99,8 @@ TEST_F(WifiPage, PhonesGoToTheCardOfTheirConnection) {
     for (const auto& c : cases) EXPECT_EQ(kt::find(drawn, c.id) != nullptr, c.present) << c.id;
     EXPECT_TRUE(shows(drawn, "Galaxy S23"));
     EXPECT_TRUE(shows(drawn, "Same Wi-Fi network as this computer."));
-    EXPECT_TRUE(shows(drawn, "adb-ABC123-xyz._adb-tls-connect._tcp")) << "a Wi-Fi phone's help line is its serial";
+    EXPECT_TRUE(shows(drawn, "adb-ABC123-xyz._adb-tls-connect._tcp"))
+        << "a Wi-Fi phone's help line is its serial";
 
     view->devices = {DeviceInfo{.serial = "UNAUTH1", .state = "device"}};
     EXPECT_TRUE(kt::find(page(), "tcp-UNAUTH1")) << "allowed now";
@@ -123,7 +127,9 @@ TEST_F(WifiPage, ConnectedChipsFollowTheListedSerials) {
           {.serial = "192.168.1.61:40000", .state = "device", .wireless = true},
           {.serial = "192.168.1.42:5555", .state = "offline", .wireless = true}},
          {"mdns-192.168.1.62:41000", "rc-192.168.1.43:5555"}},
-        {"remembered address only almost listed", {{.serial = "192.168.1.42:55550", .state = "device"}}, all},
+        {"remembered address only almost listed",
+         {{.serial = "192.168.1.42:55550", .state = "device"}},
+         all},
     };
     for (const auto& c : cases) {
         view->devices = c.devices;
@@ -134,7 +140,8 @@ TEST_F(WifiPage, ConnectedChipsFollowTheListedSerials) {
             EXPECT_EQ(kt::find(drawn, id) != nullptr, button) << c.name << ": " << id;
             chips += !button;
         }
-        EXPECT_EQ(std::ranges::count(kt::texts(drawn), "Connected"), std::ptrdiff_t(chips)) << c.name;
+        EXPECT_EQ(std::ranges::count(kt::texts(drawn), "Connected"), std::ptrdiff_t(chips))
+            << c.name;
         for (const char* forget : {"rf-192.168.1.42:5555", "rf-192.168.1.43:5555"})
             EXPECT_TRUE(kt::find(drawn, forget)) << c.name << ": forget stays";
     }
@@ -162,10 +169,13 @@ TEST_F(WifiPage, TypedAddressIsTrimmedOrRefused) {
         EXPECT_EQ(view->connect_input->text(), c.typed) << "the input keeps its text";
         if (!c.adb_call) {
             EXPECT_FALSE(view->wifi_task) << c.typed;
-            EXPECT_EQ(view->status, std::make_pair(false, std::string("Enter an address like 192.168.1.42:37123.")));
+            EXPECT_EQ(
+                view->status,
+                std::make_pair(false, std::string("Enter an address like 192.168.1.42:37123.")));
             auto line = page();
             EXPECT_TRUE(shows(line, "Enter an address like 192.168.1.42:37123."));
-            EXPECT_TRUE(kt::icons(line).at(0) == "triangle-alert") << "the red status row comes first";
+            EXPECT_TRUE(kt::icons(line).at(0) == "triangle-alert")
+                << "the red status row comes first";
             continue;
         }
         ASSERT_TRUE(view->wifi_task) << c.typed;
@@ -176,7 +186,8 @@ TEST_F(WifiPage, TypedAddressIsTrimmedOrRefused) {
 }
 
 TEST_F(WifiPage, PairingCodeChecksTheAddressFirst) {
-    const std::string bad_address = "Enter the IP address and port from the pairing dialog, like 192.168.1.42:41234.";
+    const std::string bad_address =
+        "Enter the IP address and port from the pairing dialog, like 192.168.1.42:41234.";
     const std::string bad_code = "Enter the six-digit Wi-Fi pairing code shown on the phone.";
     struct Case {
         const char* address;
@@ -199,7 +210,8 @@ TEST_F(WifiPage, PairingCodeChecksTheAddressFirst) {
             EXPECT_FALSE(view->wifi_task);
             continue;
         }
-        EXPECT_EQ(view->status, std::make_pair(true, std::string("Pairing… keep the dialog open on the phone.")));
+        EXPECT_EQ(view->status,
+                  std::make_pair(true, std::string("Pairing… keep the dialog open on the phone.")));
         ASSERT_TRUE(view->wifi_task);
         auto busy = page();
         EXPECT_TRUE(shows(busy, "Pairing…"));
@@ -240,7 +252,8 @@ TEST_F(WifiPage, WhileAWifiJobRunsOnlyNewCodeAndForgetWork) {
 }
 
 TEST_F(WifiPage, EachJobButtonStartsItsJob) {
-    view->devices = {usb_phone, {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
+    view->devices = {usb_phone,
+                     {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
     view->discovered = {{"adb-NEW999-abc", "192.168.1.62:41000", true}};
     view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
     // The button used says what runs; the address card's says "Connecting…" whichever it was.
@@ -266,8 +279,11 @@ TEST_F(WifiPage, EachJobButtonStartsItsJob) {
         EXPECT_GT(view->render_requests, requests) << c.id;
         auto busy = page();
         for (auto [id, label] : idle)
-            EXPECT_EQ(kt::texts(element(busy, id)), std::vector<std::string>{id == c.id ? c.busy : label}) << c.id;
-        EXPECT_EQ(kt::texts(element(busy, "connect")), std::vector<std::string>{"Connecting…"}) << c.id;
+            EXPECT_EQ(kt::texts(element(busy, id)),
+                      std::vector<std::string>{id == c.id ? c.busy : label})
+                << c.id;
+        EXPECT_EQ(kt::texts(element(busy, "connect")), std::vector<std::string>{"Connecting…"})
+            << c.id;
         finish_wifi_job();
         EXPECT_TRUE(adb_was_run_with(c.adb_call)) << c.id;
     }
@@ -279,7 +295,8 @@ TEST_F(WifiPage, EachJobButtonStartsItsJob) {
 TEST_F(WifiPage, AResultIsBroughtIntoView) {
     view->page = Page::Wifi;
     view->last_refresh = clock;  // the clock stands still: no listing replaces the phones
-    view->devices = {usb_phone, {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
+    view->devices = {usb_phone,
+                     {.serial = "192.168.1.50:5555", .state = "device", .wireless = true}};
     view->remembered.remember_wifi("192.168.1.43:5555", "Tablet");
     struct Case {
         float width, height;
@@ -413,7 +430,7 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     tools.set_adb("version", "29.0.6-debian");
     view->pair_method = PairMethod::Qr;
     view->last_refresh = clock + std::chrono::hours(1);  // no listings in these passes
-    view->last_browse = clock;                             // the QR pairing answers first
+    view->last_browse = clock;                           // the QR pairing answers first
     view->set_page(Page::Wifi);
     ASSERT_TRUE(view->qr);
     tick_until([&] { return view->qr->error.has_value(); });
@@ -461,7 +478,8 @@ TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {
     view->pair_method = PairMethod::Qr;
     page();
     auto failed = view->qr->cancel;
-    const std::string expired = "The QR code expired before it was scanned. Make a new one and scan it within 3 minutes.";
+    const std::string expired =
+        "The QR code expired before it was scanned. Make a new one and scan it within 3 minutes.";
     view->qr->error = expired;
     view->status = {false, "Something else went wrong."};
     auto drawn = page();
@@ -489,7 +507,8 @@ TEST_F(WifiPage, TypedTextSurvivesMethodAndPageChanges) {
     view->set_page(Page::Wifi);
     ASSERT_TRUE(kt::choose(page(), "pair-method", 1, app));
     page();
-    EXPECT_EQ(std::vector({view->connect_input, view->pair_address_input, view->pair_code_input}), inputs);
+    EXPECT_EQ(std::vector({view->connect_input, view->pair_address_input, view->pair_code_input}),
+              inputs);
     EXPECT_EQ(view->connect_input->text(), "192.168.1.42:37123");
     EXPECT_EQ(view->pair_address_input->text(), "192.168.1.42:41234");
     EXPECT_EQ(view->pair_code_input->text(), "123456");
@@ -511,7 +530,8 @@ TEST_F(WifiPage, QrPanelIsFivePixelsPerModule) {
         std::size_t modules;
         float panel;
     };
-    for (Case c : {Case{25, 165}, Case{view->qr->modules.size(), (view->qr->modules.size() + 8) * 5.0f}}) {
+    for (Case c :
+         {Case{25, 165}, Case{view->qr->modules.size(), (view->qr->modules.size() + 8) * 5.0f}}) {
         view->qr->modules.assign(c.modules, std::vector<bool>(c.modules, true));
         auto drawn = page();
         auto laid = kt::lay_out(drawn, 804, 3000);

@@ -37,10 +37,12 @@ std::vector<unsigned long> Display::client_windows_of(int pid) {
 
 void Display::close(unsigned long window) {
     constexpr long from_pager = 2;  // the user's own request
-    x11::send_to_window_manager(impl_->display, window, "_NET_CLOSE_WINDOW", CurrentTime, from_pager);
+    x11::send_to_window_manager(impl_->display, window, "_NET_CLOSE_WINDOW", CurrentTime,
+                                from_pager);
 }
 
-std::vector<std::uint32_t> Display::pixels(unsigned long window, int x, int y, int width, int height) {
+std::vector<std::uint32_t> Display::pixels(unsigned long window, int x, int y, int width,
+                                           int height) {
     std::vector<std::uint32_t> colours;
     XImage* image = XGetImage(impl_->display, window, x, y, static_cast<unsigned>(width),
                               static_cast<unsigned>(height), AllPlanes, ZPixmap);

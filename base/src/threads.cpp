@@ -17,12 +17,12 @@ constexpr std::size_t name_limit = 15;
 
 std::expected<void, std::string> spawn_detached(std::string_view name, Body body) {
     try {
-        std::thread([name = std::string(name.substr(0, name_limit)), body = std::move(body)]() mutable {
+        std::thread([name = std::string(name.substr(0, name_limit)),
+                     body = std::move(body)]() mutable {
             pthread_setname_np(pthread_self(), name.c_str());
             try {
                 body();
-            } catch (...) {
-            }
+            } catch (...) {}
         }).detach();
         return {};
     } catch (const std::system_error& error) {

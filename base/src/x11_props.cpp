@@ -30,7 +30,8 @@ std::vector<unsigned long> property_values(Display* display, unsigned long windo
     return values;
 }
 
-std::vector<unsigned long> windows_of_process(Display* display, const std::vector<unsigned long>& candidates,
+std::vector<unsigned long> windows_of_process(Display* display,
+                                              const std::vector<unsigned long>& candidates,
                                               unsigned long pid) {
     std::vector<unsigned long> found;
     for (auto window : candidates) {

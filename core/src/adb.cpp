@@ -24,12 +24,15 @@ std::size_t no_permissions_length(std::string_view rest) {
     if (!detail.starts_with('(')) return state.size();
     const std::size_t start = static_cast<std::size_t>(detail.data() - rest.data());
     const std::size_t see = rest.find("; see [", start);
-    const std::size_t end = see != std::string_view::npos ? rest.find(']', see) : rest.find(')', start);
+    const std::size_t end =
+        see != std::string_view::npos ? rest.find(']', see) : rest.find(')', start);
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
 // A name or value as the phone gave it, cut to the bound.
-std::string bounded(std::string_view text) { return std::string(text::prefix(text, phone_text_max)); }
+std::string bounded(std::string_view text) {
+    return std::string(text::prefix(text, phone_text_max));
+}
 
 // Bytes that no serial or state holds: control characters (a blank or tab between the columns
 // aside), and bytes that were not UTF-8 (decoded as U+FFFD). A line whose serial and state hold
@@ -175,7 +178,8 @@ std::pair<std::optional<std::uint32_t>, std::optional<std::uint32_t>> parse_phys
     auto chosen = std::ranges::find_if(
         all, [](std::string_view line) { return text::to_lower(line).contains("physical size"); });
     if (chosen == all.end())
-        chosen = std::ranges::find_if(all, [](std::string_view line) { return line.contains('x'); });
+        chosen =
+            std::ranges::find_if(all, [](std::string_view line) { return line.contains('x'); });
     if (chosen == all.end()) return {};
 
     std::string_view size = *chosen;
@@ -225,7 +229,9 @@ std::vector<VideoEncoder> parse_video_encoders(std::string_view output) {
         if (!name) continue;
         encoders.push_back({std::move(*name), *codec});
     }
-    auto order = [](const VideoEncoder& e) { return std::pair(codec_text(e.codec), std::string_view(e.name)); };
+    auto order = [](const VideoEncoder& e) {
+        return std::pair(codec_text(e.codec), std::string_view(e.name));
+    };
     std::ranges::stable_sort(encoders, {}, order);
     const auto [first, last] = std::ranges::unique(encoders);
     encoders.erase(first, last);
@@ -237,7 +243,8 @@ std::optional<std::string> option_value(std::string_view line, std::string_view 
     if (at == std::string_view::npos) return std::nullopt;
     const auto tokens = text::split_whitespace(line.substr(at + key.size()));
     std::string_view value = tokens.empty() ? std::string_view{} : tokens.front();
-    while (!value.empty() && (value.front() == '\'' || value.front() == '"')) value.remove_prefix(1);
+    while (!value.empty() && (value.front() == '\'' || value.front() == '"'))
+        value.remove_prefix(1);
     while (!value.empty() && (value.back() == '\'' || value.back() == '"')) value.remove_suffix(1);
     if (value.empty()) return std::nullopt;
     return std::string(value);

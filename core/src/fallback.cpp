@@ -42,14 +42,14 @@ std::vector<LaunchConfig> variants(const LaunchConfig& config) {
         c.gamepad = false;
     });
     switch (config.mode) {
-        case Mode::Camera:
-            step(list, config.camera_torch, [](LaunchConfig& c) { c.camera_torch = false; });
-            common_tail(config, list, true);
-            break;
-        case Mode::Desktop: desktop_steps(config, list); break;
-        case Mode::Mirror:
-        case Mode::Creator:
-        case Mode::Game: common_tail(config, list, false); break;
+    case Mode::Camera:
+        step(list, config.camera_torch, [](LaunchConfig& c) { c.camera_torch = false; });
+        common_tail(config, list, true);
+        break;
+    case Mode::Desktop: desktop_steps(config, list); break;
+    case Mode::Mirror:
+    case Mode::Creator:
+    case Mode::Game: common_tail(config, list, false); break;
     }
     return list;
 }

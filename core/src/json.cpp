@@ -23,7 +23,8 @@ public:
 
     bool null() { return add(nullptr); }
     bool boolean(bool b) { return add(b); }
-    // nlohmann sends "-0" here too; only negatives stay signed, so that equal numbers compare equal.
+    // nlohmann sends "-0" here too; only negatives stay signed, so that equal numbers compare
+    // equal.
     bool number_integer(std::int64_t n) {
         return n < 0 ? add(n) : add(static_cast<std::uint64_t>(n));
     }
@@ -106,7 +107,8 @@ private:
     void write(const std::string& s, std::size_t) { string(s); }
 
     void write(const Array& items, std::size_t depth) {
-        container('[', ']', items.size(), depth, [&](std::size_t i) { value(items[i], depth + 1); });
+        container('[', ']', items.size(), depth,
+                  [&](std::size_t i) { value(items[i], depth + 1); });
     }
     void write(const Object& members, std::size_t depth) {
         container('{', '}', members.size(), depth, [&](std::size_t i) {
@@ -142,19 +144,19 @@ private:
         out_ += '"';
         for (char c : raw) {
             switch (c) {
-                case '"': out_ += "\\\""; break;
-                case '\\': out_ += "\\\\"; break;
-                case '\b': out_ += "\\b"; break;
-                case '\t': out_ += "\\t"; break;
-                case '\n': out_ += "\\n"; break;
-                case '\f': out_ += "\\f"; break;
-                case '\r': out_ += "\\r"; break;
-                default:
-                    if (static_cast<unsigned char>(c) < 0x20) {
-                        out_ += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-                    } else {
-                        out_ += c;
-                    }
+            case '"': out_ += "\\\""; break;
+            case '\\': out_ += "\\\\"; break;
+            case '\b': out_ += "\\b"; break;
+            case '\t': out_ += "\\t"; break;
+            case '\n': out_ += "\\n"; break;
+            case '\f': out_ += "\\f"; break;
+            case '\r': out_ += "\\r"; break;
+            default:
+                if (static_cast<unsigned char>(c) < 0x20) {
+                    out_ += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+                } else {
+                    out_ += c;
+                }
             }
         }
         out_ += '"';
@@ -219,9 +221,8 @@ Record::Record(const Value& value) : members_(std::get_if<Object>(&value.data)) 
 }
 
 const Value* Record::member(std::string_view key) const {
-    auto it = std::ranges::find(*members_, key, [](const Member& m) -> std::string_view {
-        return m.first;
-    });
+    auto it = std::ranges::find(*members_, key,
+                                [](const Member& m) -> std::string_view { return m.first; });
     return it == members_->end() ? nullptr : &it->second;
 }
 

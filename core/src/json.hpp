@@ -73,8 +73,7 @@ struct Value {
     Value(std::string_view s) : data(std::string(s)) {}
     Value(std::string s) : data(std::move(s)) {}
     template <std::unsigned_integral U>
-        requires(!std::same_as<U, bool>)
-    Value(U n) : data(static_cast<std::uint64_t>(n)) {}
+    requires(!std::same_as<U, bool>) Value(U n) : data(static_cast<std::uint64_t>(n)) {}
     template <std::signed_integral S>
     Value(S n) : data(static_cast<std::int64_t>(n)) {}
     Value(double d) : data(d) {}
@@ -184,8 +183,7 @@ struct Read<std::string> {
 Result<std::uint64_t> read_unsigned(const Value& value, std::uint64_t max);
 
 template <std::unsigned_integral U>
-    requires(!std::same_as<U, bool>)
-struct Read<U> {
+requires(!std::same_as<U, bool>) struct Read<U> {
     static Result<U> from(const Value& value) {
         Result<std::uint64_t> n = read_unsigned(value, static_cast<U>(-1));
         if (!n) return std::unexpected(n.error());

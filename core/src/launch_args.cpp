@@ -58,19 +58,18 @@ void add_desktop(const LaunchConfig& config, Args& args) {
 
 void add_mode(const LaunchConfig& config, Args& args) {
     switch (config.mode) {
-        case Mode::Camera: add_camera(config, args); break;
-        case Mode::Desktop: add_desktop(config, args); break;
-        case Mode::Mirror:
-        case Mode::Creator:
-        case Mode::Game: add_limits(config, args, "--max-fps"); break;
+    case Mode::Camera: add_camera(config, args); break;
+    case Mode::Desktop: add_desktop(config, args); break;
+    case Mode::Mirror:
+    case Mode::Creator:
+    case Mode::Game: add_limits(config, args, "--max-fps"); break;
     }
 }
 
 void add_phone_screen(const LaunchConfig& config, Args& args) {
     if (config.stay_awake && !config.turn_screen_off)
         args.emplace_back(config.mode == Mode::Desktop ? "--keep-active" : "--stay-awake");
-    else if (config.turn_screen_off)
-        args.emplace_back("--turn-screen-off");
+    else if (config.turn_screen_off) args.emplace_back("--turn-screen-off");
     if (config.show_touches) args.emplace_back("--show-touches");
 }
 

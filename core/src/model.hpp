@@ -35,12 +35,27 @@ std::string_view record_format_text(RecordFormat format);  // "mp4", "mkv"
 enum class InputMode : std::uint8_t { Standard, Physical };
 
 enum class Rationale : std::uint8_t {
-    WifiLighter, UsbFull, TouchesShown, H265Available, CameraSafe, VirtualDesktop,
-    H264Compatible, GameFast, GameInput, AudioNeedsAndroid11, Learned,
+    WifiLighter,
+    UsbFull,
+    TouchesShown,
+    H265Available,
+    CameraSafe,
+    VirtualDesktop,
+    H264Compatible,
+    GameFast,
+    GameInput,
+    AudioNeedsAndroid11,
+    Learned,
 };
 
 enum class ProfileKind : std::uint8_t {
-    CreatorReady, StableCamera, BalancedDesktop, BalancedWifi, FastUsb, GameReady, Learned,
+    CreatorReady,
+    StableCamera,
+    BalancedDesktop,
+    BalancedWifi,
+    FastUsb,
+    GameReady,
+    Learned,
 };
 
 // One phone as `adb devices -l` lists it.
@@ -162,31 +177,49 @@ struct ErrorValue {
     Variant value;
 
     template <class Alt>
-        requires std::is_constructible_v<Variant, Alt&&>
-    ErrorValue(Alt&& alt) : value(std::forward<Alt>(alt)) {}
+    requires std::is_constructible_v<Variant, Alt&&> ErrorValue(Alt&& alt)
+        : value(std::forward<Alt>(alt)) {}
 
     template <class Alt>
-    bool is() const { return std::holds_alternative<Alt>(value); }
+    bool is() const {
+        return std::holds_alternative<Alt>(value);
+    }
     template <class Alt>
-    const Alt* get_if() const { return std::get_if<Alt>(&value); }
+    const Alt* get_if() const {
+        return std::get_if<Alt>(&value);
+    }
     bool operator==(const ErrorValue&) const = default;
 };
 }  // namespace detail
 
 namespace adb_errors {
-struct AdbMissing { bool operator==(const AdbMissing&) const = default; };
-struct ScrcpyMissing { bool operator==(const ScrcpyMissing&) const = default; };
-struct NotListed { bool operator==(const NotListed&) const = default; };
-struct BadState { std::string state; bool operator==(const BadState&) const = default; };
-struct Failed { std::string text; bool operator==(const Failed&) const = default; };
+struct AdbMissing {
+    bool operator==(const AdbMissing&) const = default;
+};
+struct ScrcpyMissing {
+    bool operator==(const ScrcpyMissing&) const = default;
+};
+struct NotListed {
+    bool operator==(const NotListed&) const = default;
+};
+struct BadState {
+    std::string state;
+    bool operator==(const BadState&) const = default;
+};
+struct Failed {
+    std::string text;
+    bool operator==(const Failed&) const = default;
+};
 // This adb knows neither `pair` nor `mdns`: they came with platform-tools 30.
-struct NoPairing { bool operator==(const NoPairing&) const = default; };
+struct NoPairing {
+    bool operator==(const NoPairing&) const = default;
+};
 }  // namespace adb_errors
 
 struct AdbError
-    : detail::ErrorValue<std::variant<adb_errors::AdbMissing, adb_errors::ScrcpyMissing,
-                                      adb_errors::NotListed, adb_errors::NoPairing,
-                                      adb_errors::BadState, adb_errors::Failed>> {
+    : detail::ErrorValue<
+          std::variant<adb_errors::AdbMissing, adb_errors::ScrcpyMissing, adb_errors::NotListed,
+                       adb_errors::NoPairing, adb_errors::BadState, adb_errors::Failed>> {
     using ErrorValue::ErrorValue;
     using AdbMissing = adb_errors::AdbMissing;
     using ScrcpyMissing = adb_errors::ScrcpyMissing;
@@ -197,9 +230,18 @@ struct AdbError
 };
 
 namespace launch_errors {
-struct Adb { AdbError error; bool operator==(const Adb&) const = default; };
-struct NoSessionStarted { std::size_t attempts = 0; bool operator==(const NoSessionStarted&) const = default; };
-struct RecordingFolder { std::string text; bool operator==(const RecordingFolder&) const = default; };
+struct Adb {
+    AdbError error;
+    bool operator==(const Adb&) const = default;
+};
+struct NoSessionStarted {
+    std::size_t attempts = 0;
+    bool operator==(const NoSessionStarted&) const = default;
+};
+struct RecordingFolder {
+    std::string text;
+    bool operator==(const RecordingFolder&) const = default;
+};
 }  // namespace launch_errors
 
 struct LaunchError
@@ -212,20 +254,37 @@ struct LaunchError
 };
 
 namespace pair_errors {
-struct Adb { AdbError error; bool operator==(const Adb&) const = default; };
-struct InvalidAddress { bool operator==(const InvalidAddress&) const = default; };
-struct InvalidCode { bool operator==(const InvalidCode&) const = default; };
-struct Refused { std::string text; bool operator==(const Refused&) const = default; };
-struct QrExpired { bool operator==(const QrExpired&) const = default; };
-struct Cancelled { bool operator==(const Cancelled&) const = default; };
-struct NotReachable { std::string host; bool operator==(const NotReachable&) const = default; };
+struct Adb {
+    AdbError error;
+    bool operator==(const Adb&) const = default;
+};
+struct InvalidAddress {
+    bool operator==(const InvalidAddress&) const = default;
+};
+struct InvalidCode {
+    bool operator==(const InvalidCode&) const = default;
+};
+struct Refused {
+    std::string text;
+    bool operator==(const Refused&) const = default;
+};
+struct QrExpired {
+    bool operator==(const QrExpired&) const = default;
+};
+struct Cancelled {
+    bool operator==(const Cancelled&) const = default;
+};
+struct NotReachable {
+    std::string host;
+    bool operator==(const NotReachable&) const = default;
+};
 }  // namespace pair_errors
 
 struct PairError
-    : detail::ErrorValue<std::variant<pair_errors::Adb, pair_errors::InvalidAddress,
-                                      pair_errors::InvalidCode, pair_errors::Refused,
-                                      pair_errors::QrExpired, pair_errors::Cancelled,
-                                      pair_errors::NotReachable>> {
+    : detail::ErrorValue<
+          std::variant<pair_errors::Adb, pair_errors::InvalidAddress, pair_errors::InvalidCode,
+                       pair_errors::Refused, pair_errors::QrExpired, pair_errors::Cancelled,
+                       pair_errors::NotReachable>> {
     using ErrorValue::ErrorValue;
     using Adb = pair_errors::Adb;
     using InvalidAddress = pair_errors::InvalidAddress;

@@ -168,7 +168,8 @@ std::expected<std::string, PairError> connect_paired(std::string_view host,
         std::vector<MdnsService> services;
         if (auto found = mdns_services()) {
             for (MdnsService& service : *found)
-                if (service.connect && service.host() == host) services.push_back(std::move(service));
+                if (service.connect && service.host() == host)
+                    services.push_back(std::move(service));
         }
         if (auto serial = listed_phone(host, services)) return *serial;
         for (const MdnsService& service : services)

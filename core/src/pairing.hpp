@@ -15,8 +15,8 @@
 
 // One service line of `adb mdns services`.
 struct MdnsService {
-    std::string name;     // instance name, never empty
-    std::string address;  // host:port as adb printed it
+    std::string name;      // instance name, never empty
+    std::string address;   // host:port as adb printed it
     bool connect = false;  // a connect service; else a pairing service
 
     // The address up to its last ":".
@@ -54,8 +54,7 @@ std::expected<std::string, PairError> pair_with_qr(const QrSession& session,
                                                    const Pace& pace = {});
 // Address and code as typed; the address is checked before the code.
 std::expected<std::string, PairError> pair_with_code(std::string_view address,
-                                                     std::string_view code,
-                                                     const Pace& pace = {});
+                                                     std::string_view code, const Pace& pace = {});
 std::expected<void, PairError> pair(std::string_view address, std::string_view code);
 bool pair_succeeded(std::string_view output);
 // The serial of a listed phone on the host, else the address of a connect service that

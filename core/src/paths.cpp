@@ -94,8 +94,8 @@ std::optional<ToolStamp> stamp(Tool tool) {
 std::optional<fs::path> bundled_server() {
     const auto exe = executable_dir();
     if (!exe) return std::nullopt;
-    for (const char* relative : {"../Resources/scrcpy-server", "scrcpy-server",
-                                 "runtime/scrcpy-server"}) {
+    for (const char* relative :
+         {"../Resources/scrcpy-server", "scrcpy-server", "runtime/scrcpy-server"}) {
         fs::path candidate = *exe / relative;
         if (names_regular_file(candidate)) return candidate;
     }

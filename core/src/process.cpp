@@ -152,17 +152,28 @@ std::expected<pid_t, std::string> spawn_with_death_signal(char* const argv[], ch
     do got = ::read(report->first.get(), &exec_error, sizeof exec_error);
     while (got < 0 && errno == EINTR);
     if (got != static_cast<ssize_t>(sizeof exec_error)) return pid;  // closed by a good exec
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     return std::unexpected(system_message(exec_error));
 }
 
 std::string_view signal_name(int signal) {
     static constexpr std::array<std::pair<int, std::string_view>, 17> names{{
-        {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}, {SIGQUIT, "SIGQUIT"}, {SIGILL, "SIGILL"},
-        {SIGTRAP, "SIGTRAP"}, {SIGABRT, "SIGABRT"}, {SIGBUS, "SIGBUS"}, {SIGFPE, "SIGFPE"},
-        {SIGKILL, "SIGKILL"}, {SIGUSR1, "SIGUSR1"}, {SIGSEGV, "SIGSEGV"}, {SIGUSR2, "SIGUSR2"},
-        {SIGPIPE, "SIGPIPE"}, {SIGALRM, "SIGALRM"}, {SIGTERM, "SIGTERM"}, {SIGCHLD, "SIGCHLD"},
+        {SIGHUP, "SIGHUP"},
+        {SIGINT, "SIGINT"},
+        {SIGQUIT, "SIGQUIT"},
+        {SIGILL, "SIGILL"},
+        {SIGTRAP, "SIGTRAP"},
+        {SIGABRT, "SIGABRT"},
+        {SIGBUS, "SIGBUS"},
+        {SIGFPE, "SIGFPE"},
+        {SIGKILL, "SIGKILL"},
+        {SIGUSR1, "SIGUSR1"},
+        {SIGSEGV, "SIGSEGV"},
+        {SIGUSR2, "SIGUSR2"},
+        {SIGPIPE, "SIGPIPE"},
+        {SIGALRM, "SIGALRM"},
+        {SIGTERM, "SIGTERM"},
+        {SIGCHLD, "SIGCHLD"},
         {SIGSYS, "SIGSYS"},
     }};
     for (const auto& [number, name] : names)
@@ -291,8 +302,7 @@ std::expected<Finished, std::string> run(Command command, std::chrono::milliseco
             return std::unexpected(fmt::format("timed out after {} s", seconds.count()));
         }
         const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-        await_output(out, err, std::min<std::chrono::milliseconds>(poll_interval, remaining),
-                     idle);
+        await_output(out, err, std::min<std::chrono::milliseconds>(poll_interval, remaining), idle);
         if (!out.fd && !err.fd) idle = std::min<std::chrono::microseconds>(idle * 2, poll_interval);
     }
 }

@@ -72,7 +72,8 @@ struct SpawnOptions {
 // return, an exception) leaves a child unwaited; whoever wants a gentle end asks for it first.
 class Child {
 public:
-    static std::expected<Child, std::string> spawn(const Command& command, SpawnOptions options = {});
+    static std::expected<Child, std::string> spawn(const Command& command,
+                                                   SpawnOptions options = {});
 
     Child(Child&& other) noexcept;
     Child& operator=(Child&& other) noexcept;

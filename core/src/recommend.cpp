@@ -18,7 +18,11 @@ struct ModeRow {
 ModeRow row_for(Mode mode, const DeviceProfile& profile) {
     switch (mode) {
     case Mode::Mirror:
-        return {1920, 60, 1280, 30, true,
+        return {1920,
+                60,
+                1280,
+                30,
+                true,
                 profile.wireless ? ProfileKind::BalancedWifi : ProfileKind::FastUsb,
                 {Rationale::H264Compatible}};
     case Mode::Creator: {
@@ -29,9 +33,15 @@ ModeRow row_for(Mode mode, const DeviceProfile& profile) {
     case Mode::Camera:
         return {1920, 30, 1920, 30, false, ProfileKind::StableCamera, {Rationale::CameraSafe}};
     case Mode::Desktop:
-        return {1920, 60, 1920, 30, true, ProfileKind::BalancedDesktop, {Rationale::VirtualDesktop}};
+        return {
+            1920, 60, 1920, 30, true, ProfileKind::BalancedDesktop, {Rationale::VirtualDesktop}};
     case Mode::Game:
-        return {1920, 120, 1280, 60, true, ProfileKind::GameReady,
+        return {1920,
+                120,
+                1280,
+                60,
+                true,
+                ProfileKind::GameReady,
                 {Rationale::GameFast, Rationale::GameInput}};
     }
     return {};

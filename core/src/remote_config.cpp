@@ -148,7 +148,8 @@ process::Command fetch_command(std::string_view url) {
 
 std::expected<RemoteConfig, std::string> fetch(std::string_view url) {
     if (!fetchable(url))
-        return std::unexpected("not fetched: " + std::string(url) + " is neither https nor on this machine");
+        return std::unexpected("not fetched: " + std::string(url) +
+                               " is neither https nor on this machine");
     auto body = process::output_text(fetch_command(url), fetch_limit, body_max);
     if (!body) return std::unexpected(body.error());
     auto config = parse(*body);

@@ -150,7 +150,8 @@ void SessionManager::stop(std::string_view serial) {
     if (it == sessions_.end()) return;
     Managed session = std::move(it->second);
     sessions_.erase(it);
-    if (!ask_to_interrupt(session.child.pid()) || !ends_within(session.child, SessionManager::stop_grace)) {
+    if (!ask_to_interrupt(session.child.pid()) ||
+        !ends_within(session.child, SessionManager::stop_grace)) {
         (void)session.child.kill();
         (void)session.child.wait();
     }

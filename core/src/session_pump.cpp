@@ -44,9 +44,8 @@ void pump(process::UniqueFd pipe, std::string_view prefix, const Log& log) {
 void start_pump(process::UniqueFd pipe, std::string prefix, Log log) {
     // The thread owns the pipe.
     (void)threads::spawn_detached(
-        "scrcpy-log", [pipe = std::move(pipe), prefix = std::move(prefix), log = std::move(log)]() mutable {
-            pump(std::move(pipe), prefix, log);
-        });
+        "scrcpy-log", [pipe = std::move(pipe), prefix = std::move(prefix),
+                       log = std::move(log)]() mutable { pump(std::move(pipe), prefix, log); });
 }
 
 }  // namespace session

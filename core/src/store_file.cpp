@@ -84,8 +84,8 @@ std::expected<void, std::error_code> keep_aside(const std::filesystem::path& pat
         if (kept.error() == std::errc::no_such_file_or_directory) return {};  // gone meanwhile
         return kept;
     }
-    const std::string line = fmt::format("Kept the damaged {} as {}.", path.filename().string(),
-                                         broken.string());
+    const std::string line =
+        fmt::format("Kept the damaged {} as {}.", path.filename().string(), broken.string());
     if (report) report(line);
     else std::fprintf(stderr, "pocketglass: %s\n", line.c_str());
     return {};
@@ -133,9 +133,8 @@ std::expected<void, std::error_code> replace(const std::filesystem::path& path,
     return save(path, bytes, Standing::Clear, {});
 }
 
-std::expected<void, std::error_code> save(const std::filesystem::path& path,
-                                          std::string_view bytes, Standing before,
-                                          const Report& report) {
+std::expected<void, std::error_code> save(const std::filesystem::path& path, std::string_view bytes,
+                                          Standing before, const Report& report) {
     if (before == Standing::Refused)
         return std::unexpected(std::make_error_code(std::errc::permission_denied));
     if (auto made = create_parent(path); !made) return made;

@@ -71,8 +71,7 @@ std::expected<void, std::error_code> replace(const std::filesystem::path& path,
 // A store's save, given how its file stood when read: a Refused file is left alone and the
 // save fails; a Damaged one is renamed to "<name>.broken" (replacing an older one) just before
 // the new file takes its place, and `report` gets one line saying where it went.
-std::expected<void, std::error_code> save(const std::filesystem::path& path,
-                                          std::string_view bytes, Standing before,
-                                          const Report& report);
+std::expected<void, std::error_code> save(const std::filesystem::path& path, std::string_view bytes,
+                                          Standing before, const Report& report);
 
 }  // namespace store_file

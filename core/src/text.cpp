@@ -74,8 +74,8 @@ std::string map_case(std::string_view utf8, std::span<const detail::CaseMapping>
             out.append(utf8.substr(pos, step.length));
             return;
         }
-        const auto it = std::ranges::lower_bound(table, step.code_point, {},
-                                                 &detail::CaseMapping::from);
+        const auto it =
+            std::ranges::lower_bound(table, step.code_point, {}, &detail::CaseMapping::from);
         if (it == table.end() || it->from != step.code_point) {
             out += encode(step.code_point);
             return;
@@ -93,10 +93,8 @@ std::string decode_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size() + 8);
     for_each_step(bytes, [&](const Step& step, std::size_t pos) {
-        if (step.valid)
-            out.append(bytes.substr(pos, step.length));
-        else
-            out += encode(replacement);
+        if (step.valid) out.append(bytes.substr(pos, step.length));
+        else out += encode(replacement);
     });
     return out;
 }

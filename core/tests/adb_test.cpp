@@ -19,10 +19,10 @@ namespace {
 
 DeviceInfo phone(std::string serial, std::string state, std::optional<std::string> model = {},
                  std::optional<std::string> product = {}, std::optional<std::string> device = {}) {
-    const bool wireless = serial.find(':') != std::string::npos ||
-                          serial.find("_adb-tls-") != std::string::npos;
-    return {std::move(serial), std::move(state), std::move(model), std::move(product),
-            std::move(device), wireless};
+    const bool wireless =
+        serial.find(':') != std::string::npos || serial.find("_adb-tls-") != std::string::npos;
+    return {std::move(serial),  std::move(state),  std::move(model),
+            std::move(product), std::move(device), wireless};
 }
 
 const std::string no_permissions_1 =
@@ -35,7 +35,10 @@ const std::string no_permissions_2 =
 }  // namespace
 
 TEST(Adb, ParseDevicesReadsPhoneLinesAfterTheHeader) {
-    struct Case { std::string name, text; std::vector<DeviceInfo> expected; };
+    struct Case {
+        std::string name, text;
+        std::vector<DeviceInfo> expected;
+    };
     const Case cases[] = {
         {"daemon lines first",
          "* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
@@ -65,9 +68,11 @@ TEST(Adb, ParseDevicesReadsPhoneLinesAfterTheHeader) {
          "List of devices attached\nXYZ                    " + no_permissions_2 +
              " product:p model:Pixel_7 transport_id:5\n",
          {phone("XYZ", "no permissions", "Pixel_7", "p")}},
-        {"no permissions without a reason", "List of devices attached\nXYZ no permissions\n",
+        {"no permissions without a reason",
+         "List of devices attached\nXYZ no permissions\n",
          {phone("XYZ", "no permissions")}},
-        {"a state that only begins like it", "List of devices attached\nXYZ no\n",
+        {"a state that only begins like it",
+         "List of devices attached\nXYZ no\n",
          {phone("XYZ", "no")}},
     };
     for (const auto& c : cases) EXPECT_EQ(adb::parse_devices(c.text), c.expected) << c.name;
@@ -80,9 +85,13 @@ TEST(Adb, ListingLinesWithBytesNoSerialHasAreSkipped) {
     const std::string header = "List of devices attached\n";
     const std::string good = "R58M device product:p model:Pixel_7 device:d\n";
     const DeviceInfo listed = phone("R58M", "device", "Pixel_7", "p", "d");
-    struct Case { std::string name, junk; };
+    struct Case {
+        std::string name, junk;
+    };
     const Case cases[] = {
-        {"a control character", "AB\x01" "CD device\n"},
+        {"a control character",
+         "AB\x01"
+         "CD device\n"},
         {"a NUL", "R1\0 device\n"s},
         {"an escape sequence", "\x1b[31mR2 device\n"},
         {"DEL", "R3\x7f device\n"},
@@ -94,12 +103,13 @@ TEST(Adb, ListingLinesWithBytesNoSerialHasAreSkipped) {
         {"alone on its line", "\x01\x02\n"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(adb::parse_devices(header + c.junk + good + c.junk), std::vector<DeviceInfo>{listed})
+        EXPECT_EQ(adb::parse_devices(header + c.junk + good + c.junk),
+                  std::vector<DeviceInfo>{listed})
             << c.name;
     }
     // What the rules accept stays a phone, odd as it may look; a tab separates columns.
     EXPECT_EQ(adb::parse_devices(header + "anything goes\n\u00e9t\u00e9\tdevice\n"
-                                 "R8 device model:Gal\ufffdxy product:p\x01q\n"),
+                                          "R8 device model:Gal\ufffdxy product:p\x01q\n"),
               (std::vector<DeviceInfo>{phone("anything", "goes"), phone("\u00e9t\u00e9", "device"),
                                        phone("R8", "device", "Gal\ufffdxy", "p\x01q")}));
 }
@@ -179,7 +189,10 @@ TEST(Adb, AnEndlessAnswerEndsAtTheOutputBound) {
 }
 
 TEST(Adb, ParsePhysicalSize) {
-    struct Case { std::string text; Size expected; };
+    struct Case {
+        std::string text;
+        Size expected;
+    };
     const Case cases[] = {
         {"Physical size: 1080x2400", {1080, 2400}},
         {"Physical size: 1080x2400\nOverride size: 720x1600", {1080, 2400}},
@@ -192,11 +205,15 @@ TEST(Adb, ParsePhysicalSize) {
         {"Physical size: 1080X2400", {}},  // only a lower-case x splits
         {"", {}},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(adb::parse_physical_size(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(adb::parse_physical_size(text), expected) << text;
 }
 
 TEST(Adb, ParseBatteryLevelTakesTheFirstLevelLine) {
-    struct Case { std::string text; std::optional<std::uint8_t> expected; };
+    struct Case {
+        std::string text;
+        std::optional<std::uint8_t> expected;
+    };
     const Case cases[] = {
         {"Current Battery Service state:\n  AC powered: false\n  level: 85\n  scale: 100\n", 85},
         {"  level: 101\n", std::nullopt},
@@ -207,12 +224,16 @@ TEST(Adb, ParseBatteryLevelTakesTheFirstLevelLine) {
         {"  battery level: 50\n", std::nullopt},
         {"", std::nullopt},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(adb::parse_battery_level(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(adb::parse_battery_level(text), expected) << text;
 }
 
 TEST(Adb, ParseVideoEncodersSortsAndDropsDuplicates) {
     using E = VideoEncoder;
-    struct Case { std::string name, text; std::vector<E> expected; };
+    struct Case {
+        std::string name, text;
+        std::vector<E> expected;
+    };
     const Case cases[] = {
         {"current form",
          "scrcpy 4.1 <https://github.com/Genymobile/scrcpy>\n"
@@ -230,7 +251,10 @@ TEST(Adb, ParseVideoEncodersSortsAndDropsDuplicates) {
          "--video-codec=h265 --video-encoder=b\n--video-codec=av1 --video-encoder=z\n"
          "--video-codec=h264 --video-encoder=ab\n--video-codec=h264 --video-encoder=a\n"
          "--video-codec=h265 --video-encoder=b\n--video-codec=av1 --video-encoder=c\n",
-         {{"c", Codec::Av1}, {"z", Codec::Av1}, {"a", Codec::H264}, {"ab", Codec::H264},
+         {{"c", Codec::Av1},
+          {"z", Codec::Av1},
+          {"a", Codec::H264},
+          {"ab", Codec::H264},
           {"b", Codec::H265}}},
         {"codec names are exact",
          "--video-codec=H264 --video-encoder=x\n--video-codec=vp9 --video-encoder=y\n"
@@ -242,7 +266,10 @@ TEST(Adb, ParseVideoEncodersSortsAndDropsDuplicates) {
 }
 
 TEST(Adb, OptionValueTakesTheNextWordWithoutQuotes) {
-    struct Case { std::string line, key; std::optional<std::string> expected; };
+    struct Case {
+        std::string line, key;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         {"--video-encoder=c2.x  (hw)", "--video-encoder=", "c2.x"},
         {"--video-encoder='OMX.a'", "--video-encoder=", "OMX.a"},
@@ -253,18 +280,21 @@ TEST(Adb, OptionValueTakesTheNextWordWithoutQuotes) {
         {"nothing", "--video-encoder=", std::nullopt},
         {"a=1 a=2", "a=", "1"},
     };
-    for (const auto& [line, key, expected] : cases) EXPECT_EQ(adb::option_value(line, key), expected) << line;
+    for (const auto& [line, key, expected] : cases)
+        EXPECT_EQ(adb::option_value(line, key), expected) << line;
 }
 
 TEST(Adb, ListDevicesRunsTheListingAndSkipsDaemonLines) {
     for (const bool daemon_on_stdout : {false, true}) {
         FakeTools fakes;
-        ScopedEnv stdout_lines("FAKE_ADB_DAEMON_STDOUT", daemon_on_stdout ? std::optional("1") : std::nullopt);
+        ScopedEnv stdout_lines("FAKE_ADB_DAEMON_STDOUT",
+                               daemon_on_stdout ? std::optional("1") : std::nullopt);
         std::filesystem::remove(fakes.adb_dir() / "server");  // the first call starts the server
         fakes.add_phone("R58M123", "device", "product:p1 model:Galaxy_S21 device:o1s");
         fakes.add_phone("0123456789ABCDEF", no_permissions_1, "usb:1-1");
-        const std::vector<DeviceInfo> expected{phone("R58M123", "device", "Galaxy_S21", "p1", "o1s"),
-                                               phone("0123456789ABCDEF", "no permissions")};
+        const std::vector<DeviceInfo> expected{
+            phone("R58M123", "device", "Galaxy_S21", "p1", "o1s"),
+            phone("0123456789ABCDEF", "no permissions")};
         EXPECT_EQ(adb::list_devices(), expected);
         EXPECT_EQ(fakes.adb_calls(), (std::vector<std::vector<std::string>>{{"devices", "-l"}}));
     }
@@ -283,7 +313,7 @@ TEST(Adb, ToolErrorsComeBackAsAdbErrors) {
 
     ScopedEnv path("PATH", (fakes.home() / "empty").string());
     EXPECT_EQ(adb::list_devices(), (std::expected<std::vector<DeviceInfo>, AdbError>(
-                                        std::unexpected(AdbError::AdbMissing{}))));
+                                       std::unexpected(AdbError::AdbMissing{}))));
 }
 
 TEST(Adb, InspectDeviceAsksInOrderAndDegradesGently) {
@@ -296,19 +326,28 @@ TEST(Adb, InspectDeviceAsksInOrderAndDegradesGently) {
     fakes.set_shell("R58M", "wm size", "Physical size: 1080x2400\nOverride size: 720x1600\n");
 
     const DeviceProfile expected{
-        .serial = "R58M", .model = "SM-G991B", .brand = "samsung", .release = "13",
+        .serial = "R58M",
+        .model = "SM-G991B",
+        .brand = "samsung",
+        .release = "13",
         .encoders = {{"c2.qti.avc.encoder", Codec::H264}, {"c2.android.hevc.encoder", Codec::H265}},
-        .width = 1080, .height = 2400, .sdk = 33, .wireless = false, .audio_supported = true,
-        .has_h265 = true, .has_av1 = false};
+        .width = 1080,
+        .height = 2400,
+        .sdk = 33,
+        .wireless = false,
+        .audio_supported = true,
+        .has_h265 = true,
+        .has_av1 = false};
     EXPECT_EQ(adb::inspect_device("R58M"), expected);
 
     using Args = std::vector<std::vector<std::string>>;
-    EXPECT_EQ(fakes.adb_calls(), (Args{{"devices", "-l"},
-                                       {"-s", "R58M", "shell", "getprop", "ro.product.model"},
-                                       {"-s", "R58M", "shell", "getprop", "ro.build.version.sdk"},
-                                       {"-s", "R58M", "shell", "wm", "size"},
-                                       {"-s", "R58M", "shell", "getprop", "ro.product.brand"},
-                                       {"-s", "R58M", "shell", "getprop", "ro.build.version.release"}}));
+    EXPECT_EQ(fakes.adb_calls(),
+              (Args{{"devices", "-l"},
+                    {"-s", "R58M", "shell", "getprop", "ro.product.model"},
+                    {"-s", "R58M", "shell", "getprop", "ro.build.version.sdk"},
+                    {"-s", "R58M", "shell", "wm", "size"},
+                    {"-s", "R58M", "shell", "getprop", "ro.product.brand"},
+                    {"-s", "R58M", "shell", "getprop", "ro.build.version.release"}}));
     const auto scrcpy = fakes.scrcpy_calls();
     ASSERT_EQ(scrcpy.size(), 1u);
     EXPECT_EQ(scrcpy[0].argv, (std::vector<std::string>{"-s", "R58M", "--list-encoders"}));
@@ -326,14 +365,28 @@ TEST(Adb, InspectDeviceCases) {
         {"bare phone without scrcpy", "device", "model:Pixel_7_Pro", "", "garbage", false,
          DeviceProfile{.serial = serial, .model = "Pixel 7 Pro", .wireless = true}},
         {"sdk 29, no model pair, av1 only", "device", "", "29", "Physical size: 720x1600", true,
-         DeviceProfile{.serial = serial, .model = serial, .encoders = {{"c2.av1", Codec::Av1}},
-                       .width = 720, .height = 1600, .sdk = 29, .wireless = true, .has_av1 = true}},
+         DeviceProfile{.serial = serial,
+                       .model = serial,
+                       .encoders = {{"c2.av1", Codec::Av1}},
+                       .width = 720,
+                       .height = 1600,
+                       .sdk = 29,
+                       .wireless = true,
+                       .has_av1 = true}},
         {"sdk 30 sounds", "device", "", "30", "", true,
-         DeviceProfile{.serial = serial, .model = serial, .encoders = {{"c2.av1", Codec::Av1}},
-                       .sdk = 30, .wireless = true, .audio_supported = true, .has_av1 = true}},
+         DeviceProfile{.serial = serial,
+                       .model = serial,
+                       .encoders = {{"c2.av1", Codec::Av1}},
+                       .sdk = 30,
+                       .wireless = true,
+                       .audio_supported = true,
+                       .has_av1 = true}},
         {"non-numeric sdk", "device", "", "thirty", "", true,
-         DeviceProfile{.serial = serial, .model = serial, .encoders = {{"c2.av1", Codec::Av1}},
-                       .wireless = true, .has_av1 = true}},
+         DeviceProfile{.serial = serial,
+                       .model = serial,
+                       .encoders = {{"c2.av1", Codec::Av1}},
+                       .wireless = true,
+                       .has_av1 = true}},
         {"offline", "offline", "", "", "", true, std::unexpected(AdbError::BadState{"offline"})},
         {"no permissions", no_permissions_2, "", "", "", true,
          std::unexpected(AdbError::BadState{"no permissions"})},
@@ -380,8 +433,10 @@ TEST(Adb, ParsesTheRealAdbListing) {
     ::close(probe);
     const std::string port = std::to_string(ntohs(address.sin_port));
 
-    auto listing = process::output_text({.program = "/usr/bin/adb", .args = {"-P", port, "devices", "-l"}}, 30s);
-    (void)process::output_text({.program = "/usr/bin/adb", .args = {"-P", port, "kill-server"}}, 30s);
+    auto listing = process::output_text(
+        {.program = "/usr/bin/adb", .args = {"-P", port, "devices", "-l"}}, 30s);
+    (void)process::output_text({.program = "/usr/bin/adb", .args = {"-P", port, "kill-server"}},
+                               30s);
     ASSERT_TRUE(listing) << listing.error();
     EXPECT_TRUE(listing->starts_with("List of devices attached")) << *listing;
     EXPECT_EQ(adb::parse_devices(*listing), std::vector<DeviceInfo>{});
@@ -391,21 +446,29 @@ TEST(Adb, ParsesTheRealAdbListing) {
 
 TEST(Adb, ParsesTheEncoderListFixtures) {
     using E = VideoEncoder;
-    struct Case { std::string file; std::vector<E> expected; };
+    struct Case {
+        std::string file;
+        std::vector<E> expected;
+    };
     const Case cases[] = {
         {"list-encoders-quoted.txt",
-         {{"OMX.qcom.video.encoder.avc", Codec::H264}, {"c2.android.avc.encoder", Codec::H264},
+         {{"OMX.qcom.video.encoder.avc", Codec::H264},
+          {"c2.android.avc.encoder", Codec::H264},
           {"OMX.qcom.video.encoder.hevc", Codec::H265}}},
         {"list-encoders-android9.txt",
-         {{"OMX.Exynos.AVC.Encoder", Codec::H264}, {"OMX.google.h264.encoder", Codec::H264},
+         {{"OMX.Exynos.AVC.Encoder", Codec::H264},
+          {"OMX.google.h264.encoder", Codec::H264},
           {"OMX.Exynos.HEVC.Encoder", Codec::H265}}},
         {"list-encoders-android14.txt",
-         {{"c2.android.av1.encoder", Codec::Av1}, {"c2.android.avc.encoder", Codec::H264},
-          {"c2.exynos.h264.encoder", Codec::H264}, {"OMX.Exynos.HEVC.Encoder", Codec::H265},
+         {{"c2.android.av1.encoder", Codec::Av1},
+          {"c2.android.avc.encoder", Codec::H264},
+          {"c2.exynos.h264.encoder", Codec::H264},
+          {"OMX.Exynos.HEVC.Encoder", Codec::H265},
           {"c2.exynos.hevc.encoder", Codec::H265}}},
     };
     for (const auto& [file, expected] : cases) {
-        const auto text = read_file(std::filesystem::path(POCKETGLASS_TESTING_DIR) / "fixtures" / file);
+        const auto text =
+            read_file(std::filesystem::path(POCKETGLASS_TESTING_DIR) / "fixtures" / file);
         EXPECT_EQ(adb::parse_video_encoders(text), expected) << file;
     }
 }
@@ -418,10 +481,13 @@ TEST(Adb, GarbageFromTheToolsIsReadTolerantly) {
     FakeTools fakes;
     fakes.set_adb("commands/devices -l",
                   "\xFF\xFE\0noise\nList of devices attached\n"
-                  "R58M\xFF device product:p\0q model:Pix\xC3" "el device:d\n\x01\x02\n"
-                  "R58N device product:p\0q model:Pix\xC3" "el device:d\n\n"s);
-    EXPECT_EQ(adb::list_devices(),
-              (std::vector<DeviceInfo>{phone("R58N", "device", "Pix" + fffd + "el", "p\0q"s, "d")}));
+                  "R58M\xFF device product:p\0q model:Pix\xC3"
+                  "el device:d\n\x01\x02\n"
+                  "R58N device product:p\0q model:Pix\xC3"
+                  "el device:d\n\n"s);
+    EXPECT_EQ(
+        adb::list_devices(),
+        (std::vector<DeviceInfo>{phone("R58N", "device", "Pix" + fffd + "el", "p\0q"s, "d")}));
 
     std::filesystem::remove(fakes.adb_dir() / "commands/devices -l");
     fakes.add_phone("R58M", "device", "model:Pixel_7");
@@ -429,18 +495,26 @@ TEST(Adb, GarbageFromTheToolsIsReadTolerantly) {
         fakes.set_adb("commands/-s R58M shell " + command, bytes);
     };
     answer("getprop ro.product.model", "\xC3\x28 phone\n");
-    answer("getprop ro.build.version.sdk", "3\xFF" "4\n");
+    answer("getprop ro.build.version.sdk",
+           "3\xFF"
+           "4\n");
     answer("getprop ro.product.brand", "\0\0"s);
     answer("getprop ro.build.version.release", "\xF0\x9F\x98\n");
     answer("wm size", "Physical size: 1080\xFFx2400\n");
     answer("dumpsys battery", "\xFF\xFE\n\0\n  level: 42\xFF\n");
-    fakes.set_scrcpy("list-encoders", "\x89PNG\r\n\x1a\n"
-                                      "    --video-codec=h264 --video-encoder=c2.\xFF.avc (hw)\n"
-                                      "    --video-codec=\xFFh265 --video-encoder=c2.hevc\n"s);
+    fakes.set_scrcpy("list-encoders",
+                     "\x89PNG\r\n\x1a\n"
+                     "    --video-codec=h264 --video-encoder=c2.\xFF.avc (hw)\n"
+                     "    --video-codec=\xFFh265 --video-encoder=c2.hevc\n"s);
     EXPECT_EQ(adb::inspect_device("R58M"),
-              (DeviceProfile{.serial = "R58M", .model = fffd + "( phone", .brand = "\0\0"s,
-                             .release = fffd, .encoders = {{"c2." + fffd + ".avc", Codec::H264}},
-                             .width = std::nullopt, .height = 2400, .sdk = 0}));
+              (DeviceProfile{.serial = "R58M",
+                             .model = fffd + "( phone",
+                             .brand = "\0\0"s,
+                             .release = fffd,
+                             .encoders = {{"c2." + fffd + ".avc", Codec::H264}},
+                             .width = std::nullopt,
+                             .height = 2400,
+                             .sdk = 0}));
     EXPECT_EQ(adb::battery_level("R58M"), std::nullopt);
 }
 
@@ -458,7 +532,8 @@ TEST(Adb, HangingToolsGiveUpAtTheirLimits) {
     auto encoders = in_background([] { return adb::list_video_encoders("R58M"); });
 
     const AdbError timed_out = AdbError::Failed{"timed out after 15 s"};
-    EXPECT_EQ(listing.get(), (std::expected<std::vector<DeviceInfo>, AdbError>(std::unexpected(timed_out))));
+    EXPECT_EQ(listing.get(),
+              (std::expected<std::vector<DeviceInfo>, AdbError>(std::unexpected(timed_out))));
     EXPECT_EQ(model.get(), "");
     EXPECT_EQ(battery.get(), std::nullopt);
     EXPECT_EQ(encoders.get(), std::vector<VideoEncoder>{});

@@ -41,12 +41,15 @@ TEST(FakePhone, RealAdbConnectsListsAndDisconnectsPhones) {
     EXPECT_EQ(adb.run({"connect", old}), "already connected to " + old);
 
     const std::string listing = adb.run({"devices", "-l"}).value_or("");
-    EXPECT_NE(listing.find(listing_line(modern,
-              "device product:cheetah model:Pixel_7_Pro device:cheetah transport_id:")),
-              std::string::npos) << listing;
-    EXPECT_NE(listing.find(listing_line(old,
-              "device product:a10dd model:Galaxy_A10__SM_A105F_ device:a10 transport_id:")),
-              std::string::npos) << listing;
+    EXPECT_NE(listing.find(listing_line(
+                  modern, "device product:cheetah model:Pixel_7_Pro device:cheetah transport_id:")),
+              std::string::npos)
+        << listing;
+    EXPECT_NE(
+        listing.find(listing_line(
+            old, "device product:a10dd model:Galaxy_A10__SM_A105F_ device:a10 transport_id:")),
+        std::string::npos)
+        << listing;
 
     EXPECT_EQ(adb.run({"disconnect", modern}), "disconnected " + modern);
     EXPECT_EQ(adb.run({"disconnect", modern}),
@@ -60,7 +63,11 @@ TEST(FakePhone, EveryQueryReachesTheRightPhone) {
     ASSERT_EQ(phones.addresses.size(), 2u);
     for (const auto& address : phones.addresses) ASSERT_TRUE(adb.run({"connect", address}));
 
-    struct Case { std::size_t phone; std::vector<std::string> args; std::string expected; };
+    struct Case {
+        std::size_t phone;
+        std::vector<std::string> args;
+        std::string expected;
+    };
     const Case cases[] = {
         {0, {"shell", "getprop", "ro.product.model"}, "Pixel 7 Pro"},
         {0, {"shell", "getprop", "ro.product.brand"}, "google"},
@@ -72,16 +79,21 @@ TEST(FakePhone, EveryQueryReachesTheRightPhone) {
         {0, {"shell", "wm", "size"}, "Physical size: 1440x3120\nOverride size: 1080x2340"},
         {1, {"shell", "wm", "size"}, "Physical size: 720 x 1520"},
         {1, {"shell", "dumpsys", "battery"}, "Current Battery Service state:\n  present: false"},
-        {0, {"shell", "ip", "route"}, "127.0.0.0/8 dev wlan0 proto kernel scope link src 127.0.0.2"},
+        {0,
+         {"shell", "ip", "route"},
+         "127.0.0.0/8 dev wlan0 proto kernel scope link src 127.0.0.2"},
         {1, {"shell", "ip", "route"}, ""},
-        {0, {"shell", "frobnicate", "now"}, "/system/bin/sh: frobnicate: inaccessible or not found"},
+        {0,
+         {"shell", "frobnicate", "now"},
+         "/system/bin/sh: frobnicate: inaccessible or not found"},
         {0, {"tcpip", "5555"}, "restarting in TCP mode port: 5555"},
     };
     for (const auto& [phone, args, expected] : cases)
         EXPECT_EQ(adb.on(phones.addresses[phone], args), expected)
             << phone << ": " << fmt::format("{}", fmt::join(args, " "));
 
-    const std::string battery = adb.on(phones.addresses[0], {"shell", "dumpsys", "battery"}).value_or("");
+    const std::string battery =
+        adb.on(phones.addresses[0], {"shell", "dumpsys", "battery"}).value_or("");
     EXPECT_NE(battery.find("\n  level: 85\n"), std::string::npos) << battery;
 }
 
@@ -104,7 +116,8 @@ TEST(FakePhone, PersonalityFileSetsBannerAnswersAndPort) {
 
     const std::string listing = adb.run({"devices", "-l"}).value_or("");
     EXPECT_NE(listing.find(listing_line(tablet, "device product:a10dd model:Tab_S9_ device:a10")),
-              std::string::npos) << listing;
+              std::string::npos)
+        << listing;
     EXPECT_EQ(adb.on(tablet, {"shell", "wm", "size"}), "Physical size: 1600x2560");
     EXPECT_EQ(adb.on(tablet, {"shell", "getprop", "ro.build.version.sdk"}), "29");
     EXPECT_EQ(adb.on(tablet, {"shell", "cat", "/big"}), big);

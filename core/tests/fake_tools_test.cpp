@@ -40,29 +40,37 @@ const std::string banner = "scrcpy 4.1 <https://github.com/Genymobile/scrcpy>";
 TEST(FakeTools, AdbAnswersLikeTheRealOne) {
     FakeTools fakes;
     fakes.add_phone("R58M123", "device", "product:p model:Galaxy_S21 device:d");
-    fakes.set_adb("connect", "10.0.0.2:5555\tok\tproduct:q model:Pixel_7 device:e\n"
-                             "10.0.0.3\tauth\nphone.lan:5555\tresolve\n10.0.0.4:5555\tfailed\n");
+    fakes.set_adb("connect",
+                  "10.0.0.2:5555\tok\tproduct:q model:Pixel_7 device:e\n"
+                  "10.0.0.3\tauth\nphone.lan:5555\tresolve\n10.0.0.4:5555\tfailed\n");
     fakes.set_adb("pair", "10.0.0.2:37000\t123456\n");
     fakes.set_adb("mdns", "adb-R58M-x\t_adb-tls-connect._tcp\t10.0.0.2:41000\n");
-    struct Step { std::vector<std::string> args; Outcome expected; };
+    struct Step {
+        std::vector<std::string> args;
+        Outcome expected;
+    };
     const Step steps[] = {
         {{"connect", "10.0.0.2"}, "connected to 10.0.0.2:5555"},
         {{"connect", "10.0.0.2:5555"}, "already connected to 10.0.0.2:5555"},
         {{"connect", "10.0.0.3:5555"}, "failed to authenticate to 10.0.0.3:5555"},
         {{"connect", "10.0.0.9:5555"}, "failed to connect to '10.0.0.9:5555': Connection refused"},
         {{"connect", "10.0.0.4:5555"}, "failed to connect to 10.0.0.4:5555"},
-        {{"connect", "phone.lan"}, "failed to resolve host: 'phone.lan': Name or service not known"},
+        {{"connect", "phone.lan"},
+         "failed to resolve host: 'phone.lan': Name or service not known"},
         {{"devices", "-l"},
          "List of devices attached\n"
          "R58M123                device product:p model:Galaxy_S21 device:d transport_id:1\n"
          "10.0.0.2:5555          device product:q model:Pixel_7 device:e transport_id:2\n"
          "10.0.0.3:5555          unauthorized transport_id:3"},
-        {{"devices"}, "List of devices attached\nR58M123\tdevice\n10.0.0.2:5555\tdevice\n10.0.0.3:5555\tunauthorized"},
+        {{"devices"},
+         "List of devices "
+         "attached\nR58M123\tdevice\n10.0.0.2:5555\tdevice\n10.0.0.3:5555\tunauthorized"},
         {{"-s", "10.0.0.2:5555", "shell", "getprop", "ro.missing"}, ""},
         {{"-s", "10.0.0.3:5555", "shell", "wm", "size"},
-         std::unexpected("error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
-                         "Try 'adb kill-server' if that seems wrong.\n"
-                         "Otherwise check for a confirmation dialog on your device.")},
+         std::unexpected(
+             "error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n"
+             "Try 'adb kill-server' if that seems wrong.\n"
+             "Otherwise check for a confirmation dialog on your device.")},
         {{"-s", "R58M123", "shell", "wm", "size"}, "Physical size: 1080x2400"},
         {{"-s", "R58M123", "shell", "frobnicate"},
          std::unexpected("/system/bin/sh: frobnicate: inaccessible or not found")},
@@ -70,15 +78,19 @@ TEST(FakeTools, AdbAnswersLikeTheRealOne) {
         {{"shell", "wm", "size"}, std::unexpected("error: more than one device/emulator")},
         {{"disconnect", "10.0.0.2:5555"}, "disconnected 10.0.0.2:5555"},
         {{"disconnect", "10.0.0.2:5555"}, std::unexpected("error: no such device '10.0.0.2:5555'")},
-        {{"pair", "10.0.0.2:37000", "123456"}, "Successfully paired to 10.0.0.2:37000 [guid=adb-FAKE0001-a1b2c3]"},
-        {{"pair", "10.0.0.2:37000", "000000"}, std::unexpected("Failed: Wrong password or connection was dropped.")},
-        {{"mdns", "services"}, "List of discovered mdns services\nadb-R58M-x\t_adb-tls-connect._tcp\t10.0.0.2:41000"},
+        {{"pair", "10.0.0.2:37000", "123456"},
+         "Successfully paired to 10.0.0.2:37000 [guid=adb-FAKE0001-a1b2c3]"},
+        {{"pair", "10.0.0.2:37000", "000000"},
+         std::unexpected("Failed: Wrong password or connection was dropped.")},
+        {{"mdns", "services"},
+         "List of discovered mdns services\nadb-R58M-x\t_adb-tls-connect._tcp\t10.0.0.2:41000"},
         {{"reboot"}, std::unexpected("adb: unknown command reboot")},
     };
     for (const auto& [args, expected] : steps) EXPECT_EQ(run("adb", args), expected) << args[0];
 
     fakes.set_adb("version", "29.0.6-debian");
-    EXPECT_EQ(run("adb", {"pair", "10.0.0.2:37000", "123456"}), Outcome(std::unexpected("adb: unknown command pair")));
+    EXPECT_EQ(run("adb", {"pair", "10.0.0.2:37000", "123456"}),
+              Outcome(std::unexpected("adb: unknown command pair")));
     EXPECT_EQ(run("adb", {"version"})->substr(0, 58),
               "Android Debug Bridge version 1.0.41\nVersion 29.0.6-debian\n");
 }
@@ -88,7 +100,8 @@ TEST(FakeTools, AdbStartsItsServerOnceAndTakesOverrides) {
     std::filesystem::remove(fakes.adb_dir() / "server");
     fakes.set_adb("commands/-s X shell echo", "hello\n");
     fakes.set_adb("commands/-s X shell echo.exit", "3");
-    auto child = process::Child::spawn({.program = fake_bin_dir() / "adb", .args = {"-P", "15123", "devices"}});
+    auto child = process::Child::spawn(
+        {.program = fake_bin_dir() / "adb", .args = {"-P", "15123", "devices"}});
     ASSERT_TRUE(child);
     auto err = child->take_stderr(), out = child->take_stdout();
     EXPECT_EQ(read_rest(err.get()),
@@ -101,38 +114,63 @@ TEST(FakeTools, AdbStartsItsServerOnceAndTakesOverrides) {
 }
 
 TEST(FakeTools, ScrcpyChecksOptionsLikeTheEngine) {
-    struct Case { std::string version, reject; std::vector<std::string> args; Outcome expected; };
+    struct Case {
+        std::string version, reject;
+        std::vector<std::string> args;
+        Outcome expected;
+    };
     const Case cases[] = {
         {"", "", {"--version"}, banner},
         {"", "", {"-s", "X", "--foo"}, std::unexpected("scrcpy: unrecognized option '--foo'")},
-        {"2.3", "", {"--keyboard=uhid"}, std::unexpected("scrcpy: unrecognized option '--keyboard'")},
-        {"3.3", "", {"--new-display=1920x1080/240", "--keep-active"},
+        {"2.3",
+         "",
+         {"--keyboard=uhid"},
+         std::unexpected("scrcpy: unrecognized option '--keyboard'")},
+        {"3.3",
+         "",
+         {"--new-display=1920x1080/240", "--keep-active"},
          std::unexpected("scrcpy: unrecognized option '--keep-active'")},
-        {"", "--max-size", {"--max-size=1920"}, std::unexpected("scrcpy: unrecognized option '--max-size'")},
-        {"", "--video-codec=h265", {"--video-codec=h265"},
+        {"",
+         "--max-size",
+         {"--max-size=1920"},
+         std::unexpected("scrcpy: unrecognized option '--max-size'")},
+        {"",
+         "--video-codec=h265",
+         {"--video-codec=h265"},
          std::unexpected("scrcpy: unrecognized option '--video-codec'")},
-        {"", "", {"--video-codec=vp7"},
-         std::unexpected("ERROR: Unsupported video codec: vp7 (expected h264, h265, av1, vp8 or vp9)")},
-        {"", "", {"-s", "X", "--list-encoders"},
-         banner + "\n[server] INFO: List of video encoders:\n"
-         "    --video-codec=h264 --video-encoder=c2.qti.avc.encoder             (hw) [vendor]\n"
-         "    --video-codec=h265 --video-encoder=c2.android.hevc.encoder        (sw)\n"
-         "[server] INFO: List of audio encoders:\n"
-         "    --audio-codec=opus --audio-encoder=c2.android.opus.encoder        (sw)"},
+        {"",
+         "",
+         {"--video-codec=vp7"},
+         std::unexpected(
+             "ERROR: Unsupported video codec: vp7 (expected h264, h265, av1, vp8 or vp9)")},
+        {"",
+         "",
+         {"-s", "X", "--list-encoders"},
+         banner +
+             "\n[server] INFO: List of video encoders:\n"
+             "    --video-codec=h264 --video-encoder=c2.qti.avc.encoder             (hw) [vendor]\n"
+             "    --video-codec=h265 --video-encoder=c2.android.hevc.encoder        (sw)\n"
+             "[server] INFO: List of audio encoders:\n"
+             "    --audio-codec=opus --audio-encoder=c2.android.opus.encoder        (sw)"},
     };
     for (const auto& c : cases) {
         FakeTools fakes;
         if (!c.version.empty()) fakes.set_scrcpy("version", c.version);
         if (!c.reject.empty()) fakes.set_scrcpy("reject", c.reject);
         const auto outcome = run("scrcpy", c.args);
-        EXPECT_EQ(c.args[0] == "--version" ? outcome->substr(0, banner.size()) : outcome, c.expected)
+        EXPECT_EQ(c.args[0] == "--version" ? outcome->substr(0, banner.size()) : outcome,
+                  c.expected)
             << c.args.back();
         EXPECT_EQ(fakes.scrcpy_calls().at(0).argv, c.args);
     }
 }
 
 TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
-    struct Case { std::string mode, exit_after; bool interrupt, end; std::string status; };
+    struct Case {
+        std::string mode, exit_after;
+        bool interrupt, end;
+        std::string status;
+    };
     const Case cases[] = {
         {"run", "", true, false, "exit status: 0"},
         {"ignore-int", "", true, false, "signal: 9 (SIGKILL)"},
@@ -147,7 +185,8 @@ TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
         if (!c.exit_after.empty()) fakes.set_scrcpy("exit-after", c.exit_after);
         fakes.set_scrcpy("stdout", "first\n\n\xFF\xFEraw\n");
         fakes.set_scrcpy("stderr", "  indented\n");
-        auto child = process::Child::spawn({.program = fake_bin_dir() / "scrcpy", .args = {"-s", "X"}});
+        auto child =
+            process::Child::spawn({.program = fake_bin_dir() / "scrcpy", .args = {"-s", "X"}});
         ASSERT_TRUE(child);
         auto out = child->take_stdout(), err = child->take_stderr();
         EXPECT_EQ(read_line(out.get()), banner);

@@ -5,8 +5,8 @@
 namespace {
 
 LaunchConfig config(Mode mode, std::uint32_t size, std::uint32_t fps, Codec codec) {
-    return LaunchConfig{.serial = "S", .mode = mode, .max_size = size, .max_fps = fps,
-                        .codec = codec};
+    return LaunchConfig{
+        .serial = "S", .mode = mode, .max_size = size, .max_fps = fps, .codec = codec};
 }
 
 // What distinguishes one rung from another, in a compact form.
@@ -22,8 +22,8 @@ struct Rung {
 };
 
 Rung rung_of(const LaunchConfig& c) {
-    return {c.max_size, c.max_fps, c.codec, c.input_mode, c.gamepad, c.camera_torch,
-            c.flex_display, c.display_width, c.display_height, c.display_dpi};
+    return {c.max_size,     c.max_fps,      c.codec,         c.input_mode,     c.gamepad,
+            c.camera_torch, c.flex_display, c.display_width, c.display_height, c.display_dpi};
 }
 
 TEST(Fallback, LaddersMakeOneMoreSettingSaferPerRung) {
@@ -51,26 +51,38 @@ TEST(Fallback, LaddersMakeOneMoreSettingSaferPerRung) {
         std::vector<Rung> rungs;
     };
     const std::vector<Case> cases{
-        {"game over USB", game,
-         {{1920, 120, H264, Physical, true}, {1920, 120, H264}, {1280, 120, H264},
+        {"game over USB",
+         game,
+         {{1920, 120, H264, Physical, true},
+          {1920, 120, H264},
+          {1280, 120, H264},
           {1280, 30, H264}}},
-        {"keyboard and mouse only skips the input step", game_otg,
-         {{1920, 120, H264, Physical, true}, {1280, 120, H264, Physical, true},
+        {"keyboard and mouse only skips the input step",
+         game_otg,
+         {{1920, 120, H264, Physical, true},
+          {1280, 120, H264, Physical, true},
           {1280, 30, H264, Physical, true}}},
-        {"creator on h265", config(Mode::Creator, 1920, 60, H265),
+        {"creator on h265",
+         config(Mode::Creator, 1920, 60, H265),
          {{1920, 60, H265}, {1920, 60, H264}, {1280, 60, H264}, {1280, 30, H264}}},
-        {"camera with torch", camera,
+        {"camera with torch",
+         camera,
          {{1920, 30, H264, Standard, false, true}, {1920, 30, H264}, {1280, 30, H264}}},
-        {"camera lowers the frame rate before the size and has no input step", camera_h265,
-         {{1920, 60, H265, Physical}, {1920, 60, H264, Physical}, {1920, 30, H264, Physical},
+        {"camera lowers the frame rate before the size and has no input step",
+         camera_h265,
+         {{1920, 60, H265, Physical},
+          {1920, 60, H264, Physical},
+          {1920, 30, H264, Physical},
           {1280, 30, H264, Physical}}},
         // Fields: size, fps, codec, input, gamepad, torch, flex, width, height, dpi.
-        {"desktop without a display size", desktop,
+        {"desktop without a display size",
+         desktop,
          {{1920, 60, H264, Standard, false, false, true},
           {1920, 60, H264},
           {1920, 60, H264, Standard, false, false, false, 1280, 720, 200},
           {1920, 30, H264, Standard, false, false, false, 1280, 720, 200}}},
-        {"desktop with a small display keeps it", small_desktop,
+        {"desktop with a small display keeps it",
+         small_desktop,
          {{1920, 30, Av1, Standard, false, false, false, 1280, 720, 320},
           {1920, 30, H264, Standard, false, false, false, 1280, 720, 320}}},
         {"already safe", config(Mode::Mirror, 1280, 30, H264), {{1280, 30, H264}}},

@@ -30,9 +30,7 @@ struct json::Read<Phone> {
 
 namespace {
 
-std::string nested(std::size_t depth) {
-    return std::string(depth, '[') + std::string(depth, ']');
-}
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 TEST(Json, ParseAcceptsOneValueOfStrictJsonOnly) {
     struct Case {
@@ -218,7 +216,8 @@ TEST(Json, ObjectsAreWrittenAsTheirMembersInOrder) {
     std::string pretty = "{\n  \"profiles\": {", compact = "{\"profiles\":{";
     constexpr int count = 40'000;
     for (int i = 0; i < count; ++i) {
-        const std::string key = i == count - 1 ? "S0" : "S" + std::to_string(i);  // the last repeats the first
+        const std::string key =
+            i == count - 1 ? "S0" : "S" + std::to_string(i);  // the last repeats the first
         profiles.emplace_back(key, json::Object{{"maxFps", static_cast<unsigned>(i)}});
         const char* comma = i > 0 ? "," : "";
         pretty += fmt::format("{}\n    \"{}\": {{\n      \"maxFps\": {}\n    }}", comma, key, i);
@@ -263,7 +262,9 @@ TEST(Json, StringsEscapeOnlyQuotesBackslashesAndControlCharacters) {
         {std::string("\0", 1), R"("\u0000")"},
         {"\x01\x0b\x1b\x1f", R"("\u0001\u000b\u001b\u001f")"},
         {"a/b\x7f", "\"a/b\x7f\""},
-        {"S\x1f" "camera", R"("S\u001fcamera")"},
+        {"S\x1f"
+         "camera",
+         R"("S\u001fcamera")"},
         {"Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB1",
          "\"Caf\xC3\xA9 \xE2\x80\x94 \xF0\x9F\x93\xB1\""},
         {" ", "\" \""},

@@ -11,9 +11,15 @@ using Args = std::vector<std::string>;
 
 // The recommended Mirror settings over USB.
 LaunchConfig mirror() {
-    return LaunchConfig{.serial = "S", .mode = Mode::Mirror, .max_size = 1920, .max_fps = 60,
-                        .video_bit_rate_mbps = 8, .codec = Codec::H264, .audio = true,
-                        .stay_awake = true, .clipboard_sync = true};
+    return LaunchConfig{.serial = "S",
+                        .mode = Mode::Mirror,
+                        .max_size = 1920,
+                        .max_fps = 60,
+                        .video_bit_rate_mbps = 8,
+                        .codec = Codec::H264,
+                        .audio = true,
+                        .stay_awake = true,
+                        .clipboard_sync = true};
 }
 
 LaunchConfig with(Mode mode, const std::function<void(LaunchConfig&)>& change = {}) {
@@ -31,9 +37,11 @@ TEST(LaunchArgs, BuildsTheEngineArgumentsInTheirFixedOrder) {
         Args expected;
     };
     const std::vector<Case> cases{
-        {"plain mirror", mirror(), std::nullopt,
-         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264",
-          "--video-bit-rate=8M", "--stay-awake", "--window-title=Pocketglass · S"}},
+        {"plain mirror",
+         mirror(),
+         std::nullopt,
+         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264", "--video-bit-rate=8M",
+          "--stay-awake", "--window-title=Pocketglass · S"}},
         {"no limits, own title, everything else on",
          with(Mode::Creator,
               [](LaunchConfig& c) {
@@ -54,10 +62,10 @@ TEST(LaunchArgs, BuildsTheEngineArgumentsInTheirFixedOrder) {
           "--show-touches", "--fullscreen", "--keyboard=uhid", "--mouse=uhid", "--gamepad=uhid",
           "--no-clipboard-autosync", "--window-title=Pocketglass · My phone"}},
         {"stay awake and screen off give screen off only",
-         with(Mode::Game, [](LaunchConfig& c) { c.turn_screen_off = true; }), std::nullopt,
-         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264",
-          "--video-bit-rate=8M", "--turn-screen-off", "--disable-screensaver",
-          "--window-title=Pocketglass · S"}},
+         with(Mode::Game, [](LaunchConfig& c) { c.turn_screen_off = true; }),
+         std::nullopt,
+         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264", "--video-bit-rate=8M",
+          "--turn-screen-off", "--disable-screensaver", "--window-title=Pocketglass · S"}},
         {"keyboard and mouse only in Game",
          with(Mode::Game,
               [](LaunchConfig& c) {
@@ -93,10 +101,11 @@ TEST(LaunchArgs, BuildsTheEngineArgumentsInTheirFixedOrder) {
           "--time-limit=5400", "--no-window", "--no-clipboard-autosync",
           "--window-title=Pocketglass · S"}},
         {"desktop with a large limit and no display size",
-         with(Mode::Desktop, [](LaunchConfig& c) { c.flex_display = true; }), std::nullopt,
-         {"-s", "S", "--new-display=1920x1080/240", "--flex-display",
-          "--display-ime-policy=local", "--max-fps=60", "--video-codec=h264",
-          "--video-bit-rate=8M", "--keep-active", "--window-title=Pocketglass · S"}},
+         with(Mode::Desktop, [](LaunchConfig& c) { c.flex_display = true; }),
+         std::nullopt,
+         {"-s", "S", "--new-display=1920x1080/240", "--flex-display", "--display-ime-policy=local",
+          "--max-fps=60", "--video-codec=h264", "--video-bit-rate=8M", "--keep-active",
+          "--window-title=Pocketglass · S"}},
         {"desktop with a small limit and a bit rate out of range",
          with(Mode::Desktop,
               [](LaunchConfig& c) {
@@ -123,9 +132,10 @@ TEST(LaunchArgs, BuildsTheEngineArgumentsInTheirFixedOrder) {
           "--video-codec=h264", "--video-bit-rate=8M", "--keep-active",
           "--window-title=Pocketglass · S"}},
         {"recording with an unusable time limit",
-         with(Mode::Mirror, [](LaunchConfig& c) { c.time_limit_minutes = 1441; }), "/r/x.mp4",
-         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264",
-          "--video-bit-rate=8M", "--stay-awake", "--record=/r/x.mp4", "--record-format=mp4",
+         with(Mode::Mirror, [](LaunchConfig& c) { c.time_limit_minutes = 1441; }),
+         "/r/x.mp4",
+         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264", "--video-bit-rate=8M",
+          "--stay-awake", "--record=/r/x.mp4", "--record-format=mp4",
           "--window-title=Pocketglass · S"}},
         {"record switch without a path records nothing",
          with(Mode::Mirror,
@@ -135,8 +145,8 @@ TEST(LaunchArgs, BuildsTheEngineArgumentsInTheirFixedOrder) {
                   c.time_limit_minutes = 10;
               }),
          std::nullopt,
-         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264",
-          "--video-bit-rate=8M", "--stay-awake", "--window-title=Pocketglass · S"}},
+         {"-s", "S", "--max-size=1920", "--max-fps=60", "--video-codec=h264", "--video-bit-rate=8M",
+          "--stay-awake", "--window-title=Pocketglass · S"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(launch_args::build_arguments(c.config, c.recording), c.expected) << c.name;
@@ -169,8 +179,9 @@ TEST(LaunchArgs, DesktopDisplayFallsBackPerValue) {
 
 TEST(LaunchArgs, TimeLimitIsSentInSecondsWithinOneDay) {
     const std::vector<std::pair<std::optional<std::uint32_t>, std::optional<std::string>>> cases{
-        {std::nullopt, std::nullopt}, {0, std::nullopt},   {1, "--time-limit=60"},
-        {90, "--time-limit=5400"},    {1440, "--time-limit=86400"}, {1441, std::nullopt},
+        {std::nullopt, std::nullopt}, {0, std::nullopt},
+        {1, "--time-limit=60"},       {90, "--time-limit=5400"},
+        {1440, "--time-limit=86400"}, {1441, std::nullopt},
     };
     for (const auto& [minutes, expected] : cases) {
         auto config = with(Mode::Mirror, [&](LaunchConfig& c) { c.time_limit_minutes = minutes; });

@@ -47,15 +47,15 @@ TEST(Pairing, ParseMdnsServicesKeepsWellFormedLines) {
 
 TEST(Pairing, ParseMdnsServicesSkipsMalformedLines) {
     const std::string lines[] = {
-        "_adb-tls-connect._tcp 10.0.0.2:5555",                      // no name
-        "name _adb-tls-connect._tcp",                               // no address
-        "name _adb-tls-connect._tcp 10.0.0.2",                      // no port
-        "name _adb-tls-connect._tcp 10.0.0.2:",                     // empty port
+        "_adb-tls-connect._tcp 10.0.0.2:5555",   // no name
+        "name _adb-tls-connect._tcp",            // no address
+        "name _adb-tls-connect._tcp 10.0.0.2",   // no port
+        "name _adb-tls-connect._tcp 10.0.0.2:",  // empty port
         "name _adb-tls-connect._tcp 10.0.0.2:99999",
         "name _adb-tls-connect._tcp 10.0.0.2:12a",
         "name _adb-tls-connect._tcp 10.0.0.2:+",
         "name _adb-tls-other._tcp _adb-tls-connect._tcp 10.0.0.2:5555",
-        "name _adb-tls-conn 10.0.0.2:5555",                         // too short
+        "name _adb-tls-conn 10.0.0.2:5555",  // too short
         "name _ADB-TLS-CONNECT._tcp 10.0.0.2:5555",
         "name _adb._tcp 10.0.0.2:5555",
         "",
@@ -64,13 +64,20 @@ TEST(Pairing, ParseMdnsServicesSkipsMalformedLines) {
 }
 
 TEST(Pairing, ServiceHostIsTheAddressBeforeItsLastColon) {
-    struct Case { std::string address; std::string host; };
-    const Case cases[] = {{"192.168.1.42:37123", "192.168.1.42"}, {"a:b:1", "a:b"}, {"plain", "plain"}};
+    struct Case {
+        std::string address;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"192.168.1.42:37123", "192.168.1.42"}, {"a:b:1", "a:b"}, {"plain", "plain"}};
     for (const auto& c : cases) EXPECT_EQ((MdnsService{"n", c.address, true}.host()), c.host);
 }
 
 TEST(Pairing, NormalizeCodeWantsSixAsciiDigits) {
-    struct Case { std::string input; std::optional<std::string> expected; };
+    struct Case {
+        std::string input;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         {"123456", "123456"},
         {" 12 34 56 ", "123456"},
@@ -86,7 +93,10 @@ TEST(Pairing, NormalizeCodeWantsSixAsciiDigits) {
 }
 
 TEST(Pairing, NormalizePairAddressNeedsAPort) {
-    struct Case { std::string input; std::optional<std::string> expected; };
+    struct Case {
+        std::string input;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         {" 192.168.1.42:41234 ", "192.168.1.42:41234"},
         {"192.168.1.42:+041234", "192.168.1.42:41234"},
@@ -99,7 +109,10 @@ TEST(Pairing, NormalizePairAddressNeedsAPort) {
 }
 
 TEST(Pairing, PairSucceededIgnoresCaseAndRefusesFailures) {
-    struct Case { std::string output; bool expected; };
+    struct Case {
+        std::string output;
+        bool expected;
+    };
     const Case cases[] = {
         {"Successfully paired to 192.168.1.42:41234 [guid=adb-R58M-AbCdEf]", true},
         {"successfully paired", true},
@@ -107,7 +120,8 @@ TEST(Pairing, PairSucceededIgnoresCaseAndRefusesFailures) {
         {"Failed: Wrong password or connection was dropped.", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(pairing::pair_succeeded(c.output), c.expected) << c.output;
+    for (const auto& c : cases)
+        EXPECT_EQ(pairing::pair_succeeded(c.output), c.expected) << c.output;
 }
 
 TEST(Pairing, RandomTextDrawsFromTheAlphabet) {
@@ -137,7 +151,10 @@ TEST(Pairing, QrSessionPayloadCarriesNameAndPassword) {
 
 TEST(Pairing, PairTurnsAdbsAnswerIntoAResult) {
     using Result = std::expected<void, PairError>;
-    struct Case { std::string name, address, code, version; Result expected; };
+    struct Case {
+        std::string name, address, code, version;
+        Result expected;
+    };
     const Case cases[] = {
         {"right code", "192.168.1.42:41234", "123456", "", Result()},
         {"wrong code", "192.168.1.42:41234", "654321", "",
@@ -184,11 +201,13 @@ TEST(Pairing, DebiansAdbCanNeitherPairNorLook) {
     AdbServer adb;
     TempDir bin;
     fs::create_symlink("/usr/bin/adb", bin / "adb");
-    ScopedEnv path("PATH", bin.path().string()), port("ANDROID_ADB_SERVER_PORT", std::to_string(adb.port()));
-    EXPECT_EQ(pairing::mdns_services(),
-              (std::expected<std::vector<MdnsService>, AdbError>(std::unexpected(AdbError::NoPairing{}))));
-    EXPECT_EQ(pairing::pair("127.0.0.1:41234", "123456"),
-              (std::expected<void, PairError>(std::unexpected(PairError::Adb{AdbError::NoPairing{}}))));
+    ScopedEnv path("PATH", bin.path().string()),
+        port("ANDROID_ADB_SERVER_PORT", std::to_string(adb.port()));
+    EXPECT_EQ(pairing::mdns_services(), (std::expected<std::vector<MdnsService>, AdbError>(
+                                            std::unexpected(AdbError::NoPairing{}))));
+    EXPECT_EQ(
+        pairing::pair("127.0.0.1:41234", "123456"),
+        (std::expected<void, PairError>(std::unexpected(PairError::Adb{AdbError::NoPairing{}}))));
 }
 
 TEST(Pairing, ConnectPairedPrefersAListedPhone) {
@@ -201,19 +220,41 @@ TEST(Pairing, ConnectPairedPrefersAListedPhone) {
         Calls calls;
     };
     const Case cases[] = {
-        {"listed under the host", service, "ok", {{"192.168.1.42:40000", "device"}},
-         "192.168.1.42:40000", {mdns, devices}},
-        {"listed under the service name", service, "ok",
-         {{"R58M", "device"}, {"adb-R58M-x._adb-tls-connect._tcp", "device"}},
-         "adb-R58M-x._adb-tls-connect._tcp", {mdns, devices}},
-        {"offline is not connected", service, "ok", {{"192.168.1.42:40000", "offline"}},
-         "192.168.1.42:37123", {mdns, devices, connect}},
-        {"connected through the service", service, "already", {}, "192.168.1.42:37123",
-         {mdns, devices, connect}},
-        {"another host's service", "adb-P7-y\t_adb-tls-connect._tcp\t192.168.1.43:37123\n", "ok",
-         {{"192.168.1.43:37123", "device"}}, failed(PairError::NotReachable{"192.168.1.42"}),
+        {"listed under the host",
+         service,
+         "ok",
+         {{"192.168.1.42:40000", "device"}},
+         "192.168.1.42:40000",
          {mdns, devices}},
-        {"refused", service, "refused", {}, failed(PairError::NotReachable{"192.168.1.42"}),
+        {"listed under the service name",
+         service,
+         "ok",
+         {{"R58M", "device"}, {"adb-R58M-x._adb-tls-connect._tcp", "device"}},
+         "adb-R58M-x._adb-tls-connect._tcp",
+         {mdns, devices}},
+        {"offline is not connected",
+         service,
+         "ok",
+         {{"192.168.1.42:40000", "offline"}},
+         "192.168.1.42:37123",
+         {mdns, devices, connect}},
+        {"connected through the service",
+         service,
+         "already",
+         {},
+         "192.168.1.42:37123",
+         {mdns, devices, connect}},
+        {"another host's service",
+         "adb-P7-y\t_adb-tls-connect._tcp\t192.168.1.43:37123\n",
+         "ok",
+         {{"192.168.1.43:37123", "device"}},
+         failed(PairError::NotReachable{"192.168.1.42"}),
+         {mdns, devices}},
+        {"refused",
+         service,
+         "refused",
+         {},
+         failed(PairError::NotReachable{"192.168.1.42"}),
          {mdns, devices, connect}},
     };
     for (const auto& c : cases) {
@@ -229,11 +270,18 @@ TEST(Pairing, ConnectPairedPrefersAListedPhone) {
 
 TEST(Pairing, PairWithCodeChecksThenPairsThenConnects) {
     const std::vector<std::string> pair{"pair", "192.168.1.42:41234", "123456"};
-    struct Case { std::string address, code; Paired expected; Calls calls; };
+    struct Case {
+        std::string address, code;
+        Paired expected;
+        Calls calls;
+    };
     const Case cases[] = {
-        {" 192.168.1.42:41234 ", "123 456", "192.168.1.42:37123",
+        {" 192.168.1.42:41234 ",
+         "123 456",
+         "192.168.1.42:37123",
          {pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
-        {"192.168.1.42:41234", "654321",
+        {"192.168.1.42:41234",
+         "654321",
          failed(PairError::Refused{"Failed: Wrong password or connection was dropped."}),
          {{"pair", "192.168.1.42:41234", "654321"}}},
         {"192.168.1.42", "123456", failed(PairError::InvalidAddress{}), {}},
@@ -254,21 +302,38 @@ TEST(Pairing, PairWithQrWaitsForTheSessionsService) {
     const QrSession session{"pocketglass-Ab3dEf7h", "Secret2345"};
     const std::string connect_line = "adb-R58M-x\t_adb-tls-connect._tcp\t192.168.1.42:37123\n";
     const std::vector<std::string> pair{"pair", "192.168.1.42:41234", "Secret2345"};
-    struct Case { std::string name, mdns, version; Paired expected; Calls calls; };
+    struct Case {
+        std::string name, mdns, version;
+        Paired expected;
+        Calls calls;
+    };
     const Case cases[] = {
-        {"scanned", "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp.\t192.168.1.42:41234\n" + connect_line,
-         "", "192.168.1.42:37123", {mdns, pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
-        {"wrong password", "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41235\n", "",
+        {"scanned",
+         "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp.\t192.168.1.42:41234\n" + connect_line,
+         "",
+         "192.168.1.42:37123",
+         {mdns, pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
+        {"wrong password",
+         "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41235\n",
+         "",
          failed(PairError::Refused{"Failed: Wrong password or connection was dropped."}),
          {mdns, {"pair", "192.168.1.42:41235", "Secret2345"}}},
         {"not scanned", connect_line, "", failed(PairError::QrExpired{}), {mdns}},
         {"name differs in case",
-         "POCKETGLASS-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41234\n", "",
-         failed(PairError::QrExpired{}), {mdns}},
+         "POCKETGLASS-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41234\n",
+         "",
+         failed(PairError::QrExpired{}),
+         {mdns}},
         {"connect service of the name",
-         "pocketglass-Ab3dEf7h\t_adb-tls-connect._tcp\t192.168.1.42:41234\n", "",
-         failed(PairError::QrExpired{}), {mdns}},
-        {"adb older than 30", "", "29.0.6-debian", failed(PairError::Adb{AdbError::NoPairing{}}), {mdns}},
+         "pocketglass-Ab3dEf7h\t_adb-tls-connect._tcp\t192.168.1.42:41234\n",
+         "",
+         failed(PairError::QrExpired{}),
+         {mdns}},
+        {"adb older than 30",
+         "",
+         "29.0.6-debian",
+         failed(PairError::Adb{AdbError::NoPairing{}}),
+         {mdns}},
     };
     for (const auto& c : cases) {
         FakeTools fakes;
@@ -306,11 +371,13 @@ TEST(Pairing, PairWithQrStopsWhenCancelled) {
 TEST(Pairing, NoisyDiscoveryKeepsTheLinesThatFit) {
     using namespace std::string_literals;
     FakeTools fakes;
-    fakes.set_adb("mdns", "\x89PNG\r\n\x1a\n"
-                          "ph\xFFone\t_adb-tls-connect._tcp\t10.0.0.2:5555\n"
-                          "\0\t_adb-tls-pairing._tcp\t10.0.0.3:41234\n"
-                          "x\t_adb-tls-connect._tcp\t10.0.0.4:55\xFF" "55\n"
-                          "\xFF_adb-tls-connect y 10.0.0.5:5\n"s);
+    fakes.set_adb("mdns",
+                  "\x89PNG\r\n\x1a\n"
+                  "ph\xFFone\t_adb-tls-connect._tcp\t10.0.0.2:5555\n"
+                  "\0\t_adb-tls-pairing._tcp\t10.0.0.3:41234\n"
+                  "x\t_adb-tls-connect._tcp\t10.0.0.4:55\xFF"
+                  "55\n"
+                  "\xFF_adb-tls-connect y 10.0.0.5:5\n"s);
     EXPECT_EQ(pairing::mdns_services(),
               (std::vector<MdnsService>{{"ph\uFFFDone", "10.0.0.2:5555", true},
                                         {"\0"s, "10.0.0.3:41234", false}}));
@@ -329,7 +396,8 @@ TEST(Pairing, HangingAdbEndsEveryFlowWithItsTimeOut) {
     auto connected = in_background([] { return wireless::connect("10.0.0.2"); });
 
     const std::string timed_out = "timed out after 15 s";
-    EXPECT_EQ(paired.get(), (std::expected<void, PairError>(std::unexpected(PairError::Refused{timed_out}))));
+    EXPECT_EQ(paired.get(),
+              (std::expected<void, PairError>(std::unexpected(PairError::Refused{timed_out}))));
     EXPECT_EQ(by_qr.get(), failed(PairError::Adb{AdbError::Failed{timed_out}}));
     EXPECT_EQ(connected.get(),
               (std::expected<std::string, AdbError>(std::unexpected(AdbError::Failed{timed_out}))));

@@ -14,8 +14,9 @@ namespace {
 // The fixed system folders are searched before PATH; a machine that has a tool there would
 // answer every lookup from it.
 bool system_folder_has(const std::string& name) {
-    for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin", "/opt/homebrew/opt/scrcpy/bin",
-                               "/opt/homebrew/opt/android-platform-tools/bin"})
+    for (const char* folder :
+         {"/opt/homebrew/bin", "/usr/local/bin", "/opt/homebrew/opt/scrcpy/bin",
+          "/opt/homebrew/opt/android-platform-tools/bin"})
         if (fs::exists(fs::path(folder) / name)) return true;
     return false;
 }
@@ -53,11 +54,19 @@ TEST(Paths, ResolveTakesTheFirstRegularFileInGroupOrder) {
     const std::string runtime = ".local/share/Pocketglass/runtime/adb";
     const Case cases[] = {
         {"later PATH folder", {{"p2/adb", File}}, {{"p2/adb", ToolSource::Path}}},
-        {"first PATH folder wins", {{"p1/adb", File}, {"p2/adb", File}}, {{"p1/adb", ToolSource::Path}}},
-        {"runtime before PATH", {{runtime, File}, {"p1/adb", File}}, {{runtime, ToolSource::Runtime}}},
-        {"a folder is no tool", {{runtime, Folder}, {"p2/adb", File}}, {{"p2/adb", ToolSource::Path}}},
+        {"first PATH folder wins",
+         {{"p1/adb", File}, {"p2/adb", File}},
+         {{"p1/adb", ToolSource::Path}}},
+        {"runtime before PATH",
+         {{runtime, File}, {"p1/adb", File}},
+         {{runtime, ToolSource::Runtime}}},
+        {"a folder is no tool",
+         {{runtime, Folder}, {"p2/adb", File}},
+         {{"p2/adb", ToolSource::Path}}},
         {"links are followed", {{"p1/adb", Link}}, {{"p1/adb", ToolSource::Path}}},
-        {"dangling link skipped", {{"p1/adb", DanglingLink}, {"p2/adb", File}}, {{"p2/adb", ToolSource::Path}}},
+        {"dangling link skipped",
+         {{"p1/adb", DanglingLink}, {"p2/adb", File}},
+         {{"p2/adb", ToolSource::Path}}},
         {"nowhere", {{"elsewhere/adb", File}}, std::nullopt},
     };
     for (const auto& c : cases) {
@@ -86,7 +95,8 @@ TEST(Paths, ResolveWithoutHomeOrPath) {
     write_file(dir / "bin/scrcpy", "");
     {
         ScopedEnv home("HOME", ""), path("PATH", (dir / "bin").string());
-        EXPECT_EQ(paths::resolve(Tool::Scrcpy), (ResolvedTool{dir / "bin/scrcpy", ToolSource::Path}));
+        EXPECT_EQ(paths::resolve(Tool::Scrcpy),
+                  (ResolvedTool{dir / "bin/scrcpy", ToolSource::Path}));
     }
     ScopedEnv home("HOME", dir.path().string()), path("PATH", std::nullopt);
     EXPECT_EQ(paths::resolve(Tool::Scrcpy), std::nullopt);

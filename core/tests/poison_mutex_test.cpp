@@ -39,8 +39,7 @@ const Scenario scenarios[] = {
      [](auto& m) {
          try {
              holding(m, [](int&) { throw std::runtime_error("boom"); });
-         } catch (const std::runtime_error&) {
-         }
+         } catch (const std::runtime_error&) {}
      },
      true},
     {"exception caught before release",
@@ -48,8 +47,7 @@ const Scenario scenarios[] = {
          holding(m, [](int&) {
              try {
                  throw std::runtime_error("handled");
-             } catch (const std::runtime_error&) {
-             }
+             } catch (const std::runtime_error&) {}
          });
      },
      false},
@@ -58,8 +56,7 @@ const Scenario scenarios[] = {
          try {
              ThrowsWhileUnwinding locker{&m};
              throw std::runtime_error("elsewhere");
-         } catch (const std::runtime_error&) {
-         }
+         } catch (const std::runtime_error&) {}
      },
      false},
 };

@@ -38,7 +38,10 @@ std::string read_all(int fd) {
 
 TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
     const std::string mib(1 << 20, 'a');
-    struct Case { std::string script; Outcome expected; };
+    struct Case {
+        std::string script;
+        Outcome expected;
+    };
     const Case cases[] = {
         {"printf '  ok \\n'", "ok"},
         {"true", ""},
@@ -48,11 +51,12 @@ TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
         {"echo partial; exit 3", std::unexpected("partial")},
         {"exit 1", std::unexpected("command failed with exit status: 1")},
         {"kill -9 $$", std::unexpected("command failed with signal: 9 (SIGKILL)")},
-        {"printf 'a\\377b'", "a\xEF\xBF\xBD" "b"},
+        {"printf 'a\\377b'",
+         "a\xEF\xBF\xBD"
+         "b"},
         {"cat", ""},  // input is empty, not inherited
         // More than a pipe holds on both streams: both are drained while the child runs.
-        {"head -c 1048576 /dev/zero | tr '\\0' a >&2; head -c 1048576 /dev/zero | tr '\\0' a",
-         mib},
+        {"head -c 1048576 /dev/zero | tr '\\0' a >&2; head -c 1048576 /dev/zero | tr '\\0' a", mib},
         // A grandchild that keeps the pipes open does not hold up the result.
         {"sleep 30 & echo started", "started"},
     };
@@ -63,8 +67,8 @@ TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
 TEST(Process, OutputTextTimesOutKillsAndReapsTheChild) {
     TempDir dir;
     const auto pid_file = dir / "pid";
-    auto outcome = process::output_text(
-        sh("echo $$ > '" + pid_file.string() + "'; exec sleep 30"), 1s);
+    auto outcome =
+        process::output_text(sh("echo $$ > '" + pid_file.string() + "'; exec sleep 30"), 1s);
     EXPECT_EQ(outcome, Outcome(std::unexpected("timed out after 1 s")));
     const pid_t pid = std::stoi(read_file(pid_file));
     EXPECT_EQ(::kill(pid, 0), -1);  // killed and reaped: no such process any more
@@ -76,13 +80,19 @@ TEST(Process, OutputPastTheBoundEndsTheCommand) {
     TempDir dir;
     const auto pid_file = dir / "pid";
     const std::string noting_pid = "echo $$ > '" + pid_file.string() + "'; ";
-    struct Case { std::string script; std::size_t max; Outcome expected; };
+    struct Case {
+        std::string script;
+        std::size_t max;
+        Outcome expected;
+    };
     const Case cases[] = {
         {"exec yes", process::output_max, std::unexpected("output too large (more than 4 MiB)")},
-        {"exec yes >&2", process::output_max, std::unexpected("output too large (more than 4 MiB)")},
+        {"exec yes >&2", process::output_max,
+         std::unexpected("output too large (more than 4 MiB)")},
         {"exec yes", 65536, std::unexpected("output too large (more than 64 KiB)")},
         {"printf 0123456789; exit 0", 10, "0123456789"},
-        {"printf 0123456789a; exit 0", 10, std::unexpected("output too large (more than 10 bytes)")},
+        {"printf 0123456789a; exit 0", 10,
+         std::unexpected("output too large (more than 10 bytes)")},
         {"printf 0123456789 >&2; exit 3", 10, std::unexpected("0123456789")},
     };
     for (const auto& [script, max, expected] : cases) {
@@ -125,7 +135,11 @@ TEST(Process, AddedVariablesReplaceInheritedOnes) {
 }
 
 TEST(Process, ExitStatusDescriptions) {
-    struct Case { int raw; bool success; std::string text; };
+    struct Case {
+        int raw;
+        bool success;
+        std::string text;
+    };
     const Case cases[] = {
         {0, true, "exit status: 0"},
         {1 << 8, false, "exit status: 1"},
@@ -168,12 +182,12 @@ TEST(Process, NoPipeLeaksIntoOtherChildren) {
     auto holder = process::Child::spawn(sh("exec sleep 30"));
     ASSERT_TRUE(holder);
     auto pipe = holder->take_stdout();
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::fstat(pipe.get(), &info), 0);
     const std::string inode = "pipe:[" + std::to_string(info.st_ino) + "]";
 
-    auto listing = process::output_text(
-        sh("for fd in /proc/self/fd/*; do readlink \"$fd\"; done; true"), 10s);
+    auto listing =
+        process::output_text(sh("for fd in /proc/self/fd/*; do readlink \"$fd\"; done; true"), 10s);
     ASSERT_TRUE(listing) << listing.error();
     EXPECT_EQ(listing->find(inode), std::string::npos) << *listing;
     (void)holder->kill();
@@ -192,7 +206,8 @@ TEST(Process, BrokenPipeIsAnErrorNotASignal) {
     // Children still get the default action for SIGPIPE.
     auto mask = process::output_text(sh("grep SigIgn /proc/self/status"), 10s);
     ASSERT_TRUE(mask);
-    const auto ignored = std::stoull(mask->substr(mask->find_first_of("0123456789abcdef")), nullptr, 16);
+    const auto ignored =
+        std::stoull(mask->substr(mask->find_first_of("0123456789abcdef")), nullptr, 16);
     EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << *mask;
 }
 
@@ -232,11 +247,13 @@ TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
     const auto ignored = {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP};
     InheritedSignalState background(ignored);
 
-    auto status = process::output_text({.program = "grep", .args = {"^Sig", "/proc/self/status"}}, 10s);
+    auto status =
+        process::output_text({.program = "grep", .args = {"^Sig", "/proc/self/status"}}, 10s);
     ASSERT_TRUE(status) << status.error();
     ASSERT_EQ(mask_line(*status, "SigBlk"), 0u) << *status;
     for (int signal : ignored)
-        ASSERT_EQ(mask_line(*status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal << "\n" << *status;
+        ASSERT_EQ(mask_line(*status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal << "\n"
+                                                                             << *status;
 
     auto engine = process::Child::spawn({.program = "sleep", .args = {"30"}});
     ASSERT_TRUE(engine) << engine.error();
@@ -265,20 +282,21 @@ TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
     auto holder = process::Child::spawn(sh("exec sleep 30"), guarded);
     ASSERT_TRUE(holder) << holder.error();
     auto held = holder->take_stdout();
-    struct stat info{};
+    struct stat info {};
     ASSERT_EQ(::fstat(held.get(), &info), 0);
     const std::string inode = "pipe:[" + std::to_string(info.st_ino) + "]";
     const auto ignored = {SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP};
     InheritedSignalState background(ignored);
-    auto state = process::Child::spawn(
-        sh("grep ^Sig /proc/self/status; wc -c; for fd in /proc/self/fd/*; do readlink \"$fd\"; done; true"),
-        guarded);
+    auto state = process::Child::spawn(sh("grep ^Sig /proc/self/status; wc -c; for fd in "
+                                          "/proc/self/fd/*; do readlink \"$fd\"; done; true"),
+                                       guarded);
     ASSERT_TRUE(state) << state.error();
     auto state_out = state->take_stdout();
     const std::string status = read_all(state_out.get());
     EXPECT_EQ(state->wait()->describe(), "exit status: 0");
     EXPECT_EQ(mask_line(status, "SigBlk"), 0u) << status;
-    for (int signal : ignored) EXPECT_EQ(mask_line(status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal;
+    for (int signal : ignored)
+        EXPECT_EQ(mask_line(status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal;
     EXPECT_NE(status.find("\n0\n"), std::string::npos) << "input is /dev/null:\n" << status;
     EXPECT_EQ(status.find(inode), std::string::npos) << status;
     (void)holder->kill();

@@ -12,14 +12,24 @@ using test_support::write_file;
 
 LaunchConfig launched(std::string serial, Mode mode, std::uint32_t size, std::uint32_t fps,
                       Codec codec, bool audio) {
-    return LaunchConfig{.serial = std::move(serial), .mode = mode, .max_size = size,
-                        .max_fps = fps, .codec = codec, .audio = audio, .stay_awake = true,
-                        .window_title = "ignored", .gamepad = true};
+    return LaunchConfig{.serial = std::move(serial),
+                        .mode = mode,
+                        .max_size = size,
+                        .max_fps = fps,
+                        .codec = codec,
+                        .audio = audio,
+                        .stay_awake = true,
+                        .window_title = "ignored",
+                        .gamepad = true};
 }
 
 TEST(ProfileStore, KeyJoinsSerialAndModeWithAUnitSeparator) {
-    EXPECT_EQ(ProfileStore::key("10.0.0.2:5555", Mode::Camera), "10.0.0.2:5555\x1f" "camera");
-    EXPECT_EQ(ProfileStore::key("", Mode::Mirror), "\x1f" "mirror");
+    EXPECT_EQ(ProfileStore::key("10.0.0.2:5555", Mode::Camera),
+              "10.0.0.2:5555\x1f"
+              "camera");
+    EXPECT_EQ(ProfileStore::key("", Mode::Mirror),
+              "\x1f"
+              "mirror");
 }
 
 TEST(ProfileStore, RememberReplacesOnlyItsOwnEntryAndWritesTheExactLayout) {
@@ -76,7 +86,8 @@ TEST(ProfileStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
              "\n\n",
          one},
         {R"({"v":1,"profiles":{"S\u001fmirror":{"maxSize":1,"maxFps":1,"codec":"x","audio":false},)"
-         R"("S\u001fmirror":)" + good + "}}",
+         R"("S\u001fmirror":)" +
+             good + "}}",
          one},
         {doc(R"({"maxSize":4294967295,"maxFps":0,"codec":"vp9","audio":false})"),
          {{"S\x1fmirror", {4294967295u, 0, "vp9", false}}}},
@@ -93,7 +104,10 @@ TEST(ProfileStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
         {R"({"profiles":{},"profiles":{}})", {}},
         {R"({"profiles":null})", {}},
         {R"({"profiles":[]})", {}},
-        {doc(R"({"maxSize":1920,"maxFps":60,"codec":"h)" "\xC3" R"(","audio":true})"), {}},
+        {doc(R"({"maxSize":1920,"maxFps":60,"codec":"h)"
+             "\xC3"
+             R"(","audio":true})"),
+         {}},
         {"null", {}},
     };
     for (const auto& c : cases) {
@@ -113,8 +127,7 @@ TEST(ProfileStore, RememberDropsUnknownMembersAndReplacesAnInvalidFile) {
         {R"({"profiles":{"B\u001fgame":{"maxSize":1,"maxFps":2,"codec":"vp9","audio":true,)"
          R"("seen":1}},"extra":true})",
          {"A\x1fmirror", "B\x1fgame"}},
-        {R"({"profiles":{"B\u001fgame":{"maxSize":1,"maxFps":2,"codec":"vp9"}}})",
-         {"A\x1fmirror"}},
+        {R"({"profiles":{"B\u001fgame":{"maxSize":1,"maxFps":2,"codec":"vp9"}}})", {"A\x1fmirror"}},
         {"not json", {"A\x1fmirror"}},
     };
     for (const auto& c : cases) {

@@ -49,7 +49,8 @@ public:
     }
     process::Command command(std::vector<std::string> args) const {
         args.insert(args.begin(), {"-P", std::to_string(port_)});
-        return {.program = "/usr/bin/adb", .args = std::move(args)};  // Debian's, whatever PATH holds
+        return {.program = "/usr/bin/adb",
+                .args = std::move(args)};  // Debian's, whatever PATH holds
     }
     int port() const { return port_; }
 
@@ -91,10 +92,8 @@ private:
         std::vector<std::string> lines(1);
         char c;
         while (lines.size() <= count && ::read(fd.get(), &c, 1) == 1) {
-            if (c == '\n')
-                lines.emplace_back();
-            else
-                lines.back() += c;
+            if (c == '\n') lines.emplace_back();
+            else lines.back() += c;
         }
         lines.pop_back();
         return lines;

@@ -22,9 +22,8 @@ TEST(Remembered, RememberingMovesToTheFrontAndKeepsTheName) {
     EXPECT_EQ(r.wifi, (std::vector<WifiPhone>{{"10.0.0.2:5555", "Pixel"}, {"10.0.0.3:5555"}}));
     r.remember_wifi("10.0.0.2:5555", "Work phone");
     r.remember_wifi("10.0.0.2:5555 ", std::nullopt);  // no normalization
-    EXPECT_EQ(r.wifi, (std::vector<WifiPhone>{{"10.0.0.2:5555 "},
-                                              {"10.0.0.2:5555", "Work phone"},
-                                              {"10.0.0.3:5555"}}));
+    EXPECT_EQ(r.wifi, (std::vector<WifiPhone>{
+                          {"10.0.0.2:5555 "}, {"10.0.0.2:5555", "Work phone"}, {"10.0.0.3:5555"}}));
     // The address may be a view into the list itself.
     r.remember_wifi(r.wifi[2].address, std::nullopt);
     EXPECT_EQ(r.wifi.front().address, "10.0.0.3:5555");
@@ -95,7 +94,9 @@ TEST(RememberedStore, WritesTheExactLayout) {
   "wifi": [
     {
       "address": "b:2",
-      "name": "Ana's \"Pixel\"\t/ caf)" "\xC3\xA9" R"("
+      "name": "Ana's \"Pixel\"\t/ caf)"
+         "\xC3\xA9"
+         R"("
     },
     {
       "address": "a:1"
@@ -104,7 +105,9 @@ TEST(RememberedStore, WritesTheExactLayout) {
   "auto_start": {
     "Z": "camera",
     "a:1": "desktop",
-    ")" "\xC3\xA9" R"(": "game"
+    ")"
+         "\xC3\xA9"
+         R"(": "game"
   }
 })"},
     };
@@ -113,7 +116,8 @@ TEST(RememberedStore, WritesTheExactLayout) {
         RememberedStore store{folder / "data/Pocketglass/remembered-phones.json"};
         ASSERT_TRUE(store.save(c.value)) << c.name;
         EXPECT_EQ(read_file(store.path), c.file) << c.name;
-        EXPECT_FALSE(std::filesystem::exists(folder / "data/Pocketglass/remembered-phones.json.tmp"));
+        EXPECT_FALSE(
+            std::filesystem::exists(folder / "data/Pocketglass/remembered-phones.json.tmp"));
         EXPECT_EQ(store.load(), c.value) << c.name;
     }
 }
@@ -181,8 +185,7 @@ TEST(RememberedStore, SaveReportsTheFailingStepAndLeavesTheStoreAsItWas) {
     };
     // Each case blocks one step: the folder, the temporary file, the rename.
     const std::vector<Case> cases{
-        {"the data folder is a file", [](const TempDir& f) { write_file(f / "data", "x"); },
-         {}},
+        {"the data folder is a file", [](const TempDir& f) { write_file(f / "data", "x"); }, {}},
         {"the temporary file is a folder",
          [&](const TempDir& f) {
              ASSERT_TRUE(RememberedStore{f / "data/remembered-phones.json"}.save(old));

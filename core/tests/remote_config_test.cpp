@@ -32,7 +32,10 @@ std::string repeat(const std::string& piece, std::size_t times) {
 }
 
 TEST(RemoteConfig, ParseReadsTheDocumentShape) {
-    struct Case { std::string json; std::optional<RemoteConfig> expected; };
+    struct Case {
+        std::string json;
+        std::optional<RemoteConfig> expected;
+    };
     const Case cases[] = {
         {"{}", RemoteConfig{}},
         {" \n{\"version\": 7, \"extra\": [1, {\"x\": 2}]}\n ", RemoteConfig{.version = 7}},
@@ -61,7 +64,10 @@ TEST(RemoteConfig, ParseReadsTheDocumentShape) {
 
 TEST(RemoteConfig, BannerTextsAreDroppedNotRepaired) {
     const std::string e_acute = "\u00e9";  // two bytes
-    struct Case { std::string text; std::optional<std::string> kept; };
+    struct Case {
+        std::string text;
+        std::optional<std::string> kept;
+    };
     const Case cases[] = {
         {repeat(e_acute, 160), repeat(e_acute, 160)},
         {repeat(e_acute, 161), std::nullopt},
@@ -84,7 +90,10 @@ TEST(RemoteConfig, BannerTextsAreDroppedNotRepaired) {
 TEST(RemoteConfig, LinksStayOnTheMakersDomain) {
     const std::string base = "https://" + domain;
     const std::string long_link = base + "/" + std::string(300 - base.size() - 1, 'p');
-    struct Case { std::string link; bool kept; };
+    struct Case {
+        std::string link;
+        bool kept;
+    };
     const Case cases[] = {
         {base, true},
         {"https://news." + domain + "/a/b?c=d#e", true},
@@ -116,12 +125,15 @@ TEST(RemoteConfig, LinksStayOnTheMakersDomain) {
 }
 
 TEST(RemoteConfig, SneakyCharactersAreTheInvisibleAndControlOnes) {
-    struct Case { char32_t c; bool sneaky; };
+    struct Case {
+        char32_t c;
+        bool sneaky;
+    };
     const Case cases[] = {
-        {0x00, true},   {0x1F, true},   {0x20, false},  {0x7E, false},  {0x7F, true},
-        {0x9F, true},   {0xA0, false},  {0x200A, false}, {0x200B, true}, {0x200F, true},
-        {0x2010, false}, {0x202A, true}, {0x202E, true}, {0x2060, true}, {0x2064, true},
-        {0x2065, false}, {0x2066, true}, {0x2069, true}, {0xFEFF, true}, {0x1F600, false},
+        {0x00, true},    {0x1F, true},   {0x20, false},   {0x7E, false},  {0x7F, true},
+        {0x9F, true},    {0xA0, false},  {0x200A, false}, {0x200B, true}, {0x200F, true},
+        {0x2010, false}, {0x202A, true}, {0x202E, true},  {0x2060, true}, {0x2064, true},
+        {0x2065, false}, {0x2066, true}, {0x2069, true},  {0xFEFF, true}, {0x1F600, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(remote_config::is_sneaky(c.c), c.sneaky) << std::hex << std::uint32_t(c.c);
@@ -131,11 +143,20 @@ TEST(RemoteConfig, SneakyCharactersAreTheInvisibleAndControlOnes) {
 }
 
 TEST(RemoteConfig, CurlIsBoundedAndHttpsOnlyForHttpsUrls) {
-    const std::vector<std::string> common{"-q", "-sSfL", "--max-time", "10", "--max-filesize",
-                                          "65536", "-H", "Accept: application/json"};
+    const std::vector<std::string> common{"-q",
+                                          "-sSfL",
+                                          "--max-time",
+                                          "10",
+                                          "--max-filesize",
+                                          "65536",
+                                          "-H",
+                                          "Accept: application/json"};
     const std::vector<std::string> https_only{"--proto", "=https", "--proto-redir", "=https"};
     const std::vector<std::string> local_http{"--proto", "=http", "--proto-redir", "=https"};
-    struct Case { std::string url; std::vector<std::string> protocols; };
+    struct Case {
+        std::string url;
+        std::vector<std::string> protocols;
+    };
     const Case cases[] = {
         {remote_config::config_url(), https_only},
         {"http://127.0.0.1:8000/config", local_http},
@@ -167,7 +188,10 @@ TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
     EXPECT_EQ(read_file(cache), body);
     EXPECT_EQ(remote_config::load_cached(), fetched.value());
 
-    struct Case { std::string name; std::optional<std::string> error; };
+    struct Case {
+        std::string name;
+        std::optional<std::string> error;
+    };
     const Case failures[] = {
         {"bad.json", "the config from " + domain + " wasn't valid"},
         {"missing.json", std::nullopt},  // curl's own words
@@ -188,7 +212,10 @@ TEST(RemoteConfig, FetchCachesOnlyValidDocuments) {
 // Plain http reaches only this machine, where tests serve the document; anything else is https
 // or not fetched at all.
 TEST(RemoteConfig, PlainHttpOnlyForThisMachine) {
-    struct Case { std::string url; bool fetchable; };
+    struct Case {
+        std::string url;
+        bool fetchable;
+    };
     const Case cases[] = {
         {remote_config::config_url(), true},
         {"https://other.example/config", true},
@@ -233,7 +260,10 @@ TEST(RemoteConfig, BodiesOverTheLimitFailWhateverTheirTransfer) {
     EXPECT_EQ(remote_config::fetch(server.url("chunked/65536")), RemoteConfig{.version = 1});
     const auto cached = read_file(cache);
     EXPECT_EQ(cached.size(), 65536u);
-    struct Case { std::string path; std::optional<std::string> error; };
+    struct Case {
+        std::string path;
+        std::optional<std::string> error;
+    };
     const Case cases[] = {
         {"chunked/65537", std::nullopt},  // curl's or the runner's words, whichever stops first
         {"chunked/104857600", std::nullopt},

@@ -30,25 +30,37 @@ TEST(RuntimeEnv, BuiltInGroupAndServerFileFromTheExecutableFolder) {
     struct Case {
         std::string name;
         std::vector<std::string> files, folders;  // relative to a temporary root; E is root/E
-        std::optional<std::string> path;          // PATH while probing (relative entries are in root)
-        std::vector<std::string> expected;        // "ROOT" stands for the root
+        std::optional<std::string> path;    // PATH while probing (relative entries are in root)
+        std::vector<std::string> expected;  // "ROOT" stands for the root
     };
     const Case cases[] = {
         {"runtime first, own PATH entry",
-         {"E/runtime/adb", "E/scrcpy/adb", "E/adb", "E/scrcpy/scrcpy"}, {}, "ROOT/bin",
-         {"adb=ROOT/E/runtime/adb 0", "scrcpy=ROOT/E/scrcpy/scrcpy 0", "server=",
-          "env ADB=ROOT/E/runtime/adb", "env PATH=ROOT/E/runtime:ROOT/bin"}},
-        {"a folder named adb is skipped", {"E/scrcpy/adb"}, {"E/runtime/adb"}, "ROOT/bin",
+         {"E/runtime/adb", "E/scrcpy/adb", "E/adb", "E/scrcpy/scrcpy"},
+         {},
+         "ROOT/bin",
+         {"adb=ROOT/E/runtime/adb 0", "scrcpy=ROOT/E/scrcpy/scrcpy 0",
+          "server=", "env ADB=ROOT/E/runtime/adb", "env PATH=ROOT/E/runtime:ROOT/bin"}},
+        {"a folder named adb is skipped",
+         {"E/scrcpy/adb"},
+         {"E/runtime/adb"},
+         "ROOT/bin",
          {"adb=ROOT/E/scrcpy/adb 0", "scrcpy=", "server=", "env ADB=ROOT/E/scrcpy/adb",
           "env PATH=ROOT/E/scrcpy:ROOT/bin"}},
-        {"own adb without PATH", {"E/adb"}, {}, std::nullopt,
+        {"own adb without PATH",
+         {"E/adb"},
+         {},
+         std::nullopt,
          {"adb=ROOT/E/adb 0", "scrcpy=", "server=", "env ADB=ROOT/E/adb", "env PATH=ROOT/E"}},
-        {"adb on PATH leaves PATH alone", {"bin/adb", "E/scrcpy-server", "E/runtime/scrcpy-server"},
-         {}, "ROOT/bin",
-         {"adb=ROOT/bin/adb 3", "scrcpy=", "server=ROOT/E/scrcpy-server",
-          "env ADB=ROOT/bin/adb", "env SCRCPY_SERVER_PATH=ROOT/E/scrcpy-server"}},
+        {"adb on PATH leaves PATH alone",
+         {"bin/adb", "E/scrcpy-server", "E/runtime/scrcpy-server"},
+         {},
+         "ROOT/bin",
+         {"adb=ROOT/bin/adb 3", "scrcpy=", "server=ROOT/E/scrcpy-server", "env ADB=ROOT/bin/adb",
+          "env SCRCPY_SERVER_PATH=ROOT/E/scrcpy-server"}},
         {"server beside the app bundle first",
-         {"Resources/scrcpy-server", "E/scrcpy-server", "E/runtime/scrcpy-server"}, {}, "ROOT/bin",
+         {"Resources/scrcpy-server", "E/scrcpy-server", "E/runtime/scrcpy-server"},
+         {},
+         "ROOT/bin",
          {"adb=", "scrcpy=", "server=ROOT/E/../Resources/scrcpy-server",
           "env SCRCPY_SERVER_PATH=ROOT/E/../Resources/scrcpy-server"}},
     };
@@ -56,7 +68,8 @@ TEST(RuntimeEnv, BuiltInGroupAndServerFileFromTheExecutableFolder) {
         TempDir root;
         const std::string r = root.path().string();
         auto rooted = [&](std::string text) {
-            for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;) text.replace(at, 4, r);
+            for (std::size_t at; (at = text.find("ROOT")) != std::string::npos;)
+                text.replace(at, 4, r);
             return text;
         };
         for (const auto& file : c.files) write_file(root / file, "");

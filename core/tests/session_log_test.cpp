@@ -12,8 +12,7 @@ struct LogProbe {
         try {
             auto guard = log.lines_->lock();
             throw std::runtime_error("failure while holding the log");
-        } catch (const std::runtime_error&) {
-        }
+        } catch (const std::runtime_error&) {}
     }
 };
 

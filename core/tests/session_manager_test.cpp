@@ -398,8 +398,7 @@ TEST_F(Sessions, PoisonedLockLeavesTheSessionsAlone) {
         ASSERT_TRUE((*guard)->launch(plain(serial)));
         pid = runs(1).back().pid;
         throw std::runtime_error("a task fails while holding the sessions");
-    } catch (const std::runtime_error&) {
-    }
+    } catch (const std::runtime_error&) {}
     for (bool wait : {true, false}) {
         auto attempt = wait ? sessions.lock() : sessions.try_lock();
         ASSERT_FALSE(attempt);

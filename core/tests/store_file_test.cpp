@@ -65,7 +65,9 @@ TEST(StoreFile, HostileContentReadsAsEmpty) {
         EXPECT_EQ(readers.profiles.read().profiles.size(), 1u);
         EXPECT_TRUE(remote_config::load_cached());
     }
-    struct Case { std::string name, bytes; };
+    struct Case {
+        std::string name, bytes;
+    };
     const Case cases[] = {
         {"empty", ""},
         {"byte-order mark", "\xEF\xBB\xBF" + good},
@@ -73,9 +75,11 @@ TEST(StoreFile, HostileContentReadsAsEmpty) {
         {"NUL and text after the document", good + "\0garbage"s},
         {"NUL inside a text", "{\"wifi\":[{\"address\":\"a\0b\"}]}"s},
         {"invalid UTF-8 in a text",
-         "{\"wifi\":[{\"address\":\"\xC3\x28\"}],\"banner\":{\"text\":\"\xFF\"},\"profiles\":{\"\xFE\":1}}"},
+         "{\"wifi\":[{\"address\":\"\xC3\x28\"}],\"banner\":{\"text\":\"\xFF\"},\"profiles\":{"
+         "\"\xFE\":1}}"},
         {"lone surrogate escape", R"({"wifi":[{"address":"\ud800"}],"banner":{"text":"\udc00"}})"},
-        {"nested a million deep", "{\"wifi\":" + repeat("[", 1'000'000) + repeat("]", 1'000'000) + "}"},
+        {"nested a million deep",
+         "{\"wifi\":" + repeat("[", 1'000'000) + repeat("]", 1'000'000) + "}"},
         {"4 MiB that never closes", "{\"wifi\":[" + repeat("{\"address\":\"a:1\"},", 1 << 18)},
         {"binary noise", repeat("\x89PNG\r\n\x1a\n\0\xff"s, 4096)},
         {"two documents", good + good},
@@ -104,12 +108,18 @@ TEST(StoreFile, EveryTruncationOfAStoreReadsAsEmpty) {
 
 // What sits at a store's path need not be a file: none of these may block or run away.
 TEST(StoreFile, SpecialFilesReadAsEmpty) {
-    struct Case { std::string name; std::function<void(const fs::path&)> make; };
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+    };
     const Case cases[] = {
         {"a folder", [](const fs::path& p) { fs::create_directories(p / "x"); }},
-        {"a named pipe without a writer", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
-        {"a link to an endless device", [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
-        {"a link to nowhere", [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); }},
+        {"a named pipe without a writer",
+         [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }},
+        {"a link to an endless device",
+         [](const fs::path& p) { fs::create_symlink("/dev/zero", p); }},
+        {"a link to nowhere",
+         [](const fs::path& p) { fs::create_symlink(p.string() + ".gone", p); }},
     };
     for (const auto& c : cases) {
         Readers readers;
@@ -121,7 +131,10 @@ TEST(StoreFile, SpecialFilesReadAsEmpty) {
 TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
     const std::string old_bytes = "{\"old\": true}";
     const std::string new_bytes = "{\"new\": \"" + std::string(4096, 'n') + "\"}";
-    struct Case { std::string name; std::function<std::function<void()>(const TempDir&)> refuse; };
+    struct Case {
+        std::string name;
+        std::function<std::function<void()>(const TempDir&)> refuse;
+    };
     // Each case refuses writes in its own way while the new bytes go down, then lifts that.
     const Case cases[] = {
         {"the disk fills up",
@@ -155,7 +168,10 @@ TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
 }
 
 TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
-    struct Case { std::string name; std::function<bool(const fs::path&)> save_new; };
+    struct Case {
+        std::string name;
+        std::function<bool(const fs::path&)> save_new;
+    };
     const Case cases[] = {
         {"remembered phones",
          [](const fs::path& p) {
@@ -192,7 +208,8 @@ namespace {
 // The two stores of the core, each saved with something new through its own operation.
 struct Store {
     std::string name;
-    std::function<std::expected<void, std::error_code>(const fs::path&, store_file::Report)> save_new;
+    std::function<std::expected<void, std::error_code>(const fs::path&, store_file::Report)>
+        save_new;
     std::function<bool(const fs::path&)> holds_new;
 };
 
@@ -223,7 +240,8 @@ TEST(StoreFile, ADamagedStoreIsKeptAsideBeforeItIsReplaced) {
         {"not JSON", "{\"wifi\": [{\"address\": \"192.168.1.42:37123\"}"},
         {"another shape", R"({"wifi":{"address":"a:1"},"profiles":[1]})"},
         {"bytes that are not UTF-8", "{\"wifi\":[{\"address\":\"a\xff:1\"}]}"},
-        {"past the size bound", R"({"wifi":[],"profiles":{}})" + std::string(store_file::max_bytes, '\n')},
+        {"past the size bound",
+         R"({"wifi":[],"profiles":{}})" + std::string(store_file::max_bytes, '\n')},
         {"binary noise", "\x89PNG\r\n\x1a\n\0\xff"s},
     };
     for (const auto& store : stores) {
@@ -277,7 +295,8 @@ TEST(StoreFile, AStoreItsPermissionsHideIsNeverReplaced) {
                 GTEST_SKIP() << "permission bits do not count for this user";
             }
             std::vector<std::string> lines;
-            auto saved = store.save_new(path, [&](const std::string& line) { lines.push_back(line); });
+            auto saved =
+                store.save_new(path, [&](const std::string& line) { lines.push_back(line); });
             ASSERT_FALSE(saved);
             EXPECT_EQ(saved.error(), std::errc::permission_denied);
             EXPECT_TRUE(lines.empty());

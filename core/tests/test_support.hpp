@@ -57,10 +57,8 @@ public:
 
 private:
     void apply(const std::optional<std::string>& value) {
-        if (value)
-            ::setenv(name_.c_str(), value->c_str(), 1);
-        else
-            ::unsetenv(name_.c_str());
+        if (value) ::setenv(name_.c_str(), value->c_str(), 1);
+        else ::unsetenv(name_.c_str());
     }
     std::string name_;
     std::optional<std::string> old_;
@@ -71,7 +69,8 @@ inline void write_file(const fs::path& path, const std::string& content, bool ex
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
     if (executable)
-        fs::permissions(path, fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
+        fs::permissions(path,
+                        fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec,
                         fs::perm_options::add);
 }
 

@@ -10,17 +10,23 @@ const std::string fffd = "\xEF\xBF\xBD";
 }
 
 TEST(Text, DecodeLossyReplacesEachMaximalInvalidSubpart) {
-    struct Case { std::string bytes, expected; };
+    struct Case {
+        std::string bytes, expected;
+    };
     const Case cases[] = {
         {"plain ascii", "plain ascii"},
         {"caf\xC3\xA9", "caf\xC3\xA9"},
-        {"a\xFF" "b", "a" + fffd + "b"},
-        {"\xC0\xAF", fffd + fffd},                       // overlong lead: two bytes, two marks
-        {"\xE2\x82", fffd},                              // truncated at the end: one mark
-        {"\xE2\x82" "A", fffd + "A"},                    // truncated before ASCII
-        {"\xED\xA0\x80", fffd + fffd + fffd},            // a surrogate is never valid
+        {"a\xFF"
+         "b",
+         "a" + fffd + "b"},
+        {"\xC0\xAF", fffd + fffd},  // overlong lead: two bytes, two marks
+        {"\xE2\x82", fffd},         // truncated at the end: one mark
+        {"\xE2\x82"
+         "A",
+         fffd + "A"},                                     // truncated before ASCII
+        {"\xED\xA0\x80", fffd + fffd + fffd},             // a surrogate is never valid
         {"\xF4\x90\x80\x80", fffd + fffd + fffd + fffd},  // above U+10FFFF
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},        // U+1F600
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},         // U+1F600
         {"\xF0\x9F\x98", fffd},
         {"\x80\x80", fffd + fffd},
         {"nul\0in"s, "nul\0in"s},
@@ -59,7 +65,10 @@ TEST(Text, TrimAndSplitUseUnicodeWhiteSpace) {
 
 TEST(Text, LinesDropCarriageReturnBeforeLineFeed) {
     using Lines = std::vector<std::string_view>;
-    struct Case { std::string_view input; Lines expected; };
+    struct Case {
+        std::string_view input;
+        Lines expected;
+    };
     const Case cases[] = {
         {"", {}},
         {"one", {"one"}},
@@ -73,28 +82,40 @@ TEST(Text, LinesDropCarriageReturnBeforeLineFeed) {
 }
 
 TEST(Text, CaseMappingIsFullUnicode) {
-    struct Case { std::string input, lower, upper; };
+    struct Case {
+        std::string input, lower, upper;
+    };
     const Case cases[] = {
         {"Physical Size", "physical size", "PHYSICAL SIZE"},
-        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},          // Été
-        {"stra\xC3\x9F" "e", "stra\xC3\x9F" "e", "STRASSE"},                      // ß → SS
-        {"\xC4\xB0", "i\xCC\x87", "\xC4\xB0"},                                  // İ → i̇
-        {"\xCE\xA3\xCE\xB9", "\xCF\x83\xCE\xB9", "\xCE\xA3\xCE\x99"},            // Σι
-        {"\xEF\xAC\x81", "\xEF\xAC\x81", "FI"},                                 // ﬁ ligature
-        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},            // Deseret
+        {"\xC3\x89t\xC3\xA9", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89"},  // Été
+        {"stra\xC3\x9F"
+         "e",
+         "stra\xC3\x9F"
+         "e",
+         "STRASSE"},                                                   // ß → SS
+        {"\xC4\xB0", "i\xCC\x87", "\xC4\xB0"},                         // İ → i̇
+        {"\xCE\xA3\xCE\xB9", "\xCF\x83\xCE\xB9", "\xCE\xA3\xCE\x99"},  // Σι
+        {"\xEF\xAC\x81", "\xEF\xAC\x81", "FI"},                        // ﬁ ligature
+        {"\xF0\x90\x90\x80", "\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},  // Deseret
         {"123 -_", "123 -_", "123 -_"},
     };
     for (const auto& [input, lower, upper] : cases) {
         EXPECT_EQ(text::to_lower(input), lower) << input;
         EXPECT_EQ(text::to_upper(input), upper) << input;
     }
-    EXPECT_EQ(text::upper_first("\xC3\x9F" "a"), "SSa");
+    EXPECT_EQ(text::upper_first("\xC3\x9F"
+                                "a"),
+              "SSa");
     EXPECT_EQ(text::upper_first("phone one"), "Phone one");
     EXPECT_EQ(text::upper_first(""), "");
 }
 
 TEST(Text, ParseUnsignedTakesPlusAndDigitsOnlyWithinRange) {
-    struct Case { std::string_view input; std::uint64_t max; std::optional<std::uint64_t> value; };
+    struct Case {
+        std::string_view input;
+        std::uint64_t max;
+        std::optional<std::uint64_t> value;
+    };
     const Case cases[] = {
         {"0", 255, 0},
         {"+42", 255, 42},

@@ -14,7 +14,10 @@ namespace {
 Connected failed(std::string text) { return std::unexpected(AdbError::Failed{std::move(text)}); }
 
 TEST(Wireless, NormalizeAddressAcceptsHostAndPortForms) {
-    struct Case { std::string input; std::optional<std::string> expected; };
+    struct Case {
+        std::string input;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         {"phone.local", "phone.local:5555"},
         {"  192.168.1.42:+0080 \t", "192.168.1.42:80"},
@@ -44,7 +47,10 @@ TEST(Wireless, NormalizeAddressAcceptsHostAndPortForms) {
 }
 
 TEST(Wireless, ConnectSucceededReadsTheTextIgnoringCase) {
-    struct Case { std::string output; bool expected; };
+    struct Case {
+        std::string output;
+        bool expected;
+    };
     const Case cases[] = {
         {"connected to 10.0.0.2:5555", true},
         {"already connected to 10.0.0.2:5555", true},
@@ -62,42 +68,60 @@ TEST(Wireless, ConnectSucceededReadsTheTextIgnoringCase) {
 }
 
 TEST(Wireless, ParseIpRouteTakesTheWifiRoutesSrcElseTheFirst) {
-    struct Case { std::string output; std::optional<std::string> expected; };
+    struct Case {
+        std::string output;
+        std::optional<std::string> expected;
+    };
     const Case cases[] = {
         {"192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42", "192.168.1.42"},
         {"10.0.0.0/8 dev wlan0 src\r\n10.0.0.0/8 dev wlan0  src\t10.0.0.7 metric 1\n", "10.0.0.7"},
         {"1.2.3.0/24 dev wlan0 src 1.2.3.4\n5.6.7.0/24 dev rmnet src 5.6.7.8", "1.2.3.4"},
         // Mobile data lists its route first; the computer reaches the phone over Wi-Fi.
         {"10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n"
-         "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42\n", "192.168.1.42"},
+         "192.168.1.0/24 dev wlan0 proto kernel scope link src 192.168.1.42\n",
+         "192.168.1.42"},
         {"10.141.7.0/27 dev rmnet_data1 src 10.141.7.9\n192.168.50.0/24 dev wlan1 src 192.168.50.3",
          "192.168.50.3"},
         {"src 10.141.7.9 dev rmnet0\nsrc 192.168.1.42 dev wlan0", "192.168.1.42"},
         // No Wi-Fi route with an address: the first src, as before.
         {"10.141.7.0/27 dev rmnet0 src 10.141.7.9\n192.168.1.0/24 dev wlan0 src\n", "10.141.7.9"},
-        {"10.141.7.0/27 dev rmnet0 src 10.141.7.9\n172.16.0.0/16 dev eth0 src 172.16.0.2", "10.141.7.9"},
+        {"10.141.7.0/27 dev rmnet0 src 10.141.7.9\n172.16.0.0/16 dev eth0 src 172.16.0.2",
+         "10.141.7.9"},
         {"10.0.0.0/8 dev xwlan0 src 10.0.0.1\n10.1.0.0/16 dev rmnet0 src 10.1.0.2", "10.0.0.1"},
         {"1.2.3.0/24 dev wlan0 srcx 1.2.3.4", std::nullopt},
         {"src not-an-address", "not-an-address"},
         {"", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(wireless::parse_ip_route(c.output), c.expected) << c.output;
+    for (const auto& c : cases)
+        EXPECT_EQ(wireless::parse_ip_route(c.output), c.expected) << c.output;
 }
 
 TEST(Wireless, ConnectReportsAdbsOwnWords) {
-    struct Case { std::string typed; Connected expected; Calls calls; };
+    struct Case {
+        std::string typed;
+        Connected expected;
+        Calls calls;
+    };
     const Case cases[] = {
         {" 10.0.0.2 ", "10.0.0.2:5555", {{"connect", "10.0.0.2:5555"}}},
         {"10.0.0.3:05555", "10.0.0.3:5555", {{"connect", "10.0.0.3:5555"}}},
-        {"10.0.0.4:5555", failed("failed to connect to '10.0.0.4:5555': Connection refused"),
+        {"10.0.0.4:5555",
+         failed("failed to connect to '10.0.0.4:5555': Connection refused"),
          {{"connect", "10.0.0.4:5555"}}},
-        {"10.0.0.5:5555", failed("failed to connect to 10.0.0.5:5555"), {{"connect", "10.0.0.5:5555"}}},
-        {"10.0.0.6:5555", failed("failed to connect to 10.0.0.6:5555"), {{"connect", "10.0.0.6:5555"}}},
-        {"10.0.0.7:5555", failed("failed to authenticate to 10.0.0.7:5555"),
+        {"10.0.0.5:5555",
+         failed("failed to connect to 10.0.0.5:5555"),
+         {{"connect", "10.0.0.5:5555"}}},
+        {"10.0.0.6:5555",
+         failed("failed to connect to 10.0.0.6:5555"),
+         {{"connect", "10.0.0.6:5555"}}},
+        {"10.0.0.7:5555",
+         failed("failed to authenticate to 10.0.0.7:5555"),
          {{"connect", "10.0.0.7:5555"}}},
-        {"nowhere.lan", failed("failed to resolve host: 'nowhere.lan': Name or service not known"),
+        {"nowhere.lan",
+         failed("failed to resolve host: 'nowhere.lan': Name or service not known"),
          {{"connect", "nowhere.lan:5555"}}},
-        {"10.0.0.8:5555", failed("connected to 10.0.0.8:5555\nunable to keep the connection"),
+        {"10.0.0.8:5555",
+         failed("connected to 10.0.0.8:5555\nunable to keep the connection"),
          {{"connect", "10.0.0.8:5555"}}},
         {"host_name:5555", failed("invalid address"), {}},
         {"", failed("invalid address"), {}},
@@ -119,7 +143,10 @@ TEST(Wireless, ConnectReportsAdbsOwnWords) {
 // failure) succeeds; everything else comes back as adb's words, decoded.
 TEST(Wireless, NoisyConnectAnswersAreFailuresInAdbsWords) {
     using namespace std::string_literals;
-    struct Case { std::string name, answer; Connected expected; };
+    struct Case {
+        std::string name, answer;
+        Connected expected;
+    };
     const Case cases[] = {
         {"not UTF-8", "\xFF\xFE\n", failed("\uFFFD\uFFFD")},
         {"NUL bytes", "\0\0"s, failed("\0\0"s)},
@@ -164,13 +191,27 @@ TEST(Wireless, SwitchToWifiMovesAUsbPhoneToTcpAndConnects) {
     };
     const Case cases[] = {
         {"connected", "device", route, "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
-        {"mobile data too", "device", "10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n" + route,
-         "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
-        {"not on wi-fi", "device", "", "ok", "0",
-         failed("no Wi-Fi address; is the phone on Wi-Fi?"), {ip_route}},
+        {"mobile data too",
+         "device",
+         "10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n" + route,
+         "ok",
+         "0",
+         "192.168.1.42:5555",
+         {ip_route, tcpip, connect}},
+        {"not on wi-fi",
+         "device",
+         "",
+         "ok",
+         "0",
+         failed("no Wi-Fi address; is the phone on Wi-Fi?"),
+         {ip_route}},
         {"offline", "offline", route, "ok", "0", failed("error: device offline"), {ip_route}},
         {"tcpip fails", "device", route, "ok", "1", failed("error: closed"), {ip_route, tcpip}},
-        {"connect refused", "device", route, "refused", "0",
+        {"connect refused",
+         "device",
+         route,
+         "refused",
+         "0",
          failed("failed to connect to '192.168.1.42:5555': Connection refused"),
          {ip_route, tcpip, connect}},
     };

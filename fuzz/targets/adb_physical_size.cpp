@@ -2,6 +2,4 @@
 #include "adb.hpp"
 #include "driver.hpp"
 
-void fuzz_one(std::string_view bytes) {
-    (void)adb::parse_physical_size(bytes);
-}
+void fuzz_one(std::string_view bytes) { (void)adb::parse_physical_size(bytes); }

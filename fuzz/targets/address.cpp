@@ -22,6 +22,7 @@ void fuzz_one(std::string_view bytes) {
     if (const auto address = wireless::normalize_address(bytes)) check_normalized(*address);
     if (const auto address = pairing::normalize_pair_address(bytes)) {
         check_normalized(*address);
-        fuzz::check(*address == wireless::normalize_address(bytes), "pairing and connecting differ");
+        fuzz::check(*address == wireless::normalize_address(bytes),
+                    "pairing and connecting differ");
     }
 }

@@ -10,10 +10,11 @@ void fuzz_one(std::string_view bytes) {
 
     const LaunchConfig config{.serial = "fuzz:5555", .mode = Mode::Camera, .max_size = 1920};
     fuzz::check(store.remember(config).has_value(), "remembering failed");
-    expected.profiles.insert_or_assign(ProfileStore::key(config.serial, config.mode),
-                                       LearnedProfile{.max_size = config.max_size,
-                                                      .max_fps = config.max_fps,
-                                                      .codec = std::string(codec_text(config.codec)),
-                                                      .audio = config.audio});
+    expected.profiles.insert_or_assign(
+        ProfileStore::key(config.serial, config.mode),
+        LearnedProfile{.max_size = config.max_size,
+                       .max_fps = config.max_fps,
+                       .codec = std::string(codec_text(config.codec)),
+                       .audio = config.audio});
     fuzz::check(store.read() == expected, "remembering changed other profiles");
 }

@@ -29,7 +29,8 @@ std::expected<void, std::string> Keymap::add(const std::vector<KeyBinding>& bind
     for (const auto& binding : bindings) {
         auto stroke = keystroke::parse(binding.keystroke);
         if (!stroke) return std::unexpected(stroke.error());
-        if (!binding.action) return std::unexpected("a key binding without an action: " + binding.keystroke);
+        if (!binding.action)
+            return std::unexpected("a key binding without an action: " + binding.keystroke);
         parsed.emplace_back(std::move(*stroke), binding.action);
     }
     bound_.insert(bound_.end(), parsed.begin(), parsed.end());

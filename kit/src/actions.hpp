@@ -61,8 +61,8 @@ std::unique_ptr<Action> build(std::string_view name,
 
 // Registers Type under Type::NAME when the process starts. Put it in a .cpp file that the
 // program references anyway: the linker drops unreferenced objects of a static library.
-#define KIT_REGISTER_ACTION(Type)                                          \
-    [[maybe_unused]] static const bool kit_registered_action_##Type =      \
+#define KIT_REGISTER_ACTION(Type)                                     \
+    [[maybe_unused]] static const bool kit_registered_action_##Type = \
         ::kit::actions::register_action(Type::NAME, &Type::build)
 
 // One key binding: a keystroke in the notation of keystroke::parse, and the action it gives.

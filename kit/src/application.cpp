@@ -78,7 +78,8 @@ App::App() : impl_(std::make_unique<Impl>()) {
 }
 
 App::App(int& argc, char** argv) : App() {
-    if (!QCoreApplication::instance()) impl_->owned_app = std::make_unique<QApplication>(argc, argv);
+    if (!QCoreApplication::instance())
+        impl_->owned_app = std::make_unique<QApplication>(argc, argv);
     QGuiApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -210,7 +211,8 @@ ActionHandlers& App::handlers() { return impl_->handlers; }
 void App::run_background(std::move_only_function<Continuation()> job,
                          std::move_only_function<Continuation(std::string)> not_started) {
     auto started = threads::spawn_detached(
-        "kit-background", [postbox = impl_->postbox, job = std::move(job)]() mutable { postbox->post(job()); });
+        "kit-background",
+        [postbox = impl_->postbox, job = std::move(job)]() mutable { postbox->post(job()); });
     if (!started) impl_->postbox->post(not_started(std::move(started.error())));
 }
 

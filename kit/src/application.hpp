@@ -131,7 +131,8 @@ void App::background(std::function<T()> work,
                      std::function<void(std::expected<T, std::string>, App&)> done) {
     // Reached from the worker, or from here when there is none.
     auto deliver = [done = std::move(done)](std::expected<T, std::string> result) -> Continuation {
-        return [done, result = std::move(result)](App& app) mutable { done(std::move(result), app); };
+        return
+            [done, result = std::move(result)](App& app) mutable { done(std::move(result), app); };
     };
     auto not_started = [deliver](std::string reason) {
         return deliver(std::unexpected("cannot start a background task: " + reason));
@@ -143,8 +144,7 @@ void App::background(std::function<T()> work,
                 result = work();
             } catch (const std::exception& error) {
                 result = std::unexpected(std::string(error.what()));
-            } catch (...) {
-            }
+            } catch (...) {}
             return deliver(std::move(result));
         },
         std::move(not_started));

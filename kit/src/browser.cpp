@@ -7,8 +7,8 @@
 namespace kit {
 
 std::expected<void, std::string> open_url(std::string_view url) {
-    auto parsed = QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())),
-                       QUrl::StrictMode);
+    auto parsed =
+        QUrl(QString::fromUtf8(url.data(), static_cast<qsizetype>(url.size())), QUrl::StrictMode);
     auto scheme = parsed.scheme();
     if (!parsed.isValid() || (scheme != "http" && scheme != "https") || parsed.host().isEmpty()) {
         return std::unexpected("not a web address: " + std::string(url));

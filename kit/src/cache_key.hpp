@@ -19,8 +19,7 @@ public:
         return *this;
     }
     template <class T>
-        requires std::is_arithmetic_v<T> || std::is_enum_v<T>
-    CacheKey& add(T number) {
+    requires std::is_arithmetic_v<T> || std::is_enum_v<T> CacheKey& add(T number) {
         bytes_.append(reinterpret_cast<const char*>(&number), sizeof number);
         return *this;
     }

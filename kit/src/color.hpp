@@ -30,7 +30,7 @@ struct Hsla {
 // `from` moved `amount` (0..1) of the way to `to`, channel by channel in RGB.
 Hsla mix(Hsla from, Hsla to, float amount);
 
-Hsla rgb(std::uint32_t rrggbb);     // alpha 1
+Hsla rgb(std::uint32_t rrggbb);  // alpha 1
 Hsla rgba(std::uint32_t rrggbbaa);
 Hsla hsla(float h, float s, float l, float a);
 Hsla from_rgba(Rgba c);

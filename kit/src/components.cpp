@@ -16,7 +16,11 @@ Element switch_control(ElementId id, bool on, ChangeHandler on_change) {
 }
 
 Element text_input(std::shared_ptr<TextInput> input) {
-    return div().w_full().h(px(32)).text_size(rem(0.875)).cursor(Cursor::Text)
+    return div()
+        .w_full()
+        .h(px(32))
+        .text_size(rem(0.875))
+        .cursor(Cursor::Text)
         .content(InputContent{std::move(input)});
 }
 

@@ -42,10 +42,12 @@ bool same_content(const Content& a, const Content& b) {
             const T& y = std::get<T>(b);
             if constexpr (std::is_same_v<T, TextContent>) return x.text == y.text;
             else if constexpr (std::is_same_v<T, IconContent>) return x.icon == y.icon;
-            else if constexpr (std::is_same_v<T, SwitchContent>) return x.on == y.on && !x.on_change == !y.on_change;
+            else if constexpr (std::is_same_v<T, SwitchContent>)
+                return x.on == y.on && !x.on_change == !y.on_change;
             else if constexpr (std::is_same_v<T, InputContent>) return x.input == y.input;
             else if constexpr (std::is_same_v<T, PictureContent>)
-                return x.picture == y.picture || (x.picture && y.picture && *x.picture == *y.picture);
+                return x.picture == y.picture ||
+                       (x.picture && y.picture && *x.picture == *y.picture);
             else return true;
         },
         a);
@@ -57,7 +59,8 @@ bool Element::same_look(const Element& other) const {
     if (!(style_ == other.style_) || id_ != other.id_ || !click_ != !other.click_ ||
         children_.size() != other.children_.size() || !same_content(content_, other.content_))
         return false;
-    if (hover_ != other.hover_ && (!hover_ || !other.hover_ || !(hover_->style_props() == other.hover_->style_props())))
+    if (hover_ != other.hover_ &&
+        (!hover_ || !other.hover_ || !(hover_->style_props() == other.hover_->style_props())))
         return false;
     if (scroll_key_value() != other.scroll_key_value() || follows_end() != other.follows_end() ||
         reveal_stamp() != other.reveal_stamp())

@@ -79,7 +79,8 @@ struct PictureContent {
     std::shared_ptr<const Picture> picture;
 };
 
-using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent, PictureContent>;
+using Content = std::variant<std::monostate, TextContent, IconContent, SwitchContent, InputContent,
+                             PictureContent>;
 
 class Element : public Fluent<Element> {
     using Self = Element;
@@ -94,7 +95,8 @@ public:
     KIT_FLUENT(hover(Style over), (void)s; hover_ = std::make_shared<const Style>(std::move(over)))
     KIT_FLUENT(child(Element e), (void)s; children_.push_back(std::move(e)))
     KIT_FLUENT(children(std::vector<Element> es), (void)s;
-               for (auto& e : es) children_.push_back(std::move(e)))
+               for (auto& e
+                    : es) children_.push_back(std::move(e)))
     KIT_FLUENT(content(Content c), (void)s; content_ = std::move(c))
     // What the window does with the offset of a scroll container (by id) and with its view of an
     // element: a scroll container whose key changes starts again at its top; one that follows
@@ -111,9 +113,13 @@ public:
     const ClickHandler& click_handler() const { return click_; }
     const std::vector<Element>& child_elements() const { return children_; }
     const Content& element_content() const { return content_; }
-    const std::optional<std::string>& scroll_key_value() const { return view_ ? view_->scroll_key : no_key; }
+    const std::optional<std::string>& scroll_key_value() const {
+        return view_ ? view_->scroll_key : no_key;
+    }
     bool follows_end() const { return view_ && view_->follow_end; }
-    const std::optional<std::uint64_t>& reveal_stamp() const { return view_ ? view_->reveal : no_stamp; }
+    const std::optional<std::uint64_t>& reveal_stamp() const {
+        return view_ ? view_->reveal : no_stamp;
+    }
     // The style in force: the base style, with the hover style on top when hovered.
     StyleProps resolved_style(bool hovered) const;
 

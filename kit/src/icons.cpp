@@ -26,7 +26,8 @@ std::filesystem::path installed_dir() {
 std::filesystem::path icon_dir() {
     if (const char* env = std::getenv("POCKETGLASS_ICON_DIR"); env && *env) return env;
     std::error_code ec;
-    if (auto dir = installed_dir(); !dir.empty() && std::filesystem::is_directory(dir, ec)) return dir;
+    if (auto dir = installed_dir(); !dir.empty() && std::filesystem::is_directory(dir, ec))
+        return dir;
     return POCKETGLASS_ICON_DIR;
 }
 

@@ -16,14 +16,11 @@ struct NamedKey {
 };
 
 constexpr std::array named_keys{
-    NamedKey{"escape", "Esc"},       NamedKey{"enter", "Enter"},
-    NamedKey{"tab", "Tab"},          NamedKey{"space", "Space"},
-    NamedKey{"backspace", "Backspace"}, NamedKey{"delete", "Del"},
-    NamedKey{"insert", "Ins"},       NamedKey{"home", "Home"},
-    NamedKey{"end", "End"},          NamedKey{"pageup", "PgUp"},
-    NamedKey{"pagedown", "PgDown"},  NamedKey{"up", "Up"},
-    NamedKey{"down", "Down"},        NamedKey{"left", "Left"},
-    NamedKey{"right", "Right"},
+    NamedKey{"escape", "Esc"},  NamedKey{"enter", "Enter"},         NamedKey{"tab", "Tab"},
+    NamedKey{"space", "Space"}, NamedKey{"backspace", "Backspace"}, NamedKey{"delete", "Del"},
+    NamedKey{"insert", "Ins"},  NamedKey{"home", "Home"},           NamedKey{"end", "End"},
+    NamedKey{"pageup", "PgUp"}, NamedKey{"pagedown", "PgDown"},     NamedKey{"up", "Up"},
+    NamedKey{"down", "Down"},   NamedKey{"left", "Left"},           NamedKey{"right", "Right"},
 };
 
 // "f1" to "f24".
@@ -110,7 +107,8 @@ std::expected<Keystroke, std::string> keystroke::parse(std::string_view text) {
     Keystroke stroke;
     for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
         if (!apply_modifier(parts[i], stroke)) {
-            return std::unexpected(fmt::format("unknown modifier \"{}\" in \"{}\"", parts[i], text));
+            return std::unexpected(
+                fmt::format("unknown modifier \"{}\" in \"{}\"", parts[i], text));
         }
     }
     auto key = parts.back();

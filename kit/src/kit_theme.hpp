@@ -21,7 +21,8 @@ struct ThemeColors {
     Hsla accent, accent_foreground, background, border;
     Hsla button, button_active, button_foreground, button_hover;
     Hsla primary_button, primary_button_active, primary_button_foreground, primary_button_hover;
-    Hsla secondary_button, secondary_button_active, secondary_button_foreground, secondary_button_hover;
+    Hsla secondary_button, secondary_button_active, secondary_button_foreground,
+        secondary_button_hover;
     Hsla caret;
     Hsla danger, danger_active, danger_foreground, danger_hover;
     Hsla foreground, input;

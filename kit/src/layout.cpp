@@ -103,8 +103,10 @@ private:
     void base_size(Item& it, const Flex& f);
     Opt column_item_width(const Item& it, const Flex& f) const;
     float auto_min_main(Item& it, const Flex& f);
-    float container_main_size(std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f);
-    void resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, const Flex& f);
+    float container_main_size(std::vector<Item>& items, const std::vector<Line>& lines,
+                              const Flex& f);
+    void resolve_flexible(std::vector<Item>& items, const Line& line, float main_size,
+                          const Flex& f);
     float cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, const Flex& f);
     void place_absolute(LayoutNode& n, LayoutNode& child, Size own);
     Insets edges(const Edges<std::optional<Length>>& e, Opt base) const;
@@ -114,7 +116,9 @@ private:
 };
 
 Insets Engine::edges(const Edges<std::optional<Length>>& e, Opt base) const {
-    auto v = [&](const std::optional<Length>& l) { return text_of_length(l, in_.rem, base).value_or(0); };
+    auto v = [&](const std::optional<Length>& l) {
+        return text_of_length(l, in_.rem, base).value_or(0);
+    };
     return {v(e.top), v(e.right), v(e.bottom), v(e.left)};
 }
 
@@ -148,8 +152,10 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     n.style = e.resolved_style(n.hovered);
     const StyleProps& s = n.style;
     n.text = inherited;
-    if (s.text_size) n.text.size = s.text_size->resolve(in_.rem, inherited.size).value_or(inherited.size);
-    if (s.line_height) n.text.line_height = s.line_height->resolve(in_.rem, n.text.size).value_or(0);
+    if (s.text_size)
+        n.text.size = s.text_size->resolve(in_.rem, inherited.size).value_or(inherited.size);
+    if (s.line_height)
+        n.text.line_height = s.line_height->resolve(in_.rem, n.text.size).value_or(0);
     if (s.font_weight) n.text.weight = *s.font_weight;
     if (s.text_color) n.text.color = *s.text_color;
     if (s.nowrap) n.text.nowrap = *s.nowrap;
@@ -158,7 +164,9 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     Insets b = edges(s.border_widths, std::nullopt);
     n.borders = {b.top, b.right, b.bottom, b.left};
     n.scrolls = s.overflow_y == Overflow::Scroll;
-    n.gutter = n.scrolls && id && in_.had_scrollbar && in_.had_scrollbar->contains(*id) ? in_.scrollbar : 0;
+    n.gutter = n.scrolls && id && in_.had_scrollbar && in_.had_scrollbar->contains(*id)
+                   ? in_.scrollbar
+                   : 0;
     n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
     const auto& kids = e.child_elements();
     n.children.resize(kids.size());
@@ -220,14 +228,16 @@ void Engine::base_size(Item& it, const Flex& f) {
     Opt basis = s.basis ? s.basis->resolve(in_.rem, f.inner_main) : std::nullopt;
     Opt spec_main = f.row ? it.sz.w : it.sz.h;
     if (basis) {
-        it.base = *basis;                                   // A: a definite flex-basis
+        it.base = *basis;  // A: a definite flex-basis
     } else if (spec_main) {
-        it.base = *spec_main;                               // auto basis: the main size property
-    } else if (f.row) {                                     // E: the content size, fit-content
+        it.base = *spec_main;  // auto basis: the main size property
+    } else if (f.row) {        // E: the content size, fit-content
         it.base = measure_item(it, std::nullopt, it.sz.h, f.avail_main - f.main_margin(it), inf).w;
     } else {
         Opt width = column_item_width(it, f);
-        it.base = measure_item(it, width, std::nullopt, width ? *width : f.avail_cross - it.margin.x(), inf).h;
+        it.base = measure_item(it, width, std::nullopt,
+                               width ? *width : f.avail_cross - it.margin.x(), inf)
+                      .h;
     }
     it.max_main = f.row ? it.sz.max_w : it.sz.max_h;
     bool auto_min = f.row ? it.sz.auto_min_w : it.sz.auto_min_h;
@@ -260,7 +270,8 @@ float Engine::auto_min_main(Item& it, const Flex& f) {
             content = run(*it.node, std::nullopt, it.sz.h, 0, inf, false).w;
         } else {
             Opt width = column_item_width(it, f);
-            content = run(*it.node, width, std::nullopt, width ? *width : f.avail_cross, inf, false).h;
+            content =
+                run(*it.node, width, std::nullopt, width ? *width : f.avail_cross, inf, false).h;
         }
         if (Opt spec = f.row ? it.sz.w : it.sz.h) content = std::min(content, *spec);
     }
@@ -307,7 +318,8 @@ std::vector<Item> Engine::collect_items(LayoutNode& n, const Flex& f) {
         for (int i = 0; i < 4; ++i) it.auto_margin[i] = *sides[i] && (*sides[i])->is_auto();
         it.margin = edges(m, f.inner_w);
         it.align = c.style.align_self.value_or(align_items);
-        bool cross_auto = f.row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
+        bool cross_auto =
+            f.row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
         it.stretch = it.align == Align::Stretch && !(f.row ? it.sz.h : it.sz.w) && !cross_auto;
         if (f.block) {  // block boxes neither grow nor shrink
             c.style.grow = 0;
@@ -340,7 +352,8 @@ std::vector<Line> collect_lines(const std::vector<Item>& items, const Flex& f) {
 
 // The container's inner main size: given, else its content's, at most the space offered (but
 // never below what its items can shrink to).
-float Engine::container_main_size(std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f) {
+float Engine::container_main_size(std::vector<Item>& items, const std::vector<Line>& lines,
+                                  const Flex& f) {
     if (f.inner_main) return *f.inner_main;
     float size = 0;
     for (const auto& line : lines) {
@@ -348,7 +361,8 @@ float Engine::container_main_size(std::vector<Item>& items, const std::vector<Li
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
             used += f.main_margin(it) + it.hyp;
-            mins += f.main_margin(it) + (it.node->style.shrink.value_or(1) > 0 ? auto_min_main(it, f) : it.hyp);
+            mins += f.main_margin(it) +
+                    (it.node->style.shrink.value_or(1) > 0 ? auto_min_main(it, f) : it.hyp);
         }
         size = std::max(size, (f.row && used > f.avail_main) ? std::max(f.avail_main, mins) : used);
     }
@@ -356,10 +370,12 @@ float Engine::container_main_size(std::vector<Item>& items, const std::vector<Li
 }
 
 // §9.7: resolve the flexible lengths of one line.
-void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float main_size, const Flex& f) {
+void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float main_size,
+                              const Flex& f) {
     float gaps = f.gap_main * static_cast<float>(line.end - line.begin - 1);
     float used = gaps;
-    for (std::size_t i = line.begin; i < line.end; ++i) used += f.main_margin(items[i]) + items[i].hyp;
+    for (std::size_t i = line.begin; i < line.end; ++i)
+        used += f.main_margin(items[i]) + items[i].hyp;
     bool growing = used < main_size;
     if (used == main_size) {
         for (std::size_t i = line.begin; i < line.end; ++i) items[i].target = items[i].hyp;
@@ -375,7 +391,8 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& it = items[i];
         it.target = it.hyp;
-        it.frozen = factor(it) == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
+        it.frozen =
+            factor(it) == 0 || (growing && it.base > it.hyp) || (!growing && it.base < it.hyp);
     }
     auto free_space = [&] {
         float sum = gaps;
@@ -406,7 +423,8 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
             if (it.frozen) continue;
             float t = it.base;
             if (growing && sum_factors > 0) t += remaining * factor(it) / sum_factors;
-            if (!growing && sum_scaled > 0) t -= std::abs(remaining) * factor(it) * it.base / sum_scaled;
+            if (!growing && sum_scaled > 0)
+                t -= std::abs(remaining) * factor(it) * it.base / sum_scaled;
             it.target = clampf(t, it.min_main, std::max(it.min_main, it.max_main));
             it.violation = it.target - t;
             total_violation += it.violation;
@@ -431,7 +449,8 @@ float Engine::cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, co
             continue;
         }
         Size r = f.row ? measure_item(it, it.target, std::nullopt, it.target, inf)
-                       : measure_item(it, std::nullopt, it.target, f.avail_cross - f.cross_margin(it), it.target);
+                       : measure_item(it, std::nullopt, it.target,
+                                      f.avail_cross - f.cross_margin(it), it.target);
         it.cross = f.row ? r.h : r.w;
     }
     float total = f.gap_cross * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
@@ -459,7 +478,8 @@ float Engine::cross_sizes(std::vector<Item>& items, std::vector<Line>& lines, co
 
 // How high the content of a container is as sized, before it is arranged: for a column the
 // items of its longest line, for a row its lines' cross sizes.
-float content_height(const std::vector<Item>& items, const std::vector<Line>& lines, const Flex& f) {
+float content_height(const std::vector<Item>& items, const std::vector<Line>& lines,
+                     const Flex& f) {
     float total = 0;
     for (const auto& line : lines) {
         float along = 0, across = 0;
@@ -467,21 +487,24 @@ float content_height(const std::vector<Item>& items, const std::vector<Line>& li
             along += items[i].target + f.main_margin(items[i]) + (i > line.begin ? f.gap_main : 0);
             across = std::max(across, items[i].cross + f.cross_margin(items[i]));
         }
-        total = f.row ? total + across + (&line != &lines.front() ? f.gap_cross : 0) : std::max(total, along);
+        total = f.row ? total + across + (&line != &lines.front() ? f.gap_cross : 0)
+                      : std::max(total, along);
     }
     return total;
 }
 
 // §9.5: main-axis positions in one line: auto margins take the free space first, then
 // justify-content spreads it.
-void place_main(std::vector<Item>& items, const Line& line, float main_size, Justify justify, const Flex& f) {
+void place_main(std::vector<Item>& items, const Line& line, float main_size, Justify justify,
+                const Flex& f) {
     std::size_t count = line.end - line.begin;
     float used = f.gap_main * static_cast<float>(count - 1);
     int autos = 0;
     for (std::size_t i = line.begin; i < line.end; ++i) {
         const Item& it = items[i];
         used += it.target + f.main_margin(it);
-        autos += f.row ? it.auto_margin[1] + it.auto_margin[3] : it.auto_margin[0] + it.auto_margin[2];
+        autos +=
+            f.row ? it.auto_margin[1] + it.auto_margin[3] : it.auto_margin[0] + it.auto_margin[2];
     }
     float free = main_size - used;
     float lead = 0, between = f.gap_main, auto_share = 0;
@@ -512,7 +535,8 @@ void place_main(std::vector<Item>& items, const Line& line, float main_size, Jus
         bool a_end = f.row ? it.auto_margin[1] : it.auto_margin[2];
         pos += (f.row ? it.margin.left : it.margin.top) + (a_start ? auto_share : 0);
         it.main_pos = pos;
-        pos += it.target + (f.row ? it.margin.right : it.margin.bottom) + (a_end ? auto_share : 0) + between;
+        pos += it.target + (f.row ? it.margin.right : it.margin.bottom) + (a_end ? auto_share : 0) +
+               between;
     }
 }
 
@@ -563,7 +587,8 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
     for (auto& it : items) {
         float w = f.row ? it.target : it.cross, h = f.row ? it.cross : it.target;
         LayoutNode& c = *it.node;
-        c.box = {f.pb.left + (f.row ? it.main_pos : it.cross_pos), f.pb.top + (f.row ? it.cross_pos : it.main_pos), w, h};
+        c.box = {f.pb.left + (f.row ? it.main_pos : it.cross_pos),
+                 f.pb.top + (f.row ? it.cross_pos : it.main_pos), w, h};
         run(c, w, h, w, h, true);
         content_bottom = std::max(content_bottom, c.box.y + h + it.margin.bottom);
     }
@@ -591,12 +616,16 @@ void Engine::place_absolute(LayoutNode& n, LayoutNode& c, Size own) {
     float avail_w = cw - l.value_or(0) - r.value_or(0) - margin.x();
     Size m = run(c, w, h, std::min(avail_w, z.max_w), ch, false);
     float fw = w ? *w : clampf(m.w, z.min_w, std::max(z.min_w, z.max_w));
-    float fh = h ? *h : clampf(run(c, fw, std::nullopt, fw, ch, false).h, z.min_h, std::max(z.min_h, z.max_h));
+    float fh =
+        h ? *h
+          : clampf(run(c, fw, std::nullopt, fw, ch, false).h, z.min_h, std::max(z.min_h, z.max_h));
     Insets pb = padding_border(n);
-    float x = l ? border.left + *l + margin.left
-                : r ? border.left + cw - *r - fw - margin.right : pb.left + margin.left;
-    float y = t ? border.top + *t + margin.top
-                : b ? border.top + ch - *b - fh - margin.bottom : pb.top + margin.top;
+    float x = l   ? border.left + *l + margin.left
+              : r ? border.left + cw - *r - fw - margin.right
+                  : pb.left + margin.left;
+    float y = t   ? border.top + *t + margin.top
+              : b ? border.top + ch - *b - fh - margin.bottom
+                  : pb.top + margin.top;
     c.box = {x, y, fw, fh};
     run(c, fw, fh, fw, fh, true);
 }
@@ -631,7 +660,8 @@ bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0
 // The length of the longest start of `word` whose width is within `max`; at least one code
 // point. Widths grow with the length: a search that doubles its step and then halves it finds
 // it, in one measurement when a single code point fills the line (text at its narrowest).
-std::size_t fitting_start(std::string_view word, float max, const std::function<float(std::string_view)>& width) {
+std::size_t fitting_start(std::string_view word, float max,
+                          const std::function<float(std::string_view)>& width) {
     std::vector<std::size_t> ends;
     for (std::size_t i = 1; i <= word.size(); ++i)
         if (i == word.size() || !continues_code_point(word[i])) ends.push_back(i);
@@ -654,7 +684,8 @@ std::size_t fitting_start(std::string_view word, float max, const std::function<
 }  // namespace
 
 std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
-                                         const std::function<float(std::string_view)>& width, bool anywhere) {
+                                          const std::function<float(std::string_view)>& width,
+                                          bool anywhere) {
     if (!max_width) return {text};
     std::vector<std::string_view> lines;
     if (anywhere && *max_width <= 0) {  // no room at all (a min-content size): a code point a line
@@ -681,7 +712,8 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
         if (open) lines.push_back(text.substr(line_start, line_end - line_start));
         // The word starts a line; one that does not fit there either fills lines of its own.
         while (anywhere && width(text.substr(start, end - start)) > *max_width) {
-            std::size_t cut = start + fitting_start(text.substr(start, end - start), *max_width, width);
+            std::size_t cut =
+                start + fitting_start(text.substr(start, end - start), *max_width, width);
             if (cut >= end) break;  // a single code point
             lines.push_back(text.substr(start, cut - start));
             start = cut;
@@ -705,7 +737,9 @@ LayoutNode compute(const Element& root, float width, float height, const LayoutI
     Sizes z = engine.sizes(n, width, height);
     float w = z.w.value_or(width);
     Opt h = z.h;
-    if (!h) h = clampf(engine.run(n, w, std::nullopt, w, height, false).h, z.min_h, std::max(z.min_h, z.max_h));
+    if (!h)
+        h = clampf(engine.run(n, w, std::nullopt, w, height, false).h, z.min_h,
+                   std::max(z.min_h, z.max_h));
     n.box = {0, 0, w, *h};
     engine.run(n, w, *h, w, *h, true);
     engine.to_window(n, 0, 0);

@@ -17,7 +17,9 @@ namespace kit {
 
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
-    bool contains(float px, float py) const { return px >= x && py >= y && px < x + w && py < y + h; }
+    bool contains(float px, float py) const {
+        return px >= x && py >= y && px < x + w && py < y + h;
+    }
     bool operator==(const Rect&) const = default;
 };
 
@@ -66,12 +68,12 @@ using IdSet = std::unordered_set<ElementId, ElementIdHash>;
 using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
 
 struct LayoutInput {
-    float rem = 14;                          // px per rem
-    TextMeasurer* measurer = nullptr;        // required when the tree holds text
-    const IdSet* hovered = nullptr;          // ids whose hover style applies
-    const ScrollOffsets* scroll = nullptr;   // wanted offsets of scroll containers, by id
-    TextStyle root_text{};                   // the text style the root inherits
-    float scrollbar = scrollbar_width;       // room kept for the bar of an overflowing scroll container
+    float rem = 14;                         // px per rem
+    TextMeasurer* measurer = nullptr;       // required when the tree holds text
+    const IdSet* hovered = nullptr;         // ids whose hover style applies
+    const ScrollOffsets* scroll = nullptr;  // wanted offsets of scroll containers, by id
+    TextStyle root_text{};                  // the text style the root inherits
+    float scrollbar = scrollbar_width;  // room kept for the bar of an overflowing scroll container
     // Scroll containers (by id) that kept room for their bar in the last layout of the same tree:
     // laid out with it from the start, so that a frame like the last one sizes their content once.
     const IdSet* had_scrollbar = nullptr;
@@ -90,16 +92,16 @@ struct SizeMemo {
 
 struct LayoutNode {
     const Element* element = nullptr;
-    StyleProps style;     // the style in force (hover applied)
-    TextStyle text;       // the inherited text style
+    StyleProps style;  // the style in force (hover applied)
+    TextStyle text;    // the inherited text style
     bool hovered = false;
-    Rect box;             // border box, window coordinates
-    Edges<float> borders; // resolved border widths
-    bool clips = false;   // children are clipped to the padding box
+    Rect box;              // border box, window coordinates
+    Edges<float> borders;  // resolved border widths
+    bool clips = false;    // children are clipped to the padding box
     bool scrolls = false;
-    float scroll_y = 0;   // the offset in use, clamped
-    float scroll_max = 0; // how far the content can scroll
-    float gutter = 0;     // room kept at the right for the scroll bar
+    float scroll_y = 0;           // the offset in use, clamped
+    float scroll_max = 0;         // how far the content can scroll
+    float gutter = 0;             // room kept at the right for the scroll bar
     bool gutter_checked = false;  // laid out again once because the guess of `gutter` was wrong
     std::vector<LayoutNode> children;
     SizeMemo memo;

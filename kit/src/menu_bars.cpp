@@ -87,7 +87,8 @@ std::vector<native_menu::Entry> MenuBars::entries(const Menu& menu, App& app) {
         }
         native_menu::Entry entry{.title = item.title};
         if (auto stroke = app.keystroke_for(*item.action)) {
-            if (auto combination = qt_keys::to_qt(*stroke)) entry.shortcut = QKeySequence(*combination);
+            if (auto combination = qt_keys::to_qt(*stroke))
+                entry.shortcut = QKeySequence(*combination);
         }
         entry.chosen = [&app, action = item.action] { app.dispatch(*action); };
         entries.push_back(std::move(entry));

@@ -16,9 +16,9 @@ struct Entry {
     std::string title;
     bool enabled = true;
     bool separator = false;
-    QKeySequence shortcut;          // shown beside the title; pressing it is the key map's job
-    std::vector<Entry> children;    // a submenu when not empty
-    std::function<void()> chosen;   // runs when the user picks the item
+    QKeySequence shortcut;         // shown beside the title; pressing it is the key map's job
+    std::vector<Entry> children;   // a submenu when not empty
+    std::function<void()> chosen;  // runs when the user picks the item
 };
 
 // Appends the entries to `menu`; submenus become children of `menu`.

@@ -55,7 +55,9 @@ void fill_rounded(QPainter& p, const QRectF& r, float radius, const QBrush& brus
 // What the cached pictures of the painter are of; the first part of each key.
 enum class Piece : std::uint8_t { Box, Switch, Input, Thumb };
 
-CacheKey& add_color(CacheKey& key, const Hsla& c) { return key.add(c.h).add(c.s).add(c.l).add(c.a); }
+CacheKey& add_color(CacheKey& key, const Hsla& c) {
+    return key.add(c.h).add(c.s).add(c.l).add(c.a);
+}
 
 CacheKey& add_background(CacheKey& key, const std::optional<Background>& bg) {
     if (!bg) return key.add(0);
@@ -66,7 +68,9 @@ CacheKey& add_background(CacheKey& key, const std::optional<Background>& bg) {
     return key;
 }
 
-QString qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qstring(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 }  // namespace
 
@@ -102,7 +106,9 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     if (!r.intersects(clip) && (n.children.empty() || n.clips)) return;
     const StyleProps& s = n.style;
     float radius = 0;
-    if (s.radius) radius = std::min(s.radius->resolve(rem_, std::nullopt).value_or(0), std::min(n.box.w, n.box.h) / 2);
+    if (s.radius)
+        radius = std::min(s.radius->resolve(rem_, std::nullopt).value_or(0),
+                          std::min(n.box.w, n.box.h) / 2);
     chrome(p, n, r, radius);
     std::visit(
         [&](const auto& c) {
@@ -110,8 +116,11 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
             if constexpr (std::is_same_v<T, TextContent>) text(p, n);
             else if constexpr (std::is_same_v<T, IconContent>) icon(p, n, c.icon.name);
             else if constexpr (std::is_same_v<T, SwitchContent>) switch_control(p, n, c.on);
-            else if constexpr (std::is_same_v<T, InputContent>) input_frame(p, n, c.input && c.input->has_focus());
-            else if constexpr (std::is_same_v<T, PictureContent>) { if (c.picture) picture(p, n, *c.picture); }
+            else if constexpr (std::is_same_v<T, InputContent>)
+                input_frame(p, n, c.input && c.input->has_focus());
+            else if constexpr (std::is_same_v<T, PictureContent>) {
+                if (c.picture) picture(p, n, *c.picture);
+            }
         },
         n.element->element_content());
     if (n.children.empty()) return;
@@ -124,7 +133,8 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     p.setClipRect(inner, Qt::IntersectClip);
     // A rounded box clips along its inner rounded edge, as a browser's overflow clip does.
     const auto& b = n.borders;
-    if (float inner_radius = radius - std::max({b.top, b.right, b.bottom, b.left}); inner_radius > 0)
+    if (float inner_radius = radius - std::max({b.top, b.right, b.bottom, b.left});
+        inner_radius > 0)
         p.setClipPath(rounded(qrect(n.padding_box()), inner_radius), Qt::IntersectClip);
     for (const auto& c : n.children) node(p, c, inner);
     p.restore();
@@ -142,14 +152,16 @@ void Painter::blit_cached(QPainter& p, const QRectF& r, std::string_view key,
 }
 
 QRect Painter::whole_pixels(const QRectF& r) {
-    return {QPoint(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y()))),
-            QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
+    return {
+        QPoint(static_cast<int>(std::lround(r.x())), static_cast<int>(std::lround(r.y()))),
+        QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
 }
 
 const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
     qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string_view full = full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
+    std::string_view full =
+        full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
     auto it = boxes_.find(full);
     if (it == boxes_.end()) {
         if (boxes_.size() > 512) boxes_.clear();
@@ -170,8 +182,8 @@ const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
 // whole, and the rest drawn from nine pieces of a small cached image.
 void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
     const auto& b = n.borders;
-    bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
-                  !n.style.border_color->is_transparent();
+    bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) &&
+                  n.style.border_color && !n.style.border_color->is_transparent();
     if (!n.style.background && !border) return;
     bool gradient = std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
     if (radius <= 0 && !gradient && n.box.h < 64) {
@@ -179,15 +191,20 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
         if (border) borders(p, n, r, radius);
         return;
     }
-    add_background(key_.clear().add(Piece::Box).add(radius), n.style.background).add(b.top).add(b.right)
-        .add(b.bottom).add(b.left).add(border);
+    add_background(key_.clear().add(Piece::Box).add(radius), n.style.background)
+        .add(b.top)
+        .add(b.right)
+        .add(b.bottom)
+        .add(b.left)
+        .add(border);
     if (border) add_color(key_, *n.style.border_color);
     std::string_view key = key_.view();
     auto draw = [&](QPainter& ip, const QRectF& local) {
         if (n.style.background) background(ip, n, local, radius);
         if (border) borders(ip, n, local, radius);
     };
-    if (gradient || !nine_patch(p, r, radius, std::max({b.top, b.right, b.bottom, b.left}), key, draw))
+    if (gradient ||
+        !nine_patch(p, r, radius, std::max({b.top, b.right, b.bottom, b.left}), key, draw))
         blit_cached(p, r, key, draw);
 }
 
@@ -195,7 +212,8 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
 // image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
 // then allocates and fills no image the size of a card. False when the box is too small for it.
 bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
-                         std::string_view key, const std::function<void(QPainter&, const QRectF&)>& draw) {
+                         std::string_view key,
+                         const std::function<void(QPainter&, const QRectF&)>& draw) {
     QRect t = whole_pixels(r);
     int c = static_cast<int>(std::ceil(std::max(radius, widest_border)));
     int side = 2 * c + 1;
@@ -203,8 +221,10 @@ bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float wides
     const QImage& patch = cached(p, QSize(side, side), key, draw);
     qreal dpr = patch.devicePixelRatio();
     int mid_w = t.width() - 2 * c, mid_h = t.height() - 2 * c;
-    int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c}, sx[] = {0, c, c + 1};
-    int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c}, sy[] = {0, c, c + 1};
+    int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c},
+        sx[] = {0, c, c + 1};
+    int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c},
+        sy[] = {0, c, c + 1};
     int sw[] = {c, 1, c};
     // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
     // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
@@ -224,7 +244,8 @@ bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float wides
                 continue;
             }
             for (int y = 0; y < hs[row]; y += band)
-                p.drawImage(QRectF(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)), patch, source);
+                p.drawImage(QRectF(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
+                            patch, source);
         }
     }
     return true;
@@ -243,8 +264,10 @@ void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, floa
         double dx = std::sin(a), dy = -std::cos(a);
         double half = (std::abs(r.width() * dx) + std::abs(r.height() * dy)) / 2;
         QPointF mid = r.center();
-        QLinearGradient lg(mid - QPointF(dx * half, dy * half), mid + QPointF(dx * half, dy * half));
-        for (const auto& st : g.stops) lg.setColorAt(std::clamp(st.position, 0.0f, 1.0f), qcolor(st.color));
+        QLinearGradient lg(mid - QPointF(dx * half, dy * half),
+                           mid + QPointF(dx * half, dy * half));
+        for (const auto& st : g.stops)
+            lg.setColorAt(std::clamp(st.position, 0.0f, 1.0f), qcolor(st.color));
         brush = QBrush(lg);
     }
     fill_rounded(p, r, radius, brush);
@@ -261,22 +284,34 @@ void Painter::borders(QPainter& p, const LayoutNode& n, const QRectF& r, float r
         p.fillRect(QRectF(r.left(), r.top(), r.width(), b.top), color);
         p.fillRect(QRectF(r.left(), r.bottom() - b.bottom, r.width(), b.bottom), color);
         p.fillRect(QRectF(r.left(), r.top() + b.top, b.left, r.height() - b.top - b.bottom), color);
-        p.fillRect(QRectF(r.right() - b.right, r.top() + b.top, b.right, r.height() - b.top - b.bottom), color);
+        p.fillRect(
+            QRectF(r.right() - b.right, r.top() + b.top, b.right, r.height() - b.top - b.bottom),
+            color);
     } else {
         QRectF inner = r.adjusted(b.left, b.top, -b.right, -b.bottom);
         float widest = std::max({b.top, b.right, b.bottom, b.left});
-        p.fillPath(rounded(r, radius).subtracted(rounded(inner, std::max(0.0f, radius - widest))), color);
+        p.fillPath(rounded(r, radius).subtracted(rounded(inner, std::max(0.0f, radius - widest))),
+                   color);
     }
 }
 
 // Lines of text as prepared glyph runs, cached per text, style and width: shaping is the costly
 // part of drawing text, and most frames draw the same texts again.
-const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t, float width) {
+const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t,
+                                              float width) {
     bool fixed = t.nowrap && !t.ellipsis;  // the width cannot change what is drawn
     // Widths within a twentieth of a pixel of each other share their lines.
     long tenths = fixed ? -1 : std::lround(width * 10);
-    std::string_view key = key_.clear().add(t.size).add(t.weight).add(t.line_height).add(t.nowrap).add(t.ellipsis)
-                               .add(t.break_anywhere).add(tenths).add(s).view();
+    std::string_view key = key_.clear()
+                               .add(t.size)
+                               .add(t.weight)
+                               .add(t.line_height)
+                               .add(t.nowrap)
+                               .add(t.ellipsis)
+                               .add(t.break_anywhere)
+                               .add(tenths)
+                               .add(s)
+                               .view();
     if (auto it = texts_.find(key); it != texts_.end()) return it->second;
     const QFontMetricsF& fm = text_.metrics(t);
     const QFont& font = text_.font(t);
@@ -292,7 +327,8 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
     };
     if (t.nowrap) {
         QString line = qstring(s);
-        if (t.ellipsis && fm.horizontalAdvance(line) > width + 0.5) line = fm.elidedText(line, Qt::ElideRight, width);
+        if (t.ellipsis && fm.horizontalAdvance(line) > width + 0.5)
+            line = fm.elidedText(line, Qt::ElideRight, width);
         add(line);
     } else {
         for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
@@ -349,21 +385,26 @@ void Painter::icon(QPainter& p, const LayoutNode& n, const std::string& name) {
     QColor c = qcolor(n.text.color);
     // Icons are drawn at whole pixel sizes, centred in their box; alpha is applied on drawing.
     int size = std::max(1, static_cast<int>(std::lround(side)));
-    const QImage* image = icon_image(name, size, c.rgb(), p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    const QImage* image =
+        icon_image(name, size, c.rgb(), p.device() ? p.device()->devicePixelRatioF() : 1.0);
     if (!image) return;
     p.save();
     p.setOpacity(p.opacity() * c.alphaF());
-    p.drawImage(QPoint(static_cast<int>(std::lround(n.box.x + (n.box.w - static_cast<float>(size)) / 2)),
-                       static_cast<int>(std::lround(n.box.y + (n.box.h - static_cast<float>(size)) / 2))),
-                *image);
+    p.drawImage(
+        QPoint(static_cast<int>(std::lround(n.box.x + (n.box.w - static_cast<float>(size)) / 2)),
+               static_cast<int>(std::lround(n.box.y + (n.box.h - static_cast<float>(size)) / 2))),
+        *image);
     p.restore();
 }
 
 // Each run of cells that are on in a row is one rectangle, filled without antialiasing: the
 // pixels a box per cell would have filled, in a fraction of the calls.
 void Painter::picture(QPainter& p, const LayoutNode& n, const Picture& pic) {
-    if (pic.columns <= 0 || pic.rows <= 0 || pic.cells.size() != static_cast<std::size_t>(pic.columns * pic.rows)) return;
-    float cw = n.box.w / static_cast<float>(pic.columns), ch = n.box.h / static_cast<float>(pic.rows);
+    if (pic.columns <= 0 || pic.rows <= 0 ||
+        pic.cells.size() != static_cast<std::size_t>(pic.columns * pic.rows))
+        return;
+    float cw = n.box.w / static_cast<float>(pic.columns),
+          ch = n.box.h / static_cast<float>(pic.rows);
     QColor ink = qcolor(pic.ink);
     for (int row = 0; row < pic.rows; ++row) {
         auto on = pic.cells.begin() + row * pic.columns;
@@ -374,8 +415,10 @@ void Painter::picture(QPainter& p, const LayoutNode& n, const Picture& pic) {
             }
             int end = c;
             while (end < pic.columns && on[end]) ++end;
-            p.fillRect(QRectF(n.box.x + static_cast<float>(c) * cw, n.box.y + static_cast<float>(row) * ch,
-                              static_cast<float>(end - c) * cw, ch), ink);
+            p.fillRect(
+                QRectF(n.box.x + static_cast<float>(c) * cw, n.box.y + static_cast<float>(row) * ch,
+                       static_cast<float>(end - c) * cw, ch),
+                ink);
             c = end;
         }
     }
@@ -396,7 +439,8 @@ void Painter::switch_control(QPainter& p, const LayoutNode& n, bool on) {
 void Painter::input_frame(QPainter& p, const LayoutNode& n, bool focused) {
     const ThemeTokens& t = theme_->tokens;
     float radius = std::min(theme_->radius, n.box.h / 2);
-    QColor fill = qcolor(t.input_background), edge = qcolor(focused ? t.input_border_focused : t.input_border);
+    QColor fill = qcolor(t.input_background),
+           edge = qcolor(focused ? t.input_border_focused : t.input_border);
     key_.clear().add(Piece::Input).add(radius).add(fill.rgba()).add(edge.rgba());
     blit_cached(p, qrect(n.box), key_.view(), [&](QPainter& ip, const QRectF& r) {
         fill_rounded(ip, r, radius, fill);
@@ -408,7 +452,8 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
     auto g = scrollbar_geometry(n);
     if (!g) return;
     bool active = state_->thumb_active == &n;
-    bool shown = theme_->scrollbar_show == ScrollbarShow::Always || state_->pointer_in == &n || active;
+    bool shown =
+        theme_->scrollbar_show == ScrollbarShow::Always || state_->pointer_in == &n || active;
     if (!shown) return;
     const ThemeTokens& t = theme_->tokens;
     if (!t.scrollbar_track.is_transparent()) p.fillRect(qrect(g->track), qcolor(t.scrollbar_track));

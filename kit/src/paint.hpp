@@ -27,8 +27,8 @@ struct ScrollbarGeometry {
 std::optional<ScrollbarGeometry> scrollbar_geometry(const LayoutNode& n);
 
 struct PaintState {
-    const LayoutNode* pointer_in = nullptr;      // the innermost scroll container under the pointer
-    const LayoutNode* thumb_active = nullptr;    // the container whose thumb is hovered or dragged
+    const LayoutNode* pointer_in = nullptr;    // the innermost scroll container under the pointer
+    const LayoutNode* thumb_active = nullptr;  // the container whose thumb is hovered or dragged
 };
 
 QColor qcolor(const Hsla& c);
@@ -37,7 +37,8 @@ class Painter {
 public:
     explicit Painter(QtTextMeasurer& text) : text_(text) {}
 
-    void paint(QPainter& p, const LayoutNode& root, const Theme& theme, float rem, const PaintState& state);
+    void paint(QPainter& p, const LayoutNode& root, const Theme& theme, float rem,
+               const PaintState& state);
     // How many icon images were made from their SVG so far (each is cached afterwards).
     std::size_t icon_renders() const { return icon_renders_; }
 
@@ -48,7 +49,8 @@ private:
     static QRect whole_pixels(const QRectF& r);
     const QImage& cached(QPainter& p, QSize size, std::string_view key,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
-    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border, std::string_view key,
+    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
+                    std::string_view key,
                     const std::function<void(QPainter&, const QRectF&)>& draw);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);

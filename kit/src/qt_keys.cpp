@@ -14,14 +14,14 @@ struct KeyName {
 };
 
 constexpr std::array key_names{
-    KeyName{Qt::Key_Escape, "escape"},     KeyName{Qt::Key_Return, "enter"},
-    KeyName{Qt::Key_Enter, "enter"},       KeyName{Qt::Key_Tab, "tab"},
-    KeyName{Qt::Key_Space, "space"},       KeyName{Qt::Key_Backspace, "backspace"},
-    KeyName{Qt::Key_Delete, "delete"},     KeyName{Qt::Key_Insert, "insert"},
-    KeyName{Qt::Key_Home, "home"},         KeyName{Qt::Key_End, "end"},
-    KeyName{Qt::Key_PageUp, "pageup"},     KeyName{Qt::Key_PageDown, "pagedown"},
-    KeyName{Qt::Key_Up, "up"},             KeyName{Qt::Key_Down, "down"},
-    KeyName{Qt::Key_Left, "left"},         KeyName{Qt::Key_Right, "right"},
+    KeyName{Qt::Key_Escape, "escape"}, KeyName{Qt::Key_Return, "enter"},
+    KeyName{Qt::Key_Enter, "enter"},   KeyName{Qt::Key_Tab, "tab"},
+    KeyName{Qt::Key_Space, "space"},   KeyName{Qt::Key_Backspace, "backspace"},
+    KeyName{Qt::Key_Delete, "delete"}, KeyName{Qt::Key_Insert, "insert"},
+    KeyName{Qt::Key_Home, "home"},     KeyName{Qt::Key_End, "end"},
+    KeyName{Qt::Key_PageUp, "pageup"}, KeyName{Qt::Key_PageDown, "pagedown"},
+    KeyName{Qt::Key_Up, "up"},         KeyName{Qt::Key_Down, "down"},
+    KeyName{Qt::Key_Left, "left"},     KeyName{Qt::Key_Right, "right"},
 };
 
 std::optional<std::string> key_name(int key) {
@@ -39,7 +39,8 @@ std::optional<std::string> key_name(int key) {
 }
 
 std::optional<Qt::Key> qt_key(const std::string& name) {
-    if (name.size() == 1) return static_cast<Qt::Key>(std::toupper(static_cast<unsigned char>(name[0])));
+    if (name.size() == 1)
+        return static_cast<Qt::Key>(std::toupper(static_cast<unsigned char>(name[0])));
     if (name.size() > 1 && name[0] == 'f' && std::isdigit(static_cast<unsigned char>(name[1]))) {
         return static_cast<Qt::Key>(Qt::Key_F1 + std::stoi(name.substr(1)) - 1);
     }

@@ -16,7 +16,8 @@ const QString& family() {
     // The theme's family; no theme of this program names another, so it is read once.
     static const QString chosen = [] {
         const std::string& wanted = Theme{}.font_family;
-        if (QFontDatabase::families().contains(QString::fromStdString(wanted))) return QString::fromStdString(wanted);
+        if (QFontDatabase::families().contains(QString::fromStdString(wanted)))
+            return QString::fromStdString(wanted);
         std::fprintf(stderr,
                      "pocketglass: the %s font is not installed (Debian package fonts-inter); "
                      "using the default sans-serif font\n",
@@ -74,7 +75,9 @@ std::string_view last_code_point(std::string_view s) {
     return s.substr(start);
 }
 
-QString qstring(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qstring(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 }  // namespace
 
@@ -130,8 +133,14 @@ std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                  std::optional<float> max_width) {
     std::optional<float> wrap = style.nowrap ? std::nullopt : max_width;
-    std::string_view key = key_.clear().add(style.size).add(style.weight).add(style.line_height)
-                               .add(wrap ? *wrap : -1.0f).add(style.break_anywhere).add(text).view();
+    std::string_view key = key_.clear()
+                               .add(style.size)
+                               .add(style.weight)
+                               .add(style.line_height)
+                               .add(wrap ? *wrap : -1.0f)
+                               .add(style.break_anywhere)
+                               .add(text)
+                               .view();
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
     Face& f = face(style);
     float widest = 0;

@@ -151,7 +151,8 @@ struct SingleInstance::Server {
             return;
         }
         incoming = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-        QObject::connect(incoming.get(), &QSocketNotifier::activated, incoming.get(), [this] { accept(); });
+        QObject::connect(incoming.get(), &QSocketNotifier::activated, incoming.get(),
+                         [this] { accept(); });
     }
     ~Server() {
         for (auto& c : waiting) delete c.data();
@@ -183,8 +184,8 @@ std::optional<std::filesystem::path> SingleInstance::folder(std::string_view nam
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
         if (private_folder(runtime)) return std::filesystem::path(runtime);
     }
-    auto fallback = std::filesystem::path("/tmp") /
-                    (std::string(name) + "-" + std::to_string(::getuid()));
+    auto fallback =
+        std::filesystem::path("/tmp") / (std::string(name) + "-" + std::to_string(::getuid()));
     ::mkdir(fallback.c_str(), 0700);
     if (private_folder(fallback)) return fallback;
     return std::nullopt;
@@ -195,7 +196,8 @@ SingleInstance::SingleInstance(std::string_view name, std::function<void()> on_r
     if (!dir) return;  // no channel: this process runs on its own
     auto base = *dir / (std::string(name) + "-" + std::to_string(::getuid()));
     auto socket_path = base.string() + ".socket";
-    lock_fd_ = ::open((base.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    lock_fd_ =
+        ::open((base.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (lock_fd_ < 0) return;
     if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
         server_ = std::make_unique<Server>(socket_path, std::move(on_reopen));

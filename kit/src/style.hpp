@@ -96,16 +96,16 @@ struct StyleProps {
 
 // Fluent setters shared by Style (for hover styles) and Element. Each has an lvalue and an
 // rvalue form so that a chain on a temporary element moves instead of copying its subtree.
-#define KIT_FLUENT(decl, ...)                        \
-    Self& decl& {                                    \
-        StyleProps& s = props();                     \
-        __VA_ARGS__;                                 \
-        return self();                               \
-    }                                                \
-    Self&& decl&& {                                  \
-        StyleProps& s = props();                     \
-        __VA_ARGS__;                                 \
-        return std::move(self());                    \
+#define KIT_FLUENT(decl, ...)     \
+    Self& decl& {                 \
+        StyleProps& s = props();  \
+        __VA_ARGS__;              \
+        return self();            \
+    }                             \
+    Self&& decl&& {               \
+        StyleProps& s = props();  \
+        __VA_ARGS__;              \
+        return std::move(self()); \
     }
 
 template <class Self>

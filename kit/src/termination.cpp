@@ -64,8 +64,7 @@ struct TerminationWatch::Impl {
         notifier = std::make_unique<QSocketNotifier>(pipe_ends[0], QSocketNotifier::Read);
         QObject::connect(notifier.get(), &QSocketNotifier::activated, [this] {
             unsigned char bytes[64];
-            while (::read(pipe_ends[0], bytes, sizeof bytes) > 0) {
-            }
+            while (::read(pipe_ends[0], bytes, sizeof bytes) > 0) {}
             this->app.quit();
         });
         wake_fd.store(pipe_ends[1]);

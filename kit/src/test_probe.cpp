@@ -36,7 +36,8 @@ constexpr double noted_pause_ms = 20;
 constexpr qsizetype kept_pauses = 64;
 
 std::int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch())
+        .count();
 }
 
 QJsonArray strings(const std::vector<std::string>& texts) {
@@ -49,14 +50,15 @@ QJsonArray box(const LayoutNode& n) { return QJsonArray{n.box.x, n.box.y, n.box.
 
 void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs) {
     if (const auto* in = std::get_if<InputContent>(&n.element->element_content()); in && in->input)
-        inputs.insert(QString::fromStdString(in->input->placeholder()), QJsonObject{{"box", box(n)}});
+        inputs.insert(QString::fromStdString(in->input->placeholder()),
+                      QJsonObject{{"box", box(n)}});
     if (const ElementId* id = n.id()) {
         bool clickable = n.element->click_handler() ||
                          std::holds_alternative<SwitchContent>(n.element->element_content());
-        out.insert(QString::fromStdString(id->to_string()),
-                   QJsonObject{{"box", box(n)},
-                               {"clickable", clickable},
-                               {"texts", strings(texts(*n.element))}});
+        out.insert(
+            QString::fromStdString(id->to_string()),
+            QJsonObject{
+                {"box", box(n)}, {"clickable", clickable}, {"texts", strings(texts(*n.element))}});
     }
     for (const auto& child : n.children) collect_elements(child, out, inputs);
 }
@@ -69,7 +71,8 @@ QJsonArray menu_entries(const std::vector<TrayMenu::Entry>& entries) {
             continue;
         }
         QJsonObject item{{"title", QString::fromStdString(e.title)}, {"enabled", e.enabled}};
-        if (e.kind == TrayMenu::Entry::Kind::Submenu) item.insert("items", menu_entries(e.children));
+        if (e.kind == TrayMenu::Entry::Kind::Submenu)
+            item.insert("items", menu_entries(e.children));
         out.append(item);
     }
     return out;
@@ -110,13 +113,15 @@ private:
         if (fd < 0) return;
         bool written = true;
         for (qsizetype done = 0; written && done < bytes.size();) {
-            ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+            ssize_t n = ::write(fd, bytes.constData() + done,
+                                static_cast<std::size_t>(bytes.size() - done));
             if (n < 0 && errno == EINTR) continue;
             written = n > 0;
             if (written) done += n;
         }
         ::close(fd);
-        if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0) ::unlink(temporary_.c_str());
+        if (!written || std::rename(temporary_.c_str(), path_.c_str()) != 0)
+            ::unlink(temporary_.c_str());
     }
 
     const std::string path_, temporary_;
@@ -150,7 +155,8 @@ public:
     // Members of "tray" to set; an empty object removes it.
     void tray(const QJsonObject& members) {
         if (members.isEmpty()) tray_ = {};
-        for (auto it = members.begin(); it != members.end(); ++it) tray_.insert(it.key(), it.value());
+        for (auto it = members.begin(); it != members.end(); ++it)
+            tray_.insert(it.key(), it.value());
         write();
     }
 
@@ -216,7 +222,7 @@ private:
 
 // Made on first use and never destroyed: its timer belongs to the Qt application.
 Probe* probe() {
-    static Probe* instance = [] () -> Probe* {
+    static Probe* instance = []() -> Probe* {
         const char* file = std::getenv("POCKETGLASS_TEST_PROBE");
         if (!file || !*file) return nullptr;
         return new Probe(QString::fromLocal8Bit(file));

@@ -44,11 +44,13 @@ std::vector<native_menu::Entry> native_entries(const std::vector<TrayMenu::Entry
     for (const auto& entry : entries) {
         native_menu::Entry out{.title = entry.title, .enabled = entry.enabled};
         switch (entry.kind) {
-            case TrayMenu::Entry::Kind::Separator: out.separator = true; break;
-            case TrayMenu::Entry::Kind::Submenu: out.children = native_entries(entry.children, clicks); break;
-            case TrayMenu::Entry::Kind::Item:
-                out.chosen = [clicks, id = entry.id] { clicks->push_back(id); };
-                break;
+        case TrayMenu::Entry::Kind::Separator: out.separator = true; break;
+        case TrayMenu::Entry::Kind::Submenu:
+            out.children = native_entries(entry.children, clicks);
+            break;
+        case TrayMenu::Entry::Kind::Item:
+            out.chosen = [clicks, id = entry.id] { clicks->push_back(id); };
+            break;
         }
         native.push_back(std::move(out));
     }
@@ -69,12 +71,15 @@ RgbaImage tint_template(const RgbaImage& image, std::uint32_t colour) {
 
 MenuItemId TrayMenu::item(std::string title, bool enabled) {
     auto id = new_item_id();
-    entries_.push_back({.kind = Entry::Kind::Item, .title = std::move(title), .enabled = enabled, .id = id});
+    entries_.push_back(
+        {.kind = Entry::Kind::Item, .title = std::move(title), .enabled = enabled, .id = id});
     return id;
 }
 
 void TrayMenu::submenu(std::string title, TrayMenu items, bool enabled) {
-    entries_.push_back({.kind = Entry::Kind::Submenu, .title = std::move(title), .enabled = enabled,
+    entries_.push_back({.kind = Entry::Kind::Submenu,
+                        .title = std::move(title),
+                        .enabled = enabled,
                         .children = std::move(items.entries_)});
 }
 
@@ -98,7 +103,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const Tra
     std::unique_ptr<TrayIcon> tray(new TrayIcon());
     tray->native_ = std::make_unique<Native>();
     tray->icon_colour_ = x11_desktop::tray_foreground().value_or(light_panel_text);
-    auto image = options.icon_is_template ? tint_template(options.icon, tray->icon_colour_) : options.icon;
+    auto image =
+        options.icon_is_template ? tint_template(options.icon, tray->icon_colour_) : options.icon;
     auto& icon = tray->native_->icon;
     icon.setIcon(icon_from(image));
     tray->tooltip_ = options.tooltip;
@@ -158,7 +164,8 @@ bool TrayIcon::choose(const std::vector<std::string>& path) {
     for (std::size_t i = 0; menu && i < path.size(); ++i) {
         QAction* found = nullptr;
         for (auto* action : menu->actions()) {
-            if (native_menu::shown(action->text()) == path[i] && action->isEnabled()) found = action;
+            if (native_menu::shown(action->text()) == path[i] && action->isEnabled())
+                found = action;
         }
         if (!found) return false;
         if (i + 1 == path.size()) {
@@ -174,7 +181,8 @@ bool TrayIcon::choose(const std::vector<std::string>& path) {
 std::vector<std::string> TrayIcon::shown_titles() const {
     std::vector<std::string> titles;
     if (native_->menu)
-        for (auto* action : native_->menu->actions()) titles.push_back(native_menu::shown(action->text()));
+        for (auto* action : native_->menu->actions())
+            titles.push_back(native_menu::shown(action->text()));
     return titles;
 }
 

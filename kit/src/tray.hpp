@@ -21,7 +21,8 @@ struct RgbaImage {
 
     bool valid() const {
         return width > 0 && height > 0 &&
-               pixels.size() == static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
+               pixels.size() ==
+                   static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 4;
     }
 };
 

@@ -73,7 +73,8 @@ Qt::CursorShape qt_cursor(Cursor c) {
 }
 
 bool clickable(const LayoutNode& n) {
-    return n.element->click_handler() || std::holds_alternative<SwitchContent>(n.element->element_content());
+    return n.element->click_handler() ||
+           std::holds_alternative<SwitchContent>(n.element->element_content());
 }
 
 }  // namespace
@@ -100,9 +101,11 @@ struct Window::Impl {
 
     IdSet hovered;
     ScrollOffsets scroll;
-    std::unordered_map<ElementId, std::string, ElementIdHash> scroll_keys;  // as each container showed last
-    std::unordered_map<ElementId, std::uint64_t, ElementIdHash> revealed;   // the stamp each element showed last
-    IdSet following;  // the containers that follow their end, as laid out last
+    std::unordered_map<ElementId, std::string, ElementIdHash>
+        scroll_keys;  // as each container showed last
+    std::unordered_map<ElementId, std::uint64_t, ElementIdHash>
+        revealed;         // the stamp each element showed last
+    IdSet following;      // the containers that follow their end, as laid out last
     IdSet had_scrollbar;  // the containers that kept room for their bar, as laid out last
     std::optional<QPointF> pointer;
     std::optional<Target> pressed;
@@ -118,12 +121,14 @@ struct Window::Impl {
     void relayout();
     LayoutNode lay_out();
     bool settle_scroll();
-    void settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
-                std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal);
+    void settle(
+        const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
+        std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal);
     bool bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers);
     void scroll_to(const LayoutNode& n, float offset);
     void place_inputs();
-    void place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now);
+    void place_input(const LayoutNode& n, const QRectF& clip,
+                     std::vector<std::weak_ptr<TextInput>>& now);
     void update_pointer();
     PaintState paint_state() const;
     std::vector<const LayoutNode*> path_at(float x, float y) const;
@@ -155,28 +160,34 @@ protected:
         p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
         impl_.painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem, impl_.paint_state());
         if (test_probe::enabled())
-            test_probe::frame_painted(winId(), static_cast<float>(width()), static_cast<float>(height()), impl_.laid);
+            test_probe::frame_painted(winId(), static_cast<float>(width()),
+                                      static_cast<float>(height()), impl_.laid);
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
         if (impl_.has_tree) impl_.relayout();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
-        impl_.owner->pointer_move(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+        impl_.owner->pointer_move(static_cast<float>(e->position().x()),
+                                  static_cast<float>(e->position().y()));
     }
     void mousePressEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
         setFocus(Qt::MouseFocusReason);
-        impl_.owner->pointer_press(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+        impl_.owner->pointer_press(static_cast<float>(e->position().x()),
+                                   static_cast<float>(e->position().y()));
     }
     void mouseReleaseEvent(QMouseEvent* e) override {
         if (e->button() != Qt::LeftButton) return;
-        impl_.owner->pointer_release(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()));
+        impl_.owner->pointer_release(static_cast<float>(e->position().x()),
+                                     static_cast<float>(e->position().y()));
     }
     void wheelEvent(QWheelEvent* e) override {
-        float dy = e->pixelDelta().isNull() ? static_cast<float>(e->angleDelta().y()) / 120.0f * 48.0f
-                                            : static_cast<float>(e->pixelDelta().y());
-        impl_.owner->wheel(static_cast<float>(e->position().x()), static_cast<float>(e->position().y()), dy);
+        float dy = e->pixelDelta().isNull()
+                       ? static_cast<float>(e->angleDelta().y()) / 120.0f * 48.0f
+                       : static_cast<float>(e->pixelDelta().y());
+        impl_.owner->wheel(static_cast<float>(e->position().x()),
+                           static_cast<float>(e->position().y()), dy);
     }
     void leaveEvent(QEvent*) override {
         impl_.pointer.reset();
@@ -239,9 +250,14 @@ LayoutNode Window::Impl::lay_out() {
     ++layouts;
     laid_rem = rem;
     laid_theme = theme(*app);
-    LayoutInput input{.rem = rem, .measurer = &measurer, .hovered = &hovered, .scroll = &scroll,
-                      .root_text = window_text(rem, laid_theme.colors.foreground), .had_scrollbar = &had_scrollbar};
-    LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()), static_cast<float>(surface->height()), input);
+    LayoutInput input{.rem = rem,
+                      .measurer = &measurer,
+                      .hovered = &hovered,
+                      .scroll = &scroll,
+                      .root_text = window_text(rem, laid_theme.colors.foreground),
+                      .had_scrollbar = &had_scrollbar};
+    LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()),
+                                   static_cast<float>(surface->height()), input);
     had_scrollbar = layout::with_scrollbar(n);
     return n;
 }
@@ -279,8 +295,9 @@ bool Window::Impl::settle_scroll() {
     return moved;
 }
 
-void Window::Impl::settle(const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
-                          std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal) {
+void Window::Impl::settle(
+    const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
+    std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>>& to_reveal) {
     const ElementId* id = n.id();
     if (id && n.scrolls) {
         if (const auto& key = n.element->scroll_key_value()) {
@@ -303,7 +320,8 @@ void Window::Impl::settle(const LayoutNode& n, std::vector<const LayoutNode*>& s
 
 // Scrolls the containers around `target`, innermost first, each as little as shows it whole
 // (its top, when it is taller than the container). True when one moved.
-bool Window::Impl::bring_into_view(const Rect& target, const std::vector<const LayoutNode*>& scrollers) {
+bool Window::Impl::bring_into_view(const Rect& target,
+                                   const std::vector<const LayoutNode*>& scrollers) {
     float moved = 0;  // how far the target moved with the containers inside the current one
     bool changed = false;
     for (auto it = scrollers.rbegin(); it != scrollers.rend(); ++it) {
@@ -336,7 +354,8 @@ void Window::Impl::update_pointer() {
     IdSet now;
     Cursor c = Cursor::Default;
     if (pointer) {
-        for (const LayoutNode* n : path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
+        for (const LayoutNode* n :
+             path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
             if (n->id()) now.insert(*n->id());
             if (n->style.cursor) c = *n->style.cursor;
         }
@@ -350,10 +369,13 @@ void Window::Impl::update_pointer() {
 PaintState Window::Impl::paint_state() const {
     PaintState s;
     if (!pointer) return s;
-    for (const LayoutNode* n : path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
+    for (const LayoutNode* n :
+         path_at(static_cast<float>(pointer->x()), static_cast<float>(pointer->y()))) {
         if (!n->scrolls) continue;
         s.pointer_in = n;
-        if (auto g = scrollbar_geometry(*n); g && g->track.contains(static_cast<float>(pointer->x()), static_cast<float>(pointer->y())))
+        if (auto g = scrollbar_geometry(*n);
+            g &&
+            g->track.contains(static_cast<float>(pointer->x()), static_cast<float>(pointer->y())))
             s.thumb_active = n;
         if (dragging && n->id() && *n->id() == *dragging) s.thumb_active = n;
     }
@@ -394,7 +416,8 @@ void Window::Impl::place_inputs() {
     placed = std::move(now);
 }
 
-void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip, std::vector<std::weak_ptr<TextInput>>& now) {
+void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip,
+                               std::vector<std::weak_ptr<TextInput>>& now) {
     if (const auto* c = std::get_if<InputContent>(&n.element->element_content()); c && c->input) {
         TextInput& in = *c->input;
         if (!in.editor() || !in.editor()->edit || in.editor()->edit->parentWidget() != surface) {
@@ -418,8 +441,10 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip, std::vec
         }
         QLineEdit* edit = in.editor()->edit;
         // The text of the element's own style, as painted text would be set.
-        if (QFont font = fonts::make(n.text.size, n.text.weight); edit->font() != font) edit->setFont(font);
-        QRectF box(n.box.x + 10, n.box.y + 1, std::max(0.0f, n.box.w - 20), std::max(0.0f, n.box.h - 2));
+        if (QFont font = fonts::make(n.text.size, n.text.weight); edit->font() != font)
+            edit->setFont(font);
+        QRectF box(n.box.x + 10, n.box.y + 1, std::max(0.0f, n.box.w - 20),
+                   std::max(0.0f, n.box.h - 2));
         QRect geometry = box.toAlignedRect();
         QRect visible = clip.toAlignedRect().intersected(geometry);
         if (visible.isEmpty()) {
@@ -471,7 +496,8 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
     impl.surface->setAttribute(Qt::WA_DeleteOnClose);
     impl.surface->setWindowTitle(QString::fromStdString(options.title));
     impl.surface->resize(static_cast<int>(options.width), static_cast<int>(options.height));
-    impl.surface->setMinimumSize(static_cast<int>(options.min_width), static_cast<int>(options.min_height));
+    impl.surface->setMinimumSize(static_cast<int>(options.min_width),
+                                 static_cast<int>(options.min_height));
     impl.open = true;
     if (impl.view) impl.view->attach(w.get());
     if (options.centered) {
@@ -529,7 +555,9 @@ App& Window::app() const { return *impl_->app; }
 
 const std::shared_ptr<View>& Window::view() const { return impl_->view; }
 
-void Window::on_closed(std::function<void()> callback) { impl_->closed_callbacks.push_back(std::move(callback)); }
+void Window::on_closed(std::function<void()> callback) {
+    impl_->closed_callbacks.push_back(std::move(callback));
+}
 
 void Window::render_now() {
     if (impl_->surface) impl_->rebuild();
@@ -541,9 +569,13 @@ void Window::resize(float width, float height) {
     if (impl_->has_tree) impl_->relayout();
 }
 
-float Window::width() const { return impl_->surface ? static_cast<float>(impl_->surface->width()) : 0; }
+float Window::width() const {
+    return impl_->surface ? static_cast<float>(impl_->surface->width()) : 0;
+}
 
-float Window::height() const { return impl_->surface ? static_cast<float>(impl_->surface->height()) : 0; }
+float Window::height() const {
+    return impl_->surface ? static_cast<float>(impl_->surface->height()) : 0;
+}
 
 bool Window::save_png(const std::filesystem::path& path) {
     if (!impl_->surface) return false;
@@ -569,7 +601,8 @@ void Window::pointer_move(float x, float y) {
         const LayoutNode* n = layout::find(m.laid, *m.dragging);
         if (auto g = n ? scrollbar_geometry(*n) : std::nullopt) {
             float room = g->track.h - g->thumb.h;
-            m.scroll_to(*n, m.drag_start_offset + (y - m.drag_start_y) * (room > 0 ? n->scroll_max / room : 0));
+            m.scroll_to(*n, m.drag_start_offset +
+                                (y - m.drag_start_y) * (room > 0 ? n->scroll_max / room : 0));
             m.relayout();
         }
         return;

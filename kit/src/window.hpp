@@ -31,7 +31,7 @@ class Window : public std::enable_shared_from_this<Window> {
 public:
     // Opens a window showing `view`. The App keeps it (see OpenWindows) until it closes.
     static std::expected<std::shared_ptr<Window>, std::string> open(App& app, WindowOptions options,
-                                                                     std::shared_ptr<View> view);
+                                                                    std::shared_ptr<View> view);
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

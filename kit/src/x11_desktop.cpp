@@ -42,7 +42,8 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         auto* window = static_cast<QWindow*>(watched);
         if (event->type() == expose_event && window->isExposed()) {
-            if (auto* x = display()) x11::request_activation(x, static_cast<::Window>(window->winId()));
+            if (auto* x = display())
+                x11::request_activation(x, static_cast<::Window>(window->winId()));
             window->removeEventFilter(this);
             deleteLater();
         }
@@ -62,7 +63,8 @@ void bring_to_front(QWidget& window) {
     QWindow* handle = window.windowHandle();
     auto id = static_cast<::Window>(window.winId());
     if (handle && !handle->isExposed() && !managed(x, id)) {
-        if (!handle->findChild<ActivateWhenExposed*>(ActivateWhenExposed::name, Qt::FindDirectChildrenOnly))
+        if (!handle->findChild<ActivateWhenExposed*>(ActivateWhenExposed::name,
+                                                     Qt::FindDirectChildrenOnly))
             new ActivateWhenExposed(*handle);
         return;
     }

@@ -21,7 +21,8 @@ void walk(const Element& e, const F& f) {
 }
 
 std::size_t code_points(std::string_view s) {
-    return static_cast<std::size_t>(std::ranges::count_if(s, [](char c) { return (c & 0xc0) != 0x80; }));
+    return static_cast<std::size_t>(
+        std::ranges::count_if(s, [](char c) { return (c & 0xc0) != 0x80; }));
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ const Element* find(const Element& root, const ElementId& id) {
 std::vector<std::string> icons(const Element& e) {
     std::vector<std::string> out;
     walk(e, [&](const Element& x) {
-        if (const auto* i = std::get_if<IconContent>(&x.element_content())) out.push_back(i->icon.name);
+        if (const auto* i = std::get_if<IconContent>(&x.element_content()))
+            out.push_back(i->icon.name);
     });
     return out;
 }
@@ -81,8 +83,11 @@ TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
                                 std::optional<float> max_width) {
     float cw = advance_ * style.size;
     float lh = style.line_height > 0 ? style.line_height : line_ * style.size;
-    auto width = [cw](std::string_view piece) { return static_cast<float>(code_points(piece)) * cw; };
-    auto lines = break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
+    auto width = [cw](std::string_view piece) {
+        return static_cast<float>(code_points(piece)) * cw;
+    };
+    auto lines =
+        break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
     float widest = 0;
     for (auto l : lines) widest = std::max(widest, width(l));
     return {widest, static_cast<float>(lines.size()) * lh};
@@ -90,7 +95,10 @@ TextSize FixedMeasurer::measure(std::string_view text, const TextStyle& style,
 
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered) {
     static FixedMeasurer measurer;
-    LayoutInput input{.rem = 14, .measurer = &measurer, .hovered = &hovered, .root_text = window_text(14, black())};
+    LayoutInput input{.rem = 14,
+                      .measurer = &measurer,
+                      .hovered = &hovered,
+                      .root_text = window_text(14, black())};
     return layout::compute(root, width, height, input);
 }
 
@@ -156,9 +164,10 @@ void ensure_qt() {
 
 std::filesystem::path output_dir(const char* build_default) {
     const char* env = std::getenv("POCKETGLASS_TEST_OUTPUT_DIR");
-    std::filesystem::path dir = env && *env       ? env
-                                : build_default ? build_default
-                                                : std::filesystem::temp_directory_path() / "pocketglass-screenshots";
+    std::filesystem::path dir =
+        env && *env     ? env
+        : build_default ? build_default
+                        : std::filesystem::temp_directory_path() / "pocketglass-screenshots";
     std::filesystem::create_directories(dir);
     return dir;
 }
@@ -166,7 +175,8 @@ std::filesystem::path output_dir(const char* build_default) {
 bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
                 const std::filesystem::path& path) {
     ensure_qt();
-    auto window = Window::open(app, {.width = width, .height = height, .centered = false, .show = false}, view);
+    auto window = Window::open(
+        app, {.width = width, .height = height, .centered = false, .show = false}, view);
     if (!window) return false;
     bool ok = (*window)->save_png(path);
     (*window)->close();
@@ -191,7 +201,8 @@ struct Canvas::Impl {
 Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
     ensure_qt();
     impl_->app = &app;
-    impl_->image = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_ARGB32_Premultiplied);
+    impl_->image = QImage(static_cast<int>(width), static_cast<int>(height),
+                          QImage::Format_ARGB32_Premultiplied);
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);
 }
@@ -201,9 +212,12 @@ Canvas::~Canvas() = default;
 void Canvas::frame(const Element& root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
-    LayoutInput input{.rem = t.font_size, .measurer = &m.measurer,
-                      .root_text = window_text(t.font_size, t.colors.foreground), .had_scrollbar = &m.had_scrollbar};
-    m.laid = layout::compute(root, static_cast<float>(m.image.width()), static_cast<float>(m.image.height()), input);
+    LayoutInput input{.rem = t.font_size,
+                      .measurer = &m.measurer,
+                      .root_text = window_text(t.font_size, t.colors.foreground),
+                      .had_scrollbar = &m.had_scrollbar};
+    m.laid = layout::compute(root, static_cast<float>(m.image.width()),
+                             static_cast<float>(m.image.height()), input);
     m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));
@@ -214,8 +228,8 @@ std::size_t Canvas::icon_renders() const { return impl_->painter.icon_renders();
 
 Rgba Canvas::pixel(int x, int y) const {
     QColor c = impl_->image.pixelColor(x, y);
-    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()), static_cast<float>(c.blueF()),
-            static_cast<float>(c.alphaF())};
+    return {static_cast<float>(c.redF()), static_cast<float>(c.greenF()),
+            static_cast<float>(c.blueF()), static_cast<float>(c.alphaF())};
 }
 
 bool Canvas::save_png(const std::filesystem::path& path) const {

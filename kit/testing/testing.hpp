@@ -17,7 +17,7 @@
 namespace kit {
 class App;
 class Window;
-}
+}  // namespace kit
 
 namespace kit::testing {
 
@@ -43,7 +43,8 @@ std::optional<StyleProps> style_of(const Element& root, const ElementId& id, boo
 // style gives a line height. Lines break as break_lines breaks them.
 class FixedMeasurer : public TextMeasurer {
 public:
-    explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f) : advance_(advance), line_(line) {}
+    explicit FixedMeasurer(float advance = 0.6f, float line = 1.25f)
+        : advance_(advance), line_(line) {}
     TextSize measure(std::string_view text, const TextStyle& style,
                      std::optional<float> max_width) override;
 
@@ -52,7 +53,8 @@ private:
 };
 
 // Lays `root` out at `width` × `height` with a fixed-advance measurer and a window's root text
-// style (14 px); `hovered` ids get their hover style. The nodes refer to the elements of `root`, which must outlive them.
+// style (14 px); `hovered` ids get their hover style. The nodes refer to the elements of `root`,
+// which must outlive them.
 LayoutNode lay_out(const Element& root, float width, float height, const IdSet& hovered = {});
 std::optional<Rect> box_of(const LayoutNode& laid, const ElementId& id);
 

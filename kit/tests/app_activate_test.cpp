@@ -52,7 +52,8 @@ TEST(AppActivate, BringsTheWindowInFrontOfAnotherApplication) {
     auto ours = static_cast<unsigned long>(window.winId());
     ASSERT_TRUE(activated(ours));
 
-    process::Command command{.program = std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid"};
+    process::Command command{.program =
+                                 std::string(POCKETGLASS_TESTING_BIN_DIR) + "/window_with_pid"};
     command.set_env("DISPLAY", session->display());
     auto other = process::Child::spawn(command);
     ASSERT_TRUE(other) << other.error();

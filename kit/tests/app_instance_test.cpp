@@ -153,7 +153,8 @@ TEST(SingleInstance, IdleConnectionsAreFewAndClosedSoon) {
     ASSERT_EQ(first.line(), "first");
     auto descriptors = [&] {
         std::error_code error;
-        auto entries = fs::directory_iterator(fs::path("/proc") / std::to_string(first.pid()) / "fd", error);
+        auto entries =
+            fs::directory_iterator(fs::path("/proc") / std::to_string(first.pid()) / "fd", error);
         return std::distance(fs::begin(entries), fs::end(entries));
     };
     const auto before = descriptors();

@@ -66,7 +66,8 @@ TEST(Actions, RegistryBuildsByName) {
 
 TEST(Actions, KeymapIsAllOrNothingAndFirstBindingWins) {
     kit::Keymap keymap;
-    auto bad = keymap.add({kit::KeyBinding::make("cmd-q", Quit{}), kit::KeyBinding::make("cmd-?w", Quit{})});
+    auto bad = keymap.add(
+        {kit::KeyBinding::make("cmd-q", Quit{}), kit::KeyBinding::make("cmd-?w", Quit{})});
     EXPECT_FALSE(bad);
     EXPECT_TRUE(keymap.empty());
     ASSERT_TRUE(keymap.add({kit::KeyBinding::make("cmd-w", CloseWindow{}),
@@ -88,7 +89,8 @@ TEST(Actions, KeyBindingsWorkWhereverTheFocusIs) {
     ASSERT_TRUE(app.bind_keys({kit::KeyBinding::make("cmd-w", CloseWindow{}),
                                kit::KeyBinding::make("secondary-w", CloseWindow{}),
                                kit::KeyBinding::make("cmd-q", Quit{})}));
-    app.on_action<CloseWindow>([&](const CloseWindow& a, kit::App&) { dispatched.emplace_back(a.name()); });
+    app.on_action<CloseWindow>(
+        [&](const CloseWindow& a, kit::App&) { dispatched.emplace_back(a.name()); });
     app.on_action<Quit>([&](const Quit& a, kit::App&) { dispatched.emplace_back(a.name()); });
 
     QWidget first;
@@ -117,7 +119,8 @@ TEST(Actions, KeyBindingsWorkWhereverTheFocusIs) {
         dispatched.clear();
         input->clear();
         QTest::keyClick(c.target, c.key, c.modifiers);
-        EXPECT_EQ(dispatched, c.dispatched) << QKeySequence(c.key | c.modifiers).toString().toStdString();
+        EXPECT_EQ(dispatched, c.dispatched)
+            << QKeySequence(c.key | c.modifiers).toString().toStdString();
         EXPECT_EQ(input->text(), c.typed);
     }
 }

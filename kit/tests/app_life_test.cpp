@@ -34,14 +34,14 @@ TEST(AppLife, QuitRunsTheObserversOnceThenRunReturns) {
         if (from == From::BeforeRun) app.quit();
         auto code = app.run([&](kit::App& app) {
             switch (from) {
-                case From::Launch: app.quit(); break;
-                case From::OtherThread: other = std::thread([&app] { app.quit(); }); break;
-                case From::BeforeRun: break;
-                case From::Loop:
-                    app.spawn_loop(5ms, [&](kit::App& app) {
-                        if (++passes == 2) app.quit();
-                    });
-                    break;
+            case From::Launch: app.quit(); break;
+            case From::OtherThread: other = std::thread([&app] { app.quit(); }); break;
+            case From::BeforeRun: break;
+            case From::Loop:
+                app.spawn_loop(5ms, [&](kit::App& app) {
+                    if (++passes == 2) app.quit();
+                });
+                break;
             }
         });
         if (other.joinable()) other.join();
@@ -59,8 +59,8 @@ TEST(AppLife, EndingSignalsQuitAsQuitDoes) {
         int signal;
         bool ignored_at_start;
     };
-    for (const Case& c : {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false},
-                          Case{SIGHUP, true}}) {
+    for (const Case& c :
+         {Case{SIGTERM, false}, Case{SIGINT, false}, Case{SIGHUP, false}, Case{SIGHUP, true}}) {
         SCOPED_TRACE(::sigabbrev_np(c.signal) + std::string(c.ignored_at_start ? ", ignored" : ""));
         auto inherited = ::signal(c.signal, c.ignored_at_start ? SIG_IGN : SIG_DFL);
         int observed = 0, passes = 0;

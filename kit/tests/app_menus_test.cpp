@@ -32,8 +32,9 @@ struct About : kit::SimpleAction<About> {
 
 std::vector<kit::Menu> menus() {
     return {
-        {"Pocketglass", {kit::MenuItem::action_item("About", About{}), kit::MenuItem::separator(),
-                         kit::MenuItem::action_item("Quit Pocketglass", Quit{})}},
+        {"Pocketglass",
+         {kit::MenuItem::action_item("About", About{}), kit::MenuItem::separator(),
+          kit::MenuItem::action_item("Quit Pocketglass", Quit{})}},
         {"Window", {kit::MenuItem::action_item("Close Window", CloseWindow{})}},
     };
 }
@@ -46,7 +47,8 @@ TEST(AppMenus, RealisedWithKeystrokesAndDispatch) {
                                kit::KeyBinding::make("cmd-q", Quit{})}));
     std::vector<std::string> dispatched;
     app.on_action<Quit>([&](const Quit&, kit::App&) { dispatched.emplace_back("quit"); });
-    app.on_action<CloseWindow>([&](const CloseWindow&, kit::App&) { dispatched.emplace_back("close"); });
+    app.on_action<CloseWindow>(
+        [&](const CloseWindow&, kit::App&) { dispatched.emplace_back("close"); });
     app.set_menus(menus());
     ASSERT_EQ(app.menus().size(), 2u);
 
@@ -72,8 +74,8 @@ TEST(AppMenus, RealisedWithKeystrokesAndDispatch) {
             EXPECT_EQ(actions[i]->isSeparator(), c.rows[i].separator);
             EXPECT_EQ(actions[i]->text(), c.rows[i].text);
             EXPECT_EQ(actions[i]->shortcut().toString(), c.rows[i].shortcut);
-            EXPECT_EQ(actions[i]->shortcutContext(), c.rows[i].shortcut.isEmpty()
-                                                         ? Qt::WindowShortcut : Qt::WidgetShortcut);
+            EXPECT_EQ(actions[i]->shortcutContext(),
+                      c.rows[i].shortcut.isEmpty() ? Qt::WindowShortcut : Qt::WidgetShortcut);
             if (!actions[i]->isSeparator()) actions[i]->trigger();
         }
     }
@@ -116,10 +118,9 @@ TEST(AppMenus, AskedOnlyAfterTheFirstFrame) {
         return loaded;
     };
     test.app.set_menus(menus());
-    auto window = kit::Window::open(test.app, {.width = 200, .height = 100, .centered = false},
-                                    std::make_shared<kit::testing::FnView>([](kit::Window&, kit::App&) {
-                                        return kit::div();
-                                    }));
+    auto window = kit::Window::open(
+        test.app, {.width = 200, .height = 100, .centered = false},
+        std::make_shared<kit::testing::FnView>([](kit::Window&, kit::App&) { return kit::div(); }));
     ASSERT_TRUE(window);
     EXPECT_EQ(image_plugins(), 0) << "before the first frame";
     bool after = false;

@@ -32,7 +32,8 @@ TEST(VirtualClock, RunsCallbacksInDueOrder) {
     for (const auto& c : cases) {
         kit::VirtualClock clock;
         std::vector<int> ran;
-        for (auto [name, delay] : c.scheduled) clock.schedule(delay, [&ran, name] { ran.push_back(name); });
+        for (auto [name, delay] : c.scheduled)
+            clock.schedule(delay, [&ran, name] { ran.push_back(name); });
         clock.advance(c.advance);
         EXPECT_EQ(ran, c.ran);
         EXPECT_EQ(clock.now(), c.advance);
@@ -174,11 +175,15 @@ TEST(Background, WithoutAThreadTheUiThreadHearsWhy) {
     std::expected<int, std::string> result = 0;
     {
         no_threads::Scope none;
-        test.app.background<int>([&] { worked = true; return 1; },
-                                 [&](std::expected<int, std::string> r, kit::App&) {
-                                     done_on = std::this_thread::get_id();
-                                     result = std::move(r);
-                                 });
+        test.app.background<int>(
+            [&] {
+                worked = true;
+                return 1;
+            },
+            [&](std::expected<int, std::string> r, kit::App&) {
+                done_on = std::this_thread::get_id();
+                result = std::move(r);
+            });
     }
     ASSERT_TRUE(kit_test::process_until([&] { return done_on != std::thread::id(); }));
     EXPECT_EQ(done_on, ui);
@@ -209,7 +214,9 @@ TEST(Background, ResultIsDroppedWhenTheAppIsGone) {
                 while (!*release) std::this_thread::yield();
                 return std::make_shared<Marker>(gone);
             },
-            [&](std::expected<std::shared_ptr<Marker>, std::string>, kit::App&) { done_ran = true; });
+            [&](std::expected<std::shared_ptr<Marker>, std::string>, kit::App&) {
+                done_ran = true;
+            });
     }
     *release = true;
     ASSERT_TRUE(kit_test::process_until([&] { return gone->load(); }));

@@ -12,10 +12,14 @@ struct PaletteCase {
 
 TEST(Color, PaletteConvertsToItsHslAndBack) {
     const PaletteCase cases[] = {
-        {0x12131f, 235.4f, 26.5f, 9.6f},  {0xf3f4f8, 228.0f, 26.3f, 96.3f},
-        {0x8b8cf8, 239.4f, 88.6f, 75.9f}, {0x6366f1, 238.7f, 83.5f, 66.7f},
-        {0x4ade80, 141.9f, 69.2f, 58.0f}, {0xfbbf24, 43.3f, 96.4f, 56.3f},
-        {0xf87171, 0.0f, 90.6f, 70.8f},   {0x000000, 0, 0, 0},
+        {0x12131f, 235.4f, 26.5f, 9.6f},
+        {0xf3f4f8, 228.0f, 26.3f, 96.3f},
+        {0x8b8cf8, 239.4f, 88.6f, 75.9f},
+        {0x6366f1, 238.7f, 83.5f, 66.7f},
+        {0x4ade80, 141.9f, 69.2f, 58.0f},
+        {0xfbbf24, 43.3f, 96.4f, 56.3f},
+        {0xf87171, 0.0f, 90.6f, 70.8f},
+        {0x000000, 0, 0, 0},
         {0xffffff, 0, 0, 100},
     };
     for (const auto& c : cases) {
@@ -51,10 +55,8 @@ TEST(Color, MixMovesEachChannelTowardsTheOther) {
         std::uint32_t expected;
     };
     const Case cases[] = {
-        {0xb4b8c8ff, 0x12131fff, 0, 0xb4b8c8ff},
-        {0xb4b8c8ff, 0x12131fff, 0.35f, 0x7b7e8dff},
-        {0xb4b8c8ff, 0x12131fff, 1, 0x12131fff},
-        {0x000000ff, 0xffffff00, 0.5f, 0x80808080},
+        {0xb4b8c8ff, 0x12131fff, 0, 0xb4b8c8ff}, {0xb4b8c8ff, 0x12131fff, 0.35f, 0x7b7e8dff},
+        {0xb4b8c8ff, 0x12131fff, 1, 0x12131fff}, {0x000000ff, 0xffffff00, 0.5f, 0x80808080},
         {0x000000ff, 0xffffffff, 2, 0xffffffff},  // the amount is kept within 0..1
     };
     for (const auto& c : cases)

@@ -6,7 +6,10 @@
 namespace {
 
 TEST(Element, HoverOverridesOnlyWhatItNames) {
-    auto e = kit::div().bg(kit::rgba(0xffffff0d)).text_color(kit::rgb(0xb4b8c8)).px(kit::rem(0.75))
+    auto e = kit::div()
+                 .bg(kit::rgba(0xffffff0d))
+                 .text_color(kit::rgb(0xb4b8c8))
+                 .px(kit::rem(0.75))
                  .hover(kit::style().bg(kit::rgba(0xffffff1a)));
     kit::StyleProps plain = e.resolved_style(false), hovered = e.resolved_style(true);
     EXPECT_EQ(std::get<kit::Hsla>(*plain.background), kit::rgba(0xffffff0d));
@@ -31,7 +34,8 @@ TEST(Element, SettersWriteTheirProperties) {
 TEST(Element, IdsAndIconNames) {
     EXPECT_EQ(kit::ElementId("size", 2).to_string(), "size/2");
     EXPECT_NE(kit::ElementId("size", 2), kit::ElementId("fps", 2));
-    EXPECT_NE(kit::ElementIdHash{}(kit::ElementId("size", 0)), kit::ElementIdHash{}(kit::ElementId("size", 1)));
+    EXPECT_NE(kit::ElementIdHash{}(kit::ElementId("size", 0)),
+              kit::ElementIdHash{}(kit::ElementId("size", 1)));
     EXPECT_EQ(kit::Icon("icons/refresh-cw.svg").name, "refresh-cw");
     EXPECT_EQ(kit::Icon("wifi").name, "wifi");
 }

@@ -9,21 +9,24 @@
 namespace {
 
 TEST(Icons, FilesComeFromTheOverrideFolderWithAliases) {
-    auto dir = std::filesystem::temp_directory_path() / ("pocketglass-icons-" + std::to_string(::getpid()));
+    auto dir = std::filesystem::temp_directory_path() /
+               ("pocketglass-icons-" + std::to_string(::getpid()));
     ::setenv("POCKETGLASS_ICON_DIR", dir.c_str(), 1);
     struct Case {
         const char* name;
         const char* file;
     };
-    for (Case c : {Case{"close", "x.svg"}, Case{"wifi", "wifi.svg"}, Case{"refresh-cw", "refresh-cw.svg"}})
+    for (Case c :
+         {Case{"close", "x.svg"}, Case{"wifi", "wifi.svg"}, Case{"refresh-cw", "refresh-cw.svg"}})
         EXPECT_EQ(kit::icons::icon_file(c.name), dir / c.file) << c.name;
     ::unsetenv("POCKETGLASS_ICON_DIR");
     EXPECT_EQ(kit::icons::icon_dir(), std::filesystem::path(POCKETGLASS_ICON_DIR));
 }
 
 TEST(Icons, TheIconSetHoldsWhatThePagesName) {
-    for (const char* name : {"smartphone", "monitor-smartphone", "close", "circle-stop", "triangle-alert",
-                             "gamepad-2", "switch-camera", "keyboard", "video", "zap", "terminal"})
+    for (const char* name :
+         {"smartphone", "monitor-smartphone", "close", "circle-stop", "triangle-alert", "gamepad-2",
+          "switch-camera", "keyboard", "video", "zap", "terminal"})
         EXPECT_TRUE(std::filesystem::exists(kit::icons::icon_file(name))) << name;
 }
 

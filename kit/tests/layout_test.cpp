@@ -45,19 +45,33 @@ bool apply(kit::Element& e, const std::string& k, const std::string& v) {
         (e.*left)(length(w[n > 3 ? 3 : (n > 1 ? 1 : 0)]));
     };
     using E = kit::Element;
-    using Set = E& (E::*)(kit::Length) &;
-    static const std::map<std::string, Set> lengths = {
-        {"width", &E::w}, {"height", &E::h}, {"min-width", &E::min_w}, {"min-height", &E::min_h},
-        {"max-width", &E::max_w}, {"max-height", &E::max_h}, {"column-gap", &E::gap_x},
-        {"row-gap", &E::gap_y}, {"margin-left", &E::ml}, {"margin-right", &E::mr},
-        {"margin-top", &E::mt}, {"margin-bottom", &E::mb}, {"border-width", &E::border},
-        {"border-right-width", &E::border_r}, {"top", &E::top}, {"left", &E::left},
-        {"right", &E::right}, {"bottom", &E::bottom}, {"flex-basis", &E::flex_basis}};
+    using Set = E& (E::*)(kit::Length)&;
+    static const std::map<std::string, Set> lengths = {{"width", &E::w},
+                                                       {"height", &E::h},
+                                                       {"min-width", &E::min_w},
+                                                       {"min-height", &E::min_h},
+                                                       {"max-width", &E::max_w},
+                                                       {"max-height", &E::max_h},
+                                                       {"column-gap", &E::gap_x},
+                                                       {"row-gap", &E::gap_y},
+                                                       {"margin-left", &E::ml},
+                                                       {"margin-right", &E::mr},
+                                                       {"margin-top", &E::mt},
+                                                       {"margin-bottom", &E::mb},
+                                                       {"border-width", &E::border},
+                                                       {"border-right-width", &E::border_r},
+                                                       {"top", &E::top},
+                                                       {"left", &E::left},
+                                                       {"right", &E::right},
+                                                       {"bottom", &E::bottom},
+                                                       {"flex-basis", &E::flex_basis}};
     // Keyword values the kit can express; any other value is refused rather than read as the
     // default, so that a fixture cannot pass while testing something else.
     using Keyword = std::function<void(E&)>;
     auto align = [](bool self, kit::Align a) {
-        return [self, a](E& e) { (self ? e.style_props().align_self : e.style_props().align_items) = a; };
+        return [self, a](E& e) {
+            (self ? e.style_props().align_self : e.style_props().align_items) = a;
+        };
     };
     static const std::map<std::pair<std::string, std::string>, Keyword> keywords = {
         {{"display", "flex"}, [](E& e) { e.flex(); }},
@@ -112,9 +126,11 @@ kit::Element build(const json& node) {
     if (node.contains("text")) return kit::text(node["text"].get<std::string>());
     kit::Element e = kit::div();
     if (node.contains("id")) e.id(node["id"].get<std::string>());
-    json style = node.value("style", json::object()), children = node.value("children", json::array());
+    json style = node.value("style", json::object()),
+         children = node.value("children", json::array());
     for (auto& [k, v] : style.items())
-        if (!apply(e, k, v.get<std::string>())) ADD_FAILURE() << "fixture uses an unknown style " << k << ": " << v;
+        if (!apply(e, k, v.get<std::string>()))
+            ADD_FAILURE() << "fixture uses an unknown style " << k << ": " << v;
     for (const auto& c : children) e.child(build(c));
     return e;
 }
@@ -122,21 +138,26 @@ kit::Element build(const json& node) {
 class BrowserFixture : public testing::TestWithParam<std::string> {};
 
 TEST_P(BrowserFixture, BoxesMatchTheBrowser) {
-    auto path = std::filesystem::path(POCKETGLASS_SOURCE_DIR) / "kit/tests/fixtures/layout" / (GetParam() + ".json");
+    auto path = std::filesystem::path(POCKETGLASS_SOURCE_DIR) / "kit/tests/fixtures/layout" /
+                (GetParam() + ".json");
     std::ifstream in(path);
     ASSERT_TRUE(in) << path;
     json fixture = json::parse(in);
     kit::Element root = build(fixture["tree"]);
     kit::testing::FixedMeasurer measurer(0.6f, 1.0f);
     // Scroll bars take room only where the fixture's browser showed them.
-    kit::LayoutInput input{.rem = 14, .measurer = &measurer, .root_text = {.size = 10, .line_height = 10},
+    kit::LayoutInput input{.rem = 14,
+                           .measurer = &measurer,
+                           .root_text = {.size = 10, .line_height = 10},
                            .scrollbar = fixture.value("scrollbar_px", 0.0f)};
     auto vp = fixture["viewport"];
-    kit::LayoutNode laid = kit::layout::compute(root, vp[0].get<float>(), vp[1].get<float>(), input);
+    kit::LayoutNode laid =
+        kit::layout::compute(root, vp[0].get<float>(), vp[1].get<float>(), input);
     for (auto& [id, box] : fixture["boxes"].items()) {
         const kit::LayoutNode* n = kit::layout::find(laid, id);
         ASSERT_NE(n, nullptr) << id;
-        kit::Rect want{box[0].get<float>(), box[1].get<float>(), box[2].get<float>(), box[3].get<float>()};
+        kit::Rect want{box[0].get<float>(), box[1].get<float>(), box[2].get<float>(),
+                       box[3].get<float>()};
         EXPECT_NEAR(n->box.x, want.x, 0.5) << id << " x";
         EXPECT_NEAR(n->box.y, want.y, 0.5) << id << " y";
         EXPECT_NEAR(n->box.w, want.w, 0.5) << id << " width";
@@ -158,8 +179,8 @@ INSTANTIATE_TEST_SUITE_P(Layout, BrowserFixture, testing::ValuesIn(fixture_names
 
 TEST(LayoutFixtureReader, RefusesWhatItCannotExpress) {
     const std::pair<std::string, std::string> refused[] = {
-        {"flex-wrap", "nowrap"}, {"display", "grid"}, {"justify-content", "stretch"},
-        {"overflow", "clip"}, {"text-align", "center"},
+        {"flex-wrap", "nowrap"}, {"display", "grid"},      {"justify-content", "stretch"},
+        {"overflow", "clip"},    {"text-align", "center"},
     };
     for (const auto& [property, value] : refused) {
         kit::Element e = kit::div();
@@ -188,7 +209,8 @@ TEST(Layout, JustifyContentSharesTheFreeSpace) {
     for (const Case& c : cases) {
         kit::Element row = kit::div().flex().w(kit::px(100)).h(kit::px(10));
         (row.*c.justify)();
-        for (const char* id : {"a", "b", "c"}) row.child(kit::div().id(id).w(kit::px(10)).h(kit::px(10)));
+        for (const char* id : {"a", "b", "c"})
+            row.child(kit::div().id(id).w(kit::px(10)).h(kit::px(10)));
         kit::LayoutInput input;
         kit::LayoutNode laid = kit::layout::compute(row, 200, 100, input);
         int i = 0;
@@ -206,7 +228,11 @@ TEST(Layout, ScrollContainersClampTheirOffset) {
         float wanted, used;
     };
     for (Case c : {Case{0, 0}, Case{30, 30}, Case{500, 70}, Case{-10, 0}}) {
-        auto tree = kit::div().child(kit::div().id("s").max_h(kit::px(50)).overflow_y_scroll().p(kit::px(0))
+        auto tree = kit::div().child(kit::div()
+                                         .id("s")
+                                         .max_h(kit::px(50))
+                                         .overflow_y_scroll()
+                                         .p(kit::px(0))
                                          .child(kit::div().id("inner").h(kit::px(120))));
         kit::ScrollOffsets offsets{{kit::ElementId("s"), c.wanted}};
         kit::LayoutInput input{.scroll = &offsets};
@@ -221,7 +247,8 @@ TEST(Layout, ScrollContainersClampTheirOffset) {
 
 TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
     auto width = [](std::string_view s) {  // 1 per code point
-        return static_cast<float>(std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
+        return static_cast<float>(
+            std::count_if(s.begin(), s.end(), [](char c) { return (c & 0xc0) != 0x80; }));
     };
     struct Case {
         std::string text;
@@ -244,12 +271,14 @@ TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
     };
     for (const auto& c : cases) {
         auto lines = kit::break_lines(c.text, c.max, width, c.anywhere);
-        EXPECT_EQ(lines, c.lines) << c.text << " at " << c.max.value_or(-1) << (c.anywhere ? " anywhere" : "");
+        EXPECT_EQ(lines, c.lines) << c.text << " at " << c.max.value_or(-1)
+                                  << (c.anywhere ? " anywhere" : "");
     }
 }
 
 TEST(Layout, HoverStylesApplyToTheHoveredIds) {
-    auto tree = kit::div().child(kit::div().id("a").h(kit::px(10)).hover(kit::style().h(kit::px(30))))
+    auto tree = kit::div()
+                    .child(kit::div().id("a").h(kit::px(10)).hover(kit::style().h(kit::px(30))))
                     .child(kit::div().id("b").h(kit::px(10)));
     kit::IdSet hovered{kit::ElementId("a")};
     kit::LayoutNode laid = kit::layout::compute(tree, 100, 100, {.hovered = &hovered});

@@ -27,14 +27,17 @@ struct Frame {
 kit::Rgba rgb(std::uint32_t c) { return kit::rgb(c).to_rgba(); }
 
 // `from` moved `amount` of the way to `to`: a colour at that alpha over `from`.
-kit::Rgba over(std::uint32_t from, std::uint32_t to, float amount) { return kit::mix(kit::rgb(from), kit::rgb(to), amount).to_rgba(); }
+kit::Rgba over(std::uint32_t from, std::uint32_t to, float amount) {
+    return kit::mix(kit::rgb(from), kit::rgb(to), amount).to_rgba();
+}
 
 ::testing::AssertionResult near(kit::Rgba got, kit::Rgba want, float tolerance = 0.04f) {
-    float worst = std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
+    float worst =
+        std::max({std::abs(got.r - want.r), std::abs(got.g - want.g), std::abs(got.b - want.b)});
     if (worst <= tolerance) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got rgb(" << got.r * 255 << ", " << got.g * 255 << ", " << got.b * 255
-                                         << "), want rgb(" << want.r * 255 << ", " << want.g * 255 << ", "
-                                         << want.b * 255 << ")";
+    return ::testing::AssertionFailure()
+           << "got rgb(" << got.r * 255 << ", " << got.g * 255 << ", " << got.b * 255
+           << "), want rgb(" << want.r * 255 << ", " << want.g * 255 << ", " << want.b * 255 << ")";
 }
 
 kit::Element placed(float x, float y, float w, float h) {
@@ -46,10 +49,12 @@ TEST(Paint, AGradientRunsFromItsFirstColourToItsLastAlongItsAngle) {
         float angle;
         int first_x, first_y, last_x, last_y;  // where the first and the last colour show
     };
-    for (Case c : {Case{90, 12, 30, 207, 30}, Case{270, 207, 30, 12, 30}, Case{180, 110, 11, 110, 48},
-                   Case{0, 110, 48, 110, 11}}) {
-        Frame f(220, 60, placed(10, 10, 200, 40).bg(kit::linear_gradient(
-                             c.angle, kit::stop(kit::rgb(0xff0000), 0), kit::stop(kit::rgb(0x0000ff), 1))));
+    for (Case c : {Case{90, 12, 30, 207, 30}, Case{270, 207, 30, 12, 30},
+                   Case{180, 110, 11, 110, 48}, Case{0, 110, 48, 110, 11}}) {
+        Frame f(220, 60,
+                placed(10, 10, 200, 40)
+                    .bg(kit::linear_gradient(c.angle, kit::stop(kit::rgb(0xff0000), 0),
+                                             kit::stop(kit::rgb(0x0000ff), 1))));
         EXPECT_TRUE(near(f.at(c.first_x, c.first_y), rgb(0xff0000), 0.06f)) << c.angle;
         EXPECT_TRUE(near(f.at(c.last_x, c.last_y), rgb(0x0000ff), 0.06f)) << c.angle;
         EXPECT_TRUE(near(f.at(110, 30), over(0xff0000, 0x0000ff, 0.5f), 0.06f)) << c.angle;
@@ -62,8 +67,11 @@ TEST(Paint, ATranslucentBoxShowsTheBackgroundThroughItsMiddle) {
         kit::Element box;
     };
     const Case cases[] = {
-        {"a card: rounded, with a border", placed(10, 10, 160, 120).rounded(kit::px(14)).border_1()
-                                              .border_color(kit::rgba(0xffffff14)).bg(kit::rgba(0xffffff80))},
+        {"a card: rounded, with a border", placed(10, 10, 160, 120)
+                                               .rounded(kit::px(14))
+                                               .border_1()
+                                               .border_color(kit::rgba(0xffffff14))
+                                               .bg(kit::rgba(0xffffff80))},
         {"tall and square", placed(10, 10, 160, 120).bg(kit::rgba(0xffffff80))},
         {"small and square", placed(10, 10, 160, 40).bg(kit::rgba(0xffffff80))},
     };
@@ -81,11 +89,14 @@ TEST(Paint, ABorderOfOnePixelIsOnePixelWide) {
         bool left, right;
     };
     const Case cases[] = {
-        {"every side, square", placed(10, 10, 100, 50).border_1().border_color(kit::rgb(0xff0000)), true, true},
-        {"every side, rounded", placed(10, 10, 100, 100).rounded(kit::px(8)).border_1()
-                                    .border_color(kit::rgb(0xff0000)), true, true},
-        {"the right side only", placed(10, 10, 100, 50).border_r(kit::px(1)).border_color(kit::rgb(0xff0000)),
-         false, true},
+        {"every side, square", placed(10, 10, 100, 50).border_1().border_color(kit::rgb(0xff0000)),
+         true, true},
+        {"every side, rounded",
+         placed(10, 10, 100, 100).rounded(kit::px(8)).border_1().border_color(kit::rgb(0xff0000)),
+         true, true},
+        {"the right side only",
+         placed(10, 10, 100, 50).border_r(kit::px(1)).border_color(kit::rgb(0xff0000)), false,
+         true},
     };
     for (const auto& c : cases) {
         Frame f(130, 130, c.box);
@@ -104,9 +115,13 @@ TEST(Paint, ARoundedBoxClipsWhatItHoldsToItsCorners) {
         float border;
     };
     for (Case c : {Case{"without a border", 0}, Case{"with a border", 2}}) {
-        Frame f(130, 130, placed(10, 10, 100, 100).rounded(kit::px(30)).overflow_hidden().border(kit::px(c.border))
-                              .border_color(kit::rgb(0xff0000))
-                              .child(kit::div().size_full().bg(kit::rgb(0x00ff00))));
+        Frame f(130, 130,
+                placed(10, 10, 100, 100)
+                    .rounded(kit::px(30))
+                    .overflow_hidden()
+                    .border(kit::px(c.border))
+                    .border_color(kit::rgb(0xff0000))
+                    .child(kit::div().size_full().bg(kit::rgb(0x00ff00))));
         for (auto [x, y] : {std::pair{13, 13}, {106, 13}, {13, 106}, {106, 106}})
             EXPECT_TRUE(near(f.at(x, y), rgb(ground))) << c.name << " at " << x << ", " << y;
         for (auto [x, y] : {std::pair{60, 60}, {60, 14}, {14, 60}, {105, 60}})
@@ -120,8 +135,11 @@ TEST(Paint, WrappedTextStaysInsideItsBox) {
         "see 127.0.0.1:35219127.0.0.1:35219 and more",
     };
     for (const auto& text : texts) {
-        Frame f(300, 200, placed(10, 10, 80, 180).text_size(kit::px(14)).text_color(kit::rgb(0xffffff))
-                              .child(kit::text(text)));
+        Frame f(300, 200,
+                placed(10, 10, 80, 180)
+                    .text_size(kit::px(14))
+                    .text_color(kit::rgb(0xffffff))
+                    .child(kit::text(text)));
         int inside = 0, outside = 0, below_first_line = 0;
         for (int y = 0; y < 200; ++y) {
             for (int x = 0; x < 300; ++x) {
@@ -143,11 +161,16 @@ TEST(TextMeasure, ALineMeasuresAsTheWholeLineShaped) {
     kit::QtTextMeasurer measurer;
     for (int weight : {400, 600}) {
         kit::TextStyle style{.size = 14, .weight = weight, .nowrap = true};
-        for (const char* line : {"AVA To Wa Yo", "Pocketglass  is   ready", "Tap \"Allow\" on the phone.",
-                                 "Galaxy S23 \xc2\xb7 192.168.1.20:5555", "\xc3\x84\xc3\x96 \xe2\x80\x93 "
-                                 "\xe2\x80\x9cquoted\xe2\x80\x9d", "  blanks around  ", "x", " "}) {
-            float whole = static_cast<float>(measurer.metrics(style).horizontalAdvance(QString::fromUtf8(line)));
-            EXPECT_NEAR(measurer.measure(line, style, std::nullopt).width, whole, 0.01f) << line << " at " << weight;
+        for (const char* line :
+             {"AVA To Wa Yo", "Pocketglass  is   ready", "Tap \"Allow\" on the phone.",
+              "Galaxy S23 \xc2\xb7 192.168.1.20:5555",
+              "\xc3\x84\xc3\x96 \xe2\x80\x93 "
+              "\xe2\x80\x9cquoted\xe2\x80\x9d",
+              "  blanks around  ", "x", " "}) {
+            float whole = static_cast<float>(
+                measurer.metrics(style).horizontalAdvance(QString::fromUtf8(line)));
+            EXPECT_NEAR(measurer.measure(line, style, std::nullopt).width, whole, 0.01f)
+                << line << " at " << weight;
         }
     }
 }

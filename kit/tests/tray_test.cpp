@@ -34,7 +34,8 @@ struct Desktop {
 
 kit::RgbaImage square_icon() {
     kit::RgbaImage image{.width = 4, .height = 4, .pixels = std::vector<std::uint8_t>(64, 0)};
-    for (std::size_t i = 3; i < image.pixels.size(); i += 8) image.pixels[i] = 255;  // every other pixel
+    for (std::size_t i = 3; i < image.pixels.size(); i += 8)
+        image.pixels[i] = 255;  // every other pixel
     return image;
 }
 
@@ -68,7 +69,8 @@ bool docked_in_tray() {
         auto* display = XOpenDisplay(nullptr);
         ::Window root = 0, parent = 0, *children = nullptr;
         unsigned int count = 0;
-        XQueryTree(display, static_cast<::Window>(widget->winId()), &root, &parent, &children, &count);
+        XQueryTree(display, static_cast<::Window>(widget->winId()), &root, &parent, &children,
+                   &count);
         if (children) XFree(children);
         XCloseDisplay(display);
         return parent != 0 && parent != root;
@@ -89,7 +91,8 @@ void publish_tray_colour(std::uint16_t red, std::uint16_t green, std::uint16_t b
     auto owner = XGetSelectionOwner(display, XInternAtom(display, "_NET_SYSTEM_TRAY_S0", False));
     long colours[12] = {red, green, blue, 0xffff, 0, 0, 0xffff, 0xffff, 0, 0, 0xffff, 0};
     XChangeProperty(display, owner, XInternAtom(display, "_NET_SYSTEM_TRAY_COLORS", False),
-                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(colours), 12);
+                    XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(colours),
+                    12);
     XSync(display, False);
     XCloseDisplay(display);
 }
@@ -198,8 +201,8 @@ TEST(Tray, MenuTitlesShowAsWritten) {
     auto created = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});
     ASSERT_TRUE(created) << created.error();
     auto tray = std::move(*created);
-    const std::vector<std::string> titles = {"AT&T Phone · 77% · USB", "R&D unit — tap Allow on the phone", "&&&",
-                                             "Tom & Jerry's"};
+    const std::vector<std::string> titles = {
+        "AT&T Phone · 77% · USB", "R&D unit — tap Allow on the phone", "&&&", "Tom & Jerry's"};
     kit::TrayMenu phone;
     auto mirror = phone.item("Mirror & more");
     kit::TrayMenu menu;

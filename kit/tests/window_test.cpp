@@ -19,47 +19,101 @@ namespace {
 
 using kit::testing::FnView;
 
-std::shared_ptr<kit::Window> open(kit::App& app, std::shared_ptr<kit::View> view, float w = 400, float h = 300) {
+std::shared_ptr<kit::Window> open(kit::App& app, std::shared_ptr<kit::View> view, float w = 400,
+                                  float h = 300) {
     kit::testing::ensure_qt();
-    auto window = kit::Window::open(app, {.width = w, .height = h, .centered = false, .show = false}, std::move(view));
+    auto window = kit::Window::open(
+        app, {.width = w, .height = h, .centered = false, .show = false}, std::move(view));
     EXPECT_TRUE(window.has_value());
     (*window)->render_now();
     return *window;
 }
 
 kit::Element swatch(std::string label, kit::Element box) {
-    return kit::div().flex_col().gap(kit::px(4)).child(std::move(box.w(kit::px(120)).h(kit::px(56))))
-        .child(kit::div().text_size(kit::px(11)).text_color(kit::rgb(0x9aa0ae)).child(kit::text(std::move(label))));
+    return kit::div()
+        .flex_col()
+        .gap(kit::px(4))
+        .child(std::move(box.w(kit::px(120)).h(kit::px(56))))
+        .child(kit::div()
+                   .text_size(kit::px(11))
+                   .text_color(kit::rgb(0x9aa0ae))
+                   .child(kit::text(std::move(label))));
 }
 
 kit::Element gallery(const std::shared_ptr<kit::TextInput>& input) {
     auto row = [] { return kit::div().flex_row().flex_wrap().gap(kit::px(16)).items_start(); };
     auto texts = kit::div().flex_col().gap(kit::px(6)).w(kit::px(300));
     for (int weight : {400, 500, 600, 700})
-        texts.child(kit::div().font_weight(weight).child(kit::text("Inter " + std::to_string(weight) + " · Pocketglass…")));
-    texts.child(kit::div().text_size(kit::rem(0.75)).text_color(kit::rgb(0xb4b8c8))
-                    .child(kit::text("A long text wraps at the width of its box instead of running out of it.")));
-    texts.child(kit::div().truncate().child(kit::text("One line cut with an ellipsis when it is far too long")));
-    auto icons = kit::div().flex_row().gap(kit::px(10)).items_center().text_color(kit::rgb(0x8b8cf8));
+        texts.child(kit::div().font_weight(weight).child(
+            kit::text("Inter " + std::to_string(weight) + " · Pocketglass…")));
+    texts.child(
+        kit::div()
+            .text_size(kit::rem(0.75))
+            .text_color(kit::rgb(0xb4b8c8))
+            .child(kit::text(
+                "A long text wraps at the width of its box instead of running out of it.")));
+    texts.child(kit::div().truncate().child(
+        kit::text("One line cut with an ellipsis when it is far too long")));
+    auto icons =
+        kit::div().flex_row().gap(kit::px(10)).items_center().text_color(kit::rgb(0x8b8cf8));
     for (const char* name : {"smartphone", "wifi", "usb", "close", "refresh-cw", "no-such-icon"})
         icons.child(kit::icon(name).size(kit::px(20)));
     icons.child(kit::icon("circle-check").size(kit::px(20)).text_color(kit::rgb(0x4ade80)));
-    auto scroll = kit::div().id("scroll").h(kit::px(90)).w(kit::px(200)).overflow_y_scroll().p(kit::px(6))
-                      .border_1().border_color(kit::rgba(0xffffff14)).rounded(kit::px(8));
+    auto scroll = kit::div()
+                      .id("scroll")
+                      .h(kit::px(90))
+                      .w(kit::px(200))
+                      .overflow_y_scroll()
+                      .p(kit::px(6))
+                      .border_1()
+                      .border_color(kit::rgba(0xffffff14))
+                      .rounded(kit::px(8));
     for (int i = 0; i < 12; ++i) scroll.child(kit::text("Log line " + std::to_string(i)));
-    return kit::div().size_full().p(kit::px(20)).flex_col().gap(kit::px(18))
-        .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0), kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
-        .child(row().child(texts).child(kit::div().flex_col().gap(kit::px(12)).child(icons)
-            .child(kit::div().flex_row().gap(kit::px(10)).items_center()
-                .child(kit::switch_control("sw-on", true, {})).child(kit::switch_control("sw-off", false, {}))
-                .child(kit::div().w(kit::px(180)).child(kit::text_input(input))))))
+    return kit::div()
+        .size_full()
+        .p(kit::px(20))
+        .flex_col()
+        .gap(kit::px(18))
+        .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
+                                 kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
+        .child(row().child(texts).child(
+            kit::div()
+                .flex_col()
+                .gap(kit::px(12))
+                .child(icons)
+                .child(kit::div()
+                           .flex_row()
+                           .gap(kit::px(10))
+                           .items_center()
+                           .child(kit::switch_control("sw-on", true, {}))
+                           .child(kit::switch_control("sw-off", false, {}))
+                           .child(kit::div().w(kit::px(180)).child(kit::text_input(input))))))
         .child(row()
-            .child(swatch("solid, radius 8", kit::div().bg(kit::rgb(0x2b2c5a)).rounded(kit::px(8))))
-            .child(swatch("gradient 135°", kit::div().rounded(kit::px(14)).bg(kit::linear_gradient(135, kit::stop(kit::rgb(0x8b8cf8), 0), kit::stop(kit::rgb(0x6366f1), 1)))))
-            .child(swatch("border 1, alpha", kit::div().rounded(kit::px(14)).border_1().border_color(kit::rgba(0xffffff14)).bg(kit::rgba(0xffffff0b))))
-            .child(swatch("right border only", kit::div().border_r(kit::px(3)).border_color(kit::rgb(0xf87171)).bg(kit::rgba(0xffffff0b))))
-            .child(swatch("pill", kit::div().rounded_full().bg(kit::rgb(0x4ade80).scaled_alpha(0.14f)).flex().items_center().justify_center()
-                .text_color(kit::rgb(0x4ade80)).font_weight(500).child(kit::text("Live")))))
+                   .child(swatch("solid, radius 8",
+                                 kit::div().bg(kit::rgb(0x2b2c5a)).rounded(kit::px(8))))
+                   .child(swatch("gradient 135°",
+                                 kit::div()
+                                     .rounded(kit::px(14))
+                                     .bg(kit::linear_gradient(135, kit::stop(kit::rgb(0x8b8cf8), 0),
+                                                              kit::stop(kit::rgb(0x6366f1), 1)))))
+                   .child(swatch("border 1, alpha", kit::div()
+                                                        .rounded(kit::px(14))
+                                                        .border_1()
+                                                        .border_color(kit::rgba(0xffffff14))
+                                                        .bg(kit::rgba(0xffffff0b))))
+                   .child(swatch("right border only", kit::div()
+                                                          .border_r(kit::px(3))
+                                                          .border_color(kit::rgb(0xf87171))
+                                                          .bg(kit::rgba(0xffffff0b))))
+                   .child(swatch("pill", kit::div()
+                                             .rounded_full()
+                                             .bg(kit::rgb(0x4ade80).scaled_alpha(0.14f))
+                                             .flex()
+                                             .items_center()
+                                             .justify_center()
+                                             .text_color(kit::rgb(0x4ade80))
+                                             .font_weight(500)
+                                             .child(kit::text("Live")))))
         .child(scroll);
 }
 
@@ -69,7 +123,8 @@ TEST(Window, GalleryRendersToAPicture) {
     auto input = kit::TextInput::create("192.168.1.42:37123");
     auto path = kit::testing::output_dir() / "kit-gallery.png";
     std::filesystem::remove(path);
-    auto view = std::make_shared<FnView>([input](kit::Window&, kit::App&) { return gallery(input); });
+    auto view =
+        std::make_shared<FnView>([input](kit::Window&, kit::App&) { return gallery(input); });
     ASSERT_TRUE(kit::testing::render_png(view, app, 760, 420, path));
     EXPECT_GT(std::filesystem::file_size(path), 5000u);
 }
@@ -78,17 +133,27 @@ TEST(Window, ClickNeedsPressAndReleaseOnTheSameElement) {
     kit::App app;
     int a = 0, b = 0;
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-        return kit::div().size_full().flex_row()
-            .child(kit::div().id("a").w(kit::px(100)).h(kit::px(50)).cursor_pointer().on_click([&](kit::App&) { ++a; })
+        return kit::div()
+            .size_full()
+            .flex_row()
+            .child(kit::div()
+                       .id("a")
+                       .w(kit::px(100))
+                       .h(kit::px(50))
+                       .cursor_pointer()
+                       .on_click([&](kit::App&) { ++a; })
                        .hover(kit::style().bg(kit::rgba(0xffffff1a))))
-            .child(kit::div().id("b").w(kit::px(100)).h(kit::px(50)).on_click([&](kit::App&) { ++b; }));
+            .child(kit::div().id("b").w(kit::px(100)).h(kit::px(50)).on_click([&](kit::App&) {
+                ++b;
+            }));
     });
     auto w = open(app, view);
     struct Case {
         float press_x, release_x;
         int a, b;
     };
-    for (Case c : {Case{10, 20, 1, 0}, Case{10, 150, 1, 0}, Case{150, 160, 1, 1}, Case{150, 350, 1, 1}}) {
+    for (Case c :
+         {Case{10, 20, 1, 0}, Case{10, 150, 1, 0}, Case{150, 160, 1, 1}, Case{150, 350, 1, 1}}) {
         w->pointer_press(c.press_x, 10);
         w->pointer_release(c.release_x, 10);
         EXPECT_EQ(a, c.a);
@@ -108,7 +173,10 @@ TEST(Window, SwitchClicksReportTheNewPosition) {
     std::vector<bool> changes;
     bool on = false;
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-        return kit::div().child(kit::switch_control("sw", on, [&](bool v, kit::App&) { changes.push_back(v); on = v; }));
+        return kit::div().child(kit::switch_control("sw", on, [&](bool v, kit::App&) {
+            changes.push_back(v);
+            on = v;
+        }));
     });
     auto w = open(app, view);
     for (int i = 0; i < 2; ++i) {
@@ -121,7 +189,8 @@ TEST(Window, SwitchClicksReportTheNewPosition) {
 
 TEST(Window, SizeFollowsResizesAndIsNothingOnceClosed) {
     kit::App app;
-    auto w = open(app, std::make_shared<FnView>([](kit::Window&, kit::App&) { return kit::div(); }));
+    auto w =
+        open(app, std::make_shared<FnView>([](kit::Window&, kit::App&) { return kit::div(); }));
     using Size = std::pair<float, float>;
     EXPECT_EQ(Size(w->width(), w->height()), Size(400, 300));
     w->resize(640, 480);
@@ -189,7 +258,8 @@ TEST(Window, TextInputsTakeTheirElementsTextStyleAndTheThemesColours) {
     };
     const Case cases[] = {
         {"as the kit makes it", [](kit::Element e) { return e; }, 0.875f * 14, 400},
-        {"a size of its own", [](kit::Element e) { return e.text_size(kit::px(18)).font_weight(500); }, 18, 500},
+        {"a size of its own",
+         [](kit::Element e) { return e.text_size(kit::px(18)).font_weight(500); }, 18, 500},
     };
     for (const auto& c : cases) {
         auto input = kit::TextInput::create("123456");
@@ -202,7 +272,9 @@ TEST(Window, TextInputsTakeTheirElementsTextStyleAndTheThemesColours) {
         EXPECT_EQ(edit.font().family().toStdString(), "Inter") << c.name;
         EXPECT_DOUBLE_EQ(edit.font().pointSizeF(), c.px * 0.75) << c.name;
         EXPECT_EQ(edit.font().weight(), c.weight) << c.name;
-        EXPECT_EQ(edit.palette().color(QPalette::PlaceholderText), kit::qcolor(tokens.input_placeholder)) << c.name;
+        EXPECT_EQ(edit.palette().color(QPalette::PlaceholderText),
+                  kit::qcolor(tokens.input_placeholder))
+            << c.name;
         EXPECT_EQ(edit.palette().color(QPalette::Text), kit::qcolor(tokens.input_text)) << c.name;
     }
     // A placeholder reads dimmer than any muted text, yet stands out from the background.
@@ -240,8 +312,13 @@ TEST(Window, ARenderThatChangesNothingLaysOutNothingAndTakesTheNewHandlers) {
     std::string label = "Log";
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
         int render = ++renders;
-        return kit::div().size_full().flex_col()
-            .child(kit::div().id("button").h(kit::px(40)).on_click([&clicked_by, render](kit::App&) { clicked_by = render; })
+        return kit::div()
+            .size_full()
+            .flex_col()
+            .child(kit::div()
+                       .id("button")
+                       .h(kit::px(40))
+                       .on_click([&clicked_by, render](kit::App&) { clicked_by = render; })
                        .child(kit::text(label)))
             .child(kit::switch_control("switch", true, {}));
     });
@@ -260,13 +337,17 @@ TEST(Window, ARenderThatChangesNothingLaysOutNothingAndTakesTheNewHandlers) {
     label = "Log of the session";
     frame();
     EXPECT_GT(w->layouts(), laid);
-    EXPECT_EQ(kit::testing::texts(*w->laid_out()->element), std::vector<std::string>{"Log of the session"});
+    EXPECT_EQ(kit::testing::texts(*w->laid_out()->element),
+              std::vector<std::string>{"Log of the session"});
 }
 
 TEST(Window, SecondFrameBuildsNoIconAgain) {
     kit::App app;
     auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
-        return kit::div().flex_row().child(kit::icon("wifi")).child(kit::icon("usb").text_color(kit::rgb(0x4ade80)))
+        return kit::div()
+            .flex_row()
+            .child(kit::icon("wifi"))
+            .child(kit::icon("usb").text_color(kit::rgb(0x4ade80)))
             .child(kit::icon("missing-icon-name"));
     });
     auto w = open(app, view);
@@ -300,10 +381,15 @@ TEST(Window, ClicksAtTheTopReachTheContent) {
     kit::App app;
     int clicks = 0;
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-        auto root = kit::div().size_full().relative()
-                        .child(kit::div().id("top").h(kit::px(30)).on_click([&](kit::App&) { ++clicks; }));
+        auto root = kit::div().size_full().relative().child(
+            kit::div().id("top").h(kit::px(30)).on_click([&](kit::App&) { ++clicks; }));
         if (auto bar = kit::title_bar())
-            root.child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(std::move(*bar)));
+            root.child(kit::div()
+                           .absolute()
+                           .top(kit::px(0))
+                           .left(kit::px(0))
+                           .right(kit::px(0))
+                           .child(std::move(*bar)));
         return root;
     });
     auto w = open(app, view);
@@ -330,7 +416,8 @@ TEST(Window, AScrollContainerWithANewKeyStartsAtItsTop) {
         const char* key;
         float wheel, offset;
     };
-    for (Case c : {Case{"a", -80, 80}, Case{"a", 0, 80}, Case{"b", 0, 0}, Case{"b", -40, 40}, Case{"a", 0, 0}}) {
+    for (Case c : {Case{"a", -80, 80}, Case{"a", 0, 80}, Case{"b", 0, 0}, Case{"b", -40, 40},
+                   Case{"a", 0, 0}}) {
         key = c.key;
         w->render_now();
         if (c.wheel != 0) w->wheel(20, 20, c.wheel);
@@ -383,15 +470,20 @@ TEST(Window, ANewStampBringsItsElementIntoView) {
         inner.child(kit::div().h(kit::px(note_at)))
             .child(kit::div().id("note").h(kit::px(20)).reveal(stamp))
             .child(kit::div().h(kit::px(300)));
-        return kit::div().size_full().child(kit::div().id("outer").size_full().overflow_y_scroll()
-            .child(kit::div().h(kit::px(400)))
-            .child(std::move(inner))
-            .child(kit::div().h(kit::px(600))));
+        return kit::div().size_full().child(kit::div()
+                                                .id("outer")
+                                                .size_full()
+                                                .overflow_y_scroll()
+                                                .child(kit::div().h(kit::px(400)))
+                                                .child(std::move(inner))
+                                                .child(kit::div().h(kit::px(600))));
     });
     auto w = open(app, view);  // 400 × 300
     auto box = [&](const char* id) { return kit::layout::find(*w->laid_out(), id)->box; };
     auto in_window = [&] { return box("note").y >= 0 && box("note").y + box("note").h <= 300; };
-    auto in_inner = [&] { return box("note").y >= box("inner").y && box("note").y + 20 <= box("inner").y + 100; };
+    auto in_inner = [&] {
+        return box("note").y >= box("inner").y && box("note").y + 20 <= box("inner").y + 100;
+    };
     EXPECT_TRUE(in_window()) << "the first frame shows the note";
     EXPECT_TRUE(in_inner());
     w->wheel(300, 150, -700);
@@ -418,13 +510,18 @@ TEST(Window, TheScrollBarCoversNoContent) {
     kit::App app;
     int rows = 3;
     auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-        auto list = kit::div().id("list").flex_col().h(kit::px(100)).overflow_y_scroll().p(kit::px(4));
+        auto list =
+            kit::div().id("list").flex_col().h(kit::px(100)).overflow_y_scroll().p(kit::px(4));
         for (int i = 0; i < rows; ++i)
-            list.child(kit::div().id(kit::ElementId("row", static_cast<std::size_t>(i))).h(kit::px(30)).flex_shrink_0());
+            list.child(kit::div()
+                           .id(kit::ElementId("row", static_cast<std::size_t>(i)))
+                           .h(kit::px(30))
+                           .flex_shrink_0());
         return kit::div().w(kit::px(200)).child(std::move(list));
     });
     auto w = open(app, view);
-    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192) << "no bar, no room kept";
+    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192)
+        << "no bar, no room kept";
     rows = 5;
     w->render_now();
     const kit::LayoutNode* list = kit::layout::find(*w->laid_out(), "list");
@@ -436,7 +533,8 @@ TEST(Window, TheScrollBarCoversNoContent) {
     }
     rows = 3;  // the last frame had the bar: this one is laid out with its room first, then without
     w->render_now();
-    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192) << "the bar gone, its room too";
+    EXPECT_EQ(kit::layout::find(*w->laid_out(), kit::ElementId("row", 0))->box.w, 192)
+        << "the bar gone, its room too";
 }
 
 }  // namespace

@@ -41,38 +41,103 @@ enum class Takes { Nothing, Value, OptionalValue };
 const std::map<std::string, Takes, std::less<>>& options_known() {
     using enum Takes;
     static const std::map<std::string, Takes, std::less<>> known = {
-        {"always-on-top", Nothing}, {"angle", Value}, {"audio-bit-rate", Value},
-        {"audio-buffer", Value}, {"audio-codec", Value}, {"audio-codec-options", Value},
-        {"audio-dup", Nothing}, {"audio-encoder", Value}, {"audio-output-buffer", Value},
-        {"audio-source", Value}, {"camera-ar", Value}, {"camera-facing", Value},
-        {"camera-fps", Value}, {"camera-high-speed", Nothing}, {"camera-id", Value},
-        {"camera-size", Value}, {"camera-torch", Nothing}, {"capture-orientation", Value},
-        {"crop", Value}, {"disable-screensaver", Nothing}, {"display-id", Value},
-        {"display-ime-policy", Value}, {"display-orientation", Value}, {"flex-display", Nothing},
-        {"force-adb-forward", Nothing}, {"fullscreen", Nothing}, {"gamepad", Value}, {"help", Nothing},
-        {"keep-active", Nothing}, {"keyboard", Value}, {"kill-adb-on-close", Nothing},
-        {"legacy-paste", Nothing}, {"list-apps", Nothing}, {"list-camera-sizes", Nothing},
-        {"list-cameras", Nothing}, {"list-displays", Nothing}, {"list-encoders", Nothing},
-        {"max-fps", Value}, {"max-size", Value}, {"mouse", Value}, {"mouse-bind", Value},
-        {"new-display", OptionalValue}, {"no-audio", Nothing}, {"no-audio-playback", Nothing},
-        {"no-cleanup", Nothing}, {"no-clipboard-autosync", Nothing}, {"no-control", Nothing},
-        {"no-downsize-on-error", Nothing}, {"no-key-repeat", Nothing}, {"no-mipmaps", Nothing},
-        {"no-mouse-hover", Nothing}, {"no-playback", Nothing}, {"no-power-on", Nothing},
-        {"no-video", Nothing}, {"no-video-playback", Nothing}, {"no-window", Nothing},
-        {"otg", Nothing}, {"pause-on-exit", OptionalValue}, {"power-off-on-close", Nothing},
-        {"prefer-text", Nothing}, {"print-fps", Nothing}, {"push-target", Value},
-        {"raw-key-events", Nothing}, {"record", Value}, {"record-format", Value},
-        {"record-orientation", Value}, {"render-driver", Value}, {"require-audio", Nothing},
-        {"screen-off-timeout", Value}, {"select-tcpip", Nothing}, {"select-usb", Nothing},
-        {"serial", Value}, {"shortcut-mod", Value}, {"show-touches", Nothing},
-        {"start-app", Value}, {"stay-awake", Nothing}, {"tcpip", OptionalValue},
-        {"time-limit", Value}, {"tunnel-host", Value}, {"tunnel-port", Value},
-        {"turn-screen-off", Nothing}, {"v4l2-buffer", Value}, {"v4l2-sink", Value},
-        {"verbosity", Value}, {"version", Nothing}, {"video-bit-rate", Value},
-        {"video-buffer", Value}, {"video-codec", Value}, {"video-codec-options", Value},
-        {"video-encoder", Value}, {"video-source", Value}, {"window-borderless", Nothing},
-        {"window-height", Value}, {"window-title", Value}, {"window-width", Value},
-        {"window-x", Value}, {"window-y", Value},
+        {"always-on-top", Nothing},
+        {"angle", Value},
+        {"audio-bit-rate", Value},
+        {"audio-buffer", Value},
+        {"audio-codec", Value},
+        {"audio-codec-options", Value},
+        {"audio-dup", Nothing},
+        {"audio-encoder", Value},
+        {"audio-output-buffer", Value},
+        {"audio-source", Value},
+        {"camera-ar", Value},
+        {"camera-facing", Value},
+        {"camera-fps", Value},
+        {"camera-high-speed", Nothing},
+        {"camera-id", Value},
+        {"camera-size", Value},
+        {"camera-torch", Nothing},
+        {"capture-orientation", Value},
+        {"crop", Value},
+        {"disable-screensaver", Nothing},
+        {"display-id", Value},
+        {"display-ime-policy", Value},
+        {"display-orientation", Value},
+        {"flex-display", Nothing},
+        {"force-adb-forward", Nothing},
+        {"fullscreen", Nothing},
+        {"gamepad", Value},
+        {"help", Nothing},
+        {"keep-active", Nothing},
+        {"keyboard", Value},
+        {"kill-adb-on-close", Nothing},
+        {"legacy-paste", Nothing},
+        {"list-apps", Nothing},
+        {"list-camera-sizes", Nothing},
+        {"list-cameras", Nothing},
+        {"list-displays", Nothing},
+        {"list-encoders", Nothing},
+        {"max-fps", Value},
+        {"max-size", Value},
+        {"mouse", Value},
+        {"mouse-bind", Value},
+        {"new-display", OptionalValue},
+        {"no-audio", Nothing},
+        {"no-audio-playback", Nothing},
+        {"no-cleanup", Nothing},
+        {"no-clipboard-autosync", Nothing},
+        {"no-control", Nothing},
+        {"no-downsize-on-error", Nothing},
+        {"no-key-repeat", Nothing},
+        {"no-mipmaps", Nothing},
+        {"no-mouse-hover", Nothing},
+        {"no-playback", Nothing},
+        {"no-power-on", Nothing},
+        {"no-video", Nothing},
+        {"no-video-playback", Nothing},
+        {"no-window", Nothing},
+        {"otg", Nothing},
+        {"pause-on-exit", OptionalValue},
+        {"power-off-on-close", Nothing},
+        {"prefer-text", Nothing},
+        {"print-fps", Nothing},
+        {"push-target", Value},
+        {"raw-key-events", Nothing},
+        {"record", Value},
+        {"record-format", Value},
+        {"record-orientation", Value},
+        {"render-driver", Value},
+        {"require-audio", Nothing},
+        {"screen-off-timeout", Value},
+        {"select-tcpip", Nothing},
+        {"select-usb", Nothing},
+        {"serial", Value},
+        {"shortcut-mod", Value},
+        {"show-touches", Nothing},
+        {"start-app", Value},
+        {"stay-awake", Nothing},
+        {"tcpip", OptionalValue},
+        {"time-limit", Value},
+        {"tunnel-host", Value},
+        {"tunnel-port", Value},
+        {"turn-screen-off", Nothing},
+        {"v4l2-buffer", Value},
+        {"v4l2-sink", Value},
+        {"verbosity", Value},
+        {"version", Nothing},
+        {"video-bit-rate", Value},
+        {"video-buffer", Value},
+        {"video-codec", Value},
+        {"video-codec-options", Value},
+        {"video-encoder", Value},
+        {"video-source", Value},
+        {"window-borderless", Nothing},
+        {"window-height", Value},
+        {"window-title", Value},
+        {"window-width", Value},
+        {"window-x", Value},
+        {"window-y", Value},
     };
     return known;
 }
@@ -80,23 +145,28 @@ const std::map<std::string, Takes, std::less<>>& options_known() {
 // The engine version that brought each option newer than 2.0.
 Version since(std::string_view name) {
     static const std::map<std::string, Version, std::less<>> versions = {
-        {"keep-active", {4, 0}}, {"flex-display", {4, 0}}, {"camera-torch", {4, 0}},
-        {"display-ime-policy", {3, 2}}, {"new-display", {3, 0}}, {"keyboard", {2, 4}},
-        {"mouse", {2, 4}}, {"gamepad", {2, 7}}, {"camera-ar", {2, 2}}, {"camera-facing", {2, 2}},
-        {"camera-fps", {2, 2}}, {"camera-high-speed", {2, 2}}, {"camera-id", {2, 2}},
-        {"camera-size", {2, 2}}, {"list-cameras", {2, 2}}, {"list-camera-sizes", {2, 2}},
-        {"video-source", {2, 2}}, {"time-limit", {2, 1}}, {"no-window", {2, 5}},
+        {"keep-active", {4, 0}},  {"flex-display", {4, 0}},
+        {"camera-torch", {4, 0}}, {"display-ime-policy", {3, 2}},
+        {"new-display", {3, 0}},  {"keyboard", {2, 4}},
+        {"mouse", {2, 4}},        {"gamepad", {2, 7}},
+        {"camera-ar", {2, 2}},    {"camera-facing", {2, 2}},
+        {"camera-fps", {2, 2}},   {"camera-high-speed", {2, 2}},
+        {"camera-id", {2, 2}},    {"camera-size", {2, 2}},
+        {"list-cameras", {2, 2}}, {"list-camera-sizes", {2, 2}},
+        {"video-source", {2, 2}}, {"time-limit", {2, 1}},
+        {"no-window", {2, 5}},
     };
     auto found = versions.find(name);
     return found == versions.end() ? Version{0, 0} : found->second;
 }
 
 const std::map<std::string, std::string, std::less<>> short_options = {
-    {"-s", "serial"}, {"-m", "max-size"}, {"-b", "video-bit-rate"}, {"-f", "fullscreen"},
-    {"-w", "stay-awake"}, {"-S", "turn-screen-off"}, {"-t", "show-touches"}, {"-K", "keyboard"},
-    {"-M", "mouse"}, {"-G", "gamepad"}, {"-r", "record"}, {"-n", "no-control"},
-    {"-V", "verbosity"}, {"-h", "help"}, {"-v", "version"}, {"-e", "select-tcpip"},
-    {"-d", "select-usb"}};
+    {"-s", "serial"},       {"-m", "max-size"},   {"-b", "video-bit-rate"},
+    {"-f", "fullscreen"},   {"-w", "stay-awake"}, {"-S", "turn-screen-off"},
+    {"-t", "show-touches"}, {"-K", "keyboard"},   {"-M", "mouse"},
+    {"-G", "gamepad"},      {"-r", "record"},     {"-n", "no-control"},
+    {"-V", "verbosity"},    {"-h", "help"},       {"-v", "version"},
+    {"-e", "select-tcpip"}, {"-d", "select-usb"}};
 // Short forms of options with a value that take none: they mean this value.
 const std::map<std::string, std::string, std::less<>> short_flags = {
     {"-K", "uhid"}, {"-M", "uhid"}, {"-G", "uhid"}};
@@ -244,7 +314,9 @@ Options parse(std::vector<std::string> args) {
     std::vector<std::string> rejected;
     std::istringstream words(knob_text("reject", ""));
     for (std::string word; words >> word;) rejected.push_back(word);
-    auto is_rejected = [&](const std::string& word) { return std::ranges::count(rejected, word) > 0; };
+    auto is_rejected = [&](const std::string& word) {
+        return std::ranges::count(rejected, word) > 0;
+    };
 
     Options options;
     std::size_t next = 0;
@@ -272,7 +344,8 @@ Options parse(std::vector<std::string> args) {
         }
         if (!arg.starts_with("--")) fail("ERROR: Unexpected additional argument: " + arg);
         const auto equals = arg.find('=');
-        const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const std::string name =
+            arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         std::optional<std::string> value;
         if (equals != std::string::npos) value = arg.substr(equals + 1);
         auto known = options_known().find(name);
@@ -304,7 +377,8 @@ bool has(const Options& options, std::string_view name) {
 void check_values(const Options& options) {
     std::vector<std::string> codecs = {"h264", "h265", "av1"};
     if (engine_version() >= Version{4, 1}) codecs.insert(codecs.end(), {"vp8", "vp9"});
-    if (auto codec = given(options, "video-codec"); codec && std::ranges::count(codecs, *codec) == 0) {
+    if (auto codec = given(options, "video-codec");
+        codec && std::ranges::count(codecs, *codec) == 0) {
         std::string expected;
         for (std::size_t i = 0; i + 1 < codecs.size(); ++i) expected += (i ? ", " : "") + codecs[i];
         fail("ERROR: Unsupported video codec: " + *codec + " (expected " + expected + " or " +
@@ -317,10 +391,8 @@ void check_values(const Options& options) {
 }
 
 void sleep_seconds(double seconds) {
-    timespec left{static_cast<time_t>(seconds),
-                  static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    timespec left{static_cast<time_t>(seconds), static_cast<long>(std::fmod(seconds, 1.0) * 1e9)};
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
 [[noreturn]] void sleep_forever() {
@@ -336,8 +408,9 @@ void sleep_seconds(double seconds) {
     using clock = std::chrono::steady_clock;
     std::optional<clock::time_point> deadline;
     if (const std::string after = knob_text("exit-after", ""); !after.empty())
-        deadline = clock::now() + std::chrono::duration_cast<clock::duration>(
-                                      std::chrono::duration<double>(std::strtod(after.c_str(), nullptr)));
+        deadline =
+            clock::now() + std::chrono::duration_cast<clock::duration>(
+                               std::chrono::duration<double>(std::strtod(after.c_str(), nullptr)));
     // A test ends the session when its own steps are done: no timer of the fake races them.
     for (;;) {
         if ((deadline && clock::now() >= *deadline) || knob("end")) std::exit(code);

@@ -25,7 +25,8 @@ using Files = std::map<std::string, std::string>;
 std::string read_all(int fd) {
     std::string bytes;
     char buffer[8192];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<std::size_t>(got));
+    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<std::size_t>(got));
     return bytes;
 }
 
@@ -37,7 +38,8 @@ Files regular_files(int folder) {
     ::rewinddir(dir);
     while (dirent* entry = ::readdir(dir)) {
         struct stat status {};
-        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(status.st_mode))
+        if (::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(status.st_mode))
             continue;
         int fd = ::openat(folder, entry->d_name, O_RDONLY | O_CLOEXEC);
         if (fd < 0) continue;
@@ -71,7 +73,8 @@ bool own_mount_namespace() {
     if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
     auto put = [](const char* file, const std::string& text) {
         int fd = ::open(file, O_WRONLY | O_CLOEXEC);
-        bool ok = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        bool ok =
+            fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
         if (fd >= 0) ::close(fd);
         return ok;
     };
@@ -95,7 +98,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const Files before = regular_files(outside);
-    if (!own_mount_namespace() || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+    if (!own_mount_namespace() ||
+        ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
         ::mount("tmpfs", folder, "tmpfs", 0, "size=64k,mode=0755") != 0) {
         std::perror("full_disk_exec: cannot make a small disk");
         return 77;
@@ -103,7 +107,8 @@ int main(int argc, char** argv) {
     int inside = ::open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     for (const auto& [name, bytes] : before) {
         if (!write_file(inside, name, bytes)) {
-            std::fprintf(stderr, "full_disk_exec: %s does not fit on the small disk\n", name.c_str());
+            std::fprintf(stderr, "full_disk_exec: %s does not fit on the small disk\n",
+                         name.c_str());
             return 2;
         }
     }
@@ -116,8 +121,7 @@ int main(int argc, char** argv) {
         _exit(127);
     }
     int status = 0;
-    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {}
 
     Files after = regular_files(inside);
     after.erase(filler);

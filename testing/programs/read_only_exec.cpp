@@ -16,10 +16,11 @@ int main(int argc, char** argv) {
     const char* folder = argv[1];
     bool read_only = false;
     if (::geteuid() == 0) {
-        read_only = ::unshare(CLONE_NEWNS) == 0 &&
-                    ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
-                    ::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0 &&
-                    ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
+        read_only =
+            ::unshare(CLONE_NEWNS) == 0 &&
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+            ::mount(folder, folder, nullptr, MS_BIND, nullptr) == 0 &&
+            ::mount(nullptr, folder, nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr) == 0;
     } else {
         read_only = ::chmod(folder, 0555) == 0;
     }

@@ -20,8 +20,10 @@ const char* rationale_text(Rationale rationale) {
     case Rationale::CameraSafe: return "1080p at 30 fps works on almost every camera.";
     case Rationale::VirtualDesktop: return "Opens a separate Android desktop on a virtual display.";
     case Rationale::H264Compatible: return "H.264 for the widest compatibility and quick control.";
-    case Rationale::GameFast: return "High frame rate and the fastest codec to decode, for the lowest delay.";
-    case Rationale::GameInput: return "Keyboard, mouse and controllers act like real ones plugged into the phone.";
+    case Rationale::GameFast:
+        return "High frame rate and the fastest codec to decode, for the lowest delay.";
+    case Rationale::GameInput:
+        return "Keyboard, mouse and controllers act like real ones plugged into the phone.";
     case Rationale::AudioNeedsAndroid11: return "Sound needs Android 11 or newer, so it is off.";
     case Rationale::Learned: return "These settings worked on this phone before.";
     }
@@ -44,32 +46,42 @@ const DeviceProfile* profile_of(const CardContext& c) {
 std::optional<kit::Element> smart_profile(const CardContext& c) {
     auto found = c.view.recommendations.find({c.phone.serial, c.mode});
     if (found == c.view.recommendations.end()) return std::nullopt;
-    auto reset = c.view.listener([mode = c.mode](Pocketglass& root, kit::App&) { root.reset_smart(mode); });
-    auto card = ui::card().child(kit::div().flex_row().items_center().justify_between()
+    auto reset =
+        c.view.listener([mode = c.mode](Pocketglass& root, kit::App&) { root.reset_smart(mode); });
+    auto card = ui::card().child(kit::div()
+                                     .flex_row()
+                                     .items_center()
+                                     .justify_between()
                                      .child(ui::card_title("sparkles", "Smart profile"))
-                                     .child(ui::ghost_button("reset-smart", kit::Icon("rotate-cw"), "Reset", true,
-                                                             std::move(reset))));
+                                     .child(ui::ghost_button("reset-smart", kit::Icon("rotate-cw"),
+                                                             "Reset", true, std::move(reset))));
     const auto& rationale = found->second.rationale;
     if (rationale.empty()) return card;
     auto reasons = kit::div().flex_col().gap(kit::rem(0.25));
     for (Rationale reason : rationale) {
-        reasons.child(kit::div().flex_row().items_start().gap(kit::rem(0.5))
-                          .child(kit::icon("check").size(kit::px(13)).text_color(ui::colors::good()))
-                          .child(ui::secondary(rationale_text(reason))));
+        reasons.child(
+            kit::div()
+                .flex_row()
+                .items_start()
+                .gap(kit::rem(0.5))
+                .child(kit::icon("check").size(kit::px(13)).text_color(ui::colors::good()))
+                .child(ui::secondary(rationale_text(reason))));
     }
     return std::move(card).child(std::move(reasons));
 }
 
 kit::Element camera(const CardContext& c) {
-    static const Options<CameraFacing> lenses{
-        {CameraFacing::Back, "Back"}, {CameraFacing::Front, "Front"}, {CameraFacing::External, "External"}};
+    static const Options<CameraFacing> lenses{{CameraFacing::Back, "Back"},
+                                              {CameraFacing::Front, "Front"},
+                                              {CameraFacing::External, "External"}};
     return ui::card()
         .child(ui::card_title("switch-camera", "Camera"))
-        .child(choice_row<CameraFacing>(c, Mode::Camera, "Lens", "Which camera to stream.", "facing", lenses,
-                                        c.config.camera_facing.value_or(CameraFacing::Back),
-                                        [](LaunchConfig& config, CameraFacing v) { config.camera_facing = v; }))
-        .child(switch_row(c, Mode::Camera, "Torch", "Turn on the flash light while streaming.", "sw-torch",
-                          &LaunchConfig::camera_torch));
+        .child(choice_row<CameraFacing>(
+            c, Mode::Camera, "Lens", "Which camera to stream.", "facing", lenses,
+            c.config.camera_facing.value_or(CameraFacing::Back),
+            [](LaunchConfig& config, CameraFacing v) { config.camera_facing = v; }))
+        .child(switch_row(c, Mode::Camera, "Torch", "Turn on the flash light while streaming.",
+                          "sw-torch", &LaunchConfig::camera_torch));
 }
 
 kit::Element desktop(const CardContext& c) {
@@ -80,14 +92,16 @@ kit::Element desktop(const CardContext& c) {
                       c.config.display_dpi.value_or(240)};
     return ui::card()
         .child(ui::card_title("monitor", "Desktop"))
-        .child(choice_row<DisplaySize>(c, Mode::Desktop, "Display size", "Size of the new Android desktop.", "dsize",
-                                       sizes, shown, [](LaunchConfig& config, DisplaySize v) {
+        .child(choice_row<DisplaySize>(c, Mode::Desktop, "Display size",
+                                       "Size of the new Android desktop.", "dsize", sizes, shown,
+                                       [](LaunchConfig& config, DisplaySize v) {
                                            config.display_width = std::get<0>(v);
                                            config.display_height = std::get<1>(v);
                                            config.display_dpi = std::get<2>(v);
                                        }))
-        .child(switch_row(c, Mode::Desktop, "Resizable window", "Let the desktop follow the window size.",
-                          "sw-flex", &LaunchConfig::flex_display))
+        .child(switch_row(c, Mode::Desktop, "Resizable window",
+                          "Let the desktop follow the window size.", "sw-flex",
+                          &LaunchConfig::flex_display))
         .child(ui::muted("Needs Android 10 or newer. Some phones need Developer options → "
                          "\"Force desktop mode\" first."));
 }
@@ -104,20 +118,23 @@ kit::Element quality(const CardContext& c) {
 
     auto card = ui::card().child(ui::card_title("activity", "Quality"));
     if (c.mode != Mode::Desktop) {
-        card.child(choice_row<std::uint32_t>(c, c.mode, c.mode == Mode::Camera ? "Camera size" : "Resolution",
-                                             "Longest side. Lower is smoother on Wi-Fi.", "size", sizes,
-                                             c.config.max_size,
-                                             [](LaunchConfig& config, std::uint32_t v) { config.max_size = v; }));
+        card.child(choice_row<std::uint32_t>(
+            c, c.mode, c.mode == Mode::Camera ? "Camera size" : "Resolution",
+            "Longest side. Lower is smoother on Wi-Fi.", "size", sizes, c.config.max_size,
+            [](LaunchConfig& config, std::uint32_t v) { config.max_size = v; }));
     }
     return std::move(card)
-        .child(choice_row<std::uint32_t>(c, c.mode, "Frame rate", "Higher feels smoother if the phone keeps up.",
-                                         "fps", frame_rates, c.config.max_fps,
-                                         [](LaunchConfig& config, std::uint32_t v) { config.max_fps = v; }))
-        .child(choice_row<Codec>(c, c.mode, "Video codec", "Only codecs this phone can encode are shown.", "codec",
-                                 codecs, c.config.codec, [](LaunchConfig& config, Codec v) { config.codec = v; }))
-        .child(choice_row<std::uint32_t>(c, c.mode, "Bit rate", "More detail, more bandwidth.", "rate", bit_rates,
-                                         c.config.video_bit_rate_mbps,
-                                         [](LaunchConfig& config, std::uint32_t v) { config.video_bit_rate_mbps = v; }));
+        .child(choice_row<std::uint32_t>(
+            c, c.mode, "Frame rate", "Higher feels smoother if the phone keeps up.", "fps",
+            frame_rates, c.config.max_fps,
+            [](LaunchConfig& config, std::uint32_t v) { config.max_fps = v; }))
+        .child(choice_row<Codec>(
+            c, c.mode, "Video codec", "Only codecs this phone can encode are shown.", "codec",
+            codecs, c.config.codec, [](LaunchConfig& config, Codec v) { config.codec = v; }))
+        .child(choice_row<std::uint32_t>(
+            c, c.mode, "Bit rate", "More detail, more bandwidth.", "rate", bit_rates,
+            c.config.video_bit_rate_mbps,
+            [](LaunchConfig& config, std::uint32_t v) { config.video_bit_rate_mbps = v; }));
 }
 
 kit::Element options(const CardContext& c) {
@@ -134,15 +151,16 @@ kit::Element options(const CardContext& c) {
     const Row rows[] = {
         {"sw-audio", "Sound", "Play the phone's audio on this computer.", &LaunchConfig::audio,
          !profile || profile->audio_supported},
-        {"sw-awake", "Keep the phone awake", "The screen will not lock while connected.", &LaunchConfig::stay_awake,
-         screen},
+        {"sw-awake", "Keep the phone awake", "The screen will not lock while connected.",
+         &LaunchConfig::stay_awake, screen},
         {"sw-off", "Turn the phone's screen off", "Save battery; you still see it here.",
          &LaunchConfig::turn_screen_off, screen},
-        {"sw-touch", "Show touches", "Draw a dot where you tap.", &LaunchConfig::show_touches, screen},
-        {"sw-clip", "Clipboard sync", "Copy on one side, paste on the other.", &LaunchConfig::clipboard_sync,
+        {"sw-touch", "Show touches", "Draw a dot where you tap.", &LaunchConfig::show_touches,
          screen},
-        {"sw-rec", "Record to a video file", "Saved in your Videos folder under Pocketglass.", &LaunchConfig::record,
-         true},
+        {"sw-clip", "Clipboard sync", "Copy on one side, paste on the other.",
+         &LaunchConfig::clipboard_sync, screen},
+        {"sw-rec", "Record to a video file", "Saved in your Videos folder under Pocketglass.",
+         &LaunchConfig::record, true},
         {"sw-full", "Full screen", "Open the window full screen.", &LaunchConfig::fullscreen, true},
     };
     auto card = ui::card().child(ui::card_title("settings", "Options"));
@@ -153,9 +171,11 @@ kit::Element options(const CardContext& c) {
 
 }  // namespace mode_cards
 
-kit::Element Pocketglass::switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field, kit::App&) {
+kit::Element Pocketglass::switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
+                                  kit::App&) {
     auto on_change = [weak = weak_from_this(), mode, field](bool value, kit::App&) {
-        if (auto view = weak.lock()) view->edit(mode, [&](LaunchConfig& config) { config.*field = value; });
+        if (auto view = weak.lock())
+            view->edit(mode, [&](LaunchConfig& config) { config.*field = value; });
     };
     return kit::switch_control(std::move(id), on, std::move(on_change));
 }

@@ -26,10 +26,21 @@ kit::Element check_row(Check state, std::string_view title, std::string_view det
                           {"circle-check", ui::colors::good()},
                           {"info", ui::colors::warning()}};
     const Look& look = looks[static_cast<int>(state)];
-    return kit::div().flex_row().w_full().items_start().gap(kit::rem(0.75)).py(kit::rem(0.5))
+    return kit::div()
+        .flex_row()
+        .w_full()
+        .items_start()
+        .gap(kit::rem(0.75))
+        .py(kit::rem(0.5))
         .child(kit::icon(look.icon).size(kit::px(16)).text_color(look.color))
-        .child(kit::div().flex_col().flex_1().min_w(kit::px(0)).gap(kit::px(2))
-                   .child(kit::div().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
+        .child(kit::div()
+                   .flex_col()
+                   .flex_1()
+                   .min_w(kit::px(0))
+                   .gap(kit::px(2))
+                   .child(kit::div()
+                              .text_size(kit::rem(0.875))
+                              .text_color(ui::colors::main_text())
                               .child(kit::text(std::string(title))))
                    .child(ui::muted(detail)));
 }
@@ -46,15 +57,19 @@ std::string_view source_text(ToolSource source) {
 
 kit::Element tool_row(std::string_view name, const ToolCheck& check) {
     if (!check.path)
-        return check_row(Check::Failed, fmt::format("{} not found", name),
-                         fmt::format("This copy of Pocketglass may be damaged. Download it again from {}.",
-                                     remote_config::web_domain()));
-    std::string detail = check.source ? fmt::format("{} ({})", *check.path, source_text(*check.source))
-                                      : *check.path;
-    return check_row(Check::Passed, fmt::format("{}: {}", name, check.version.value_or("found")), detail);
+        return check_row(
+            Check::Failed, fmt::format("{} not found", name),
+            fmt::format("This copy of Pocketglass may be damaged. Download it again from {}.",
+                        remote_config::web_domain()));
+    std::string detail = check.source
+                             ? fmt::format("{} ({})", *check.path, source_text(*check.source))
+                             : *check.path;
+    return check_row(Check::Passed, fmt::format("{}: {}", name, check.version.value_or("found")),
+                     detail);
 }
 
-std::vector<kit::Element> phone_rows(const std::variant<std::vector<DeviceInfo>, std::string>& devices) {
+std::vector<kit::Element> phone_rows(
+    const std::variant<std::vector<DeviceInfo>, std::string>& devices) {
     if (const auto* failure = std::get_if<std::string>(&devices))
         return {check_row(Check::Failed, "Could not list phones", *failure)};
     const auto& phones = std::get<std::vector<DeviceInfo>>(devices);
@@ -79,17 +94,24 @@ kit::Element Pocketglass::doctor_page(kit::Window&, kit::App&) {
     bool checking = doctor_task.has_value();
     auto rerun = listener([](Pocketglass& view, kit::App&) { view.run_doctor(); });
     auto card = ui::card().child(
-        kit::div().flex_row().items_center().justify_between()
+        kit::div()
+            .flex_row()
+            .items_center()
+            .justify_between()
             .child(ui::card_title("icons/stethoscope.svg", "Checks"))
             .child(ui::ghost_button("rerun", kit::Icon("icons/rotate-cw.svg"),
                                     checking ? "Checking…" : "Run again", !checking, rerun)));
     if (!doctor) {
         card.child(ui::muted("Checking tools and phones…"));
     } else {
-        card.child(tool_row("adb", doctor->adb)).child(tool_row("scrcpy", doctor->scrcpy))
+        card.child(tool_row("adb", doctor->adb))
+            .child(tool_row("scrcpy", doctor->scrcpy))
             .children(phone_rows(doctor->devices));
     }
-    return kit::div().flex_col().gap(kit::rem(1))
-        .child(app::page_header("Doctor", "Checks the tools and your phone, and says what to do next."))
+    return kit::div()
+        .flex_col()
+        .gap(kit::rem(1))
+        .child(app::page_header("Doctor",
+                                "Checks the tools and your phone, and says what to do next."))
         .child(std::move(card));
 }

@@ -34,23 +34,42 @@ kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx
     auto column = kit::div().flex_col().gap(kit::rem(1));
     if (auto banner = view.banner_strip(cx)) column.child(std::move(*banner));
     column.child(page_shown(view, window, cx));
-    return kit::div().id("content").flex_1().h_full().min_w(kit::px(0)).overflow_y_scroll()
+    return kit::div()
+        .id("content")
+        .flex_1()
+        .h_full()
+        .min_w(kit::px(0))
+        .overflow_y_scroll()
         .scroll_key(shown_key(view))
-        .child(kit::div().w_full().max_w(kit::px(content_max_width)).mx_auto().p(kit::rem(2))
+        .child(kit::div()
+                   .w_full()
+                   .max_w(kit::px(content_max_width))
+                   .mx_auto()
+                   .p(kit::rem(2))
                    .child(std::move(column)));
 }
 
 }  // namespace
 
 kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
-    auto root = kit::div().relative().size_full().text_color(ui::colors::main_text())
+    auto root = kit::div()
+                    .relative()
+                    .size_full()
+                    .text_color(ui::colors::main_text())
                     .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
                                              kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
-                    .child(kit::div().flex_row().size_full()
+                    .child(kit::div()
+                               .flex_row()
+                               .size_full()
                                .child(sidebar(cx))
                                .child(content_column(*this, window, cx)));
     if (auto bar = kit::title_bar())
-        root.child(kit::div().absolute().top(kit::px(0)).left(kit::px(0)).right(kit::px(0)).child(std::move(*bar)));
+        root.child(kit::div()
+                       .absolute()
+                       .top(kit::px(0))
+                       .left(kit::px(0))
+                       .right(kit::px(0))
+                       .child(std::move(*bar)));
     if (auto layer = kit::Root::dialog_layer(window, cx)) root.child(std::move(*layer));
     if (auto layer = kit::Root::notification_layer(window, cx)) root.child(std::move(*layer));
     return root;
@@ -59,21 +78,34 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
 std::optional<kit::Element> Pocketglass::banner_strip(kit::App& cx) {
     auto banner = prefs::banner(cx);
     if (!banner || dismissed_banner == banner->text) return std::nullopt;
-    auto strip = kit::div().flex_row().w_full().items_center().gap(kit::rem(0.75))
-                     .py(kit::rem(0.75)).px(kit::rem(1)).rounded(kit::px(12))
-                     .bg(ui::colors::accent().opacity(0.12f)).border_1()
-                     .border_color(ui::colors::accent().opacity(0.30f))
-                     .child(kit::icon("megaphone").size(kit::px(15)).text_color(ui::colors::accent()))
-                     .child(kit::div().flex_1().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
-                                .child(kit::text(banner->text)));
+    auto strip =
+        kit::div()
+            .flex_row()
+            .w_full()
+            .items_center()
+            .gap(kit::rem(0.75))
+            .py(kit::rem(0.75))
+            .px(kit::rem(1))
+            .rounded(kit::px(12))
+            .bg(ui::colors::accent().opacity(0.12f))
+            .border_1()
+            .border_color(ui::colors::accent().opacity(0.30f))
+            .child(kit::icon("megaphone").size(kit::px(15)).text_color(ui::colors::accent()))
+            .child(kit::div()
+                       .flex_1()
+                       .text_size(kit::rem(0.875))
+                       .text_color(ui::colors::main_text())
+                       .child(kit::text(banner->text)));
     if (banner->link) {
-        // The link was vetted when the configuration was read; the kit refuses anything but http(s).
-        strip.child(ui::ghost_button("banner-link", kit::Icon("external-link"), "Learn more", true,
-                                     [link = *banner->link](kit::App&) { (void)kit::open_url(link); }));
+        // The link was vetted when the configuration was read; the kit refuses anything but
+        // http(s).
+        strip.child(
+            ui::ghost_button("banner-link", kit::Icon("external-link"), "Learn more", true,
+                             [link = *banner->link](kit::App&) { (void)kit::open_url(link); }));
     }
-    return std::move(strip).child(ui::icon_button("banner-close", "close",
-                                                  listener([text = banner->text](Pocketglass& view, kit::App&) {
-                                                      view.dismissed_banner = text;
-                                                      view.notify();
-                                                  })));
+    return std::move(strip).child(ui::icon_button(
+        "banner-close", "close", listener([text = banner->text](Pocketglass& view, kit::App&) {
+            view.dismissed_banner = text;
+            view.notify();
+        })));
 }

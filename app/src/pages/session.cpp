@@ -21,11 +21,14 @@ struct ModeTexts {
 ModeTexts mode_texts(Mode mode) {
     switch (mode) {
     case Mode::Mirror: return {"Mirror", "See and control your phone in a window.", "smartphone"};
-    case Mode::Creator: return {"Creator", "Mirror with visible touches, for tutorials.", "smartphone"};
+    case Mode::Creator:
+        return {"Creator", "Mirror with visible touches, for tutorials.", "smartphone"};
     case Mode::Camera: return {"Camera", "Use the phone's camera as a webcam view.", "camera"};
-    case Mode::Desktop: return {"Desktop", "A separate Android desktop on a second display.", "monitor"};
+    case Mode::Desktop:
+        return {"Desktop", "A separate Android desktop on a second display.", "monitor"};
     case Mode::Game:
-        return {"Game", "Play phone games on your computer with a real keyboard, mouse and controller.",
+        return {"Game",
+                "Play phone games on your computer with a real keyboard, mouse and controller.",
                 "gamepad-2"};
     }
     return {"", "", "smartphone"};
@@ -64,32 +67,61 @@ constexpr EmptyStep empty_steps[] = {
 };
 
 kit::Element empty_step(const EmptyStep& step) {
-    return kit::div().flex_row().items_start().gap(kit::rem(0.75))
-        .child(kit::div().w(kit::px(24)).h(kit::px(24)).rounded_full().flex_shrink_0()
-                   .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f)).flex().items_center().justify_center()
-                   .text_size(kit::rem(0.75)).font_weight(700).text_color(ui::colors::accent())
+    return kit::div()
+        .flex_row()
+        .items_start()
+        .gap(kit::rem(0.75))
+        .child(kit::div()
+                   .w(kit::px(24))
+                   .h(kit::px(24))
+                   .rounded_full()
+                   .flex_shrink_0()
+                   .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
+                   .flex()
+                   .items_center()
+                   .justify_center()
+                   .text_size(kit::rem(0.75))
+                   .font_weight(700)
+                   .text_color(ui::colors::accent())
                    .child(kit::text(step.number)))
-        .child(kit::div().flex_col().gap(kit::px(2))
-                   .child(kit::div().text_size(kit::rem(0.875)).text_color(ui::colors::main_text())
+        .child(kit::div()
+                   .flex_col()
+                   .gap(kit::px(2))
+                   .child(kit::div()
+                              .text_size(kit::rem(0.875))
+                              .text_color(ui::colors::main_text())
                               .child(kit::text(step.title)))
                    .child(ui::muted(step.detail)));
 }
 
 kit::Element empty_state(Pocketglass& view) {
-    auto card = ui::card().p(kit::rem(2)).gap(kit::rem(1.25)).bg(hero_gradient())
-                    .child(kit::div().flex_row().items_center().gap(kit::rem(1))
-                               .child(ui::icon_tile("smartphone", 52))
-                               .child(kit::div().flex_col().gap(kit::rem(0.25))
-                                          .child(kit::div().text_size(kit::rem(1.25)).font_weight(700)
-                                                     .child(kit::text("Connect your Android phone")))
-                                          .child(ui::secondary("Three steps, once. After that it just shows up here."))));
+    auto card =
+        ui::card()
+            .p(kit::rem(2))
+            .gap(kit::rem(1.25))
+            .bg(hero_gradient())
+            .child(kit::div()
+                       .flex_row()
+                       .items_center()
+                       .gap(kit::rem(1))
+                       .child(ui::icon_tile("smartphone", 52))
+                       .child(kit::div()
+                                  .flex_col()
+                                  .gap(kit::rem(0.25))
+                                  .child(kit::div()
+                                             .text_size(kit::rem(1.25))
+                                             .font_weight(700)
+                                             .child(kit::text("Connect your Android phone")))
+                                  .child(ui::secondary(
+                                      "Three steps, once. After that it just shows up here."))));
     for (const auto& step : empty_steps) card.child(empty_step(step));
     return std::move(card).child(
-        kit::div().flex_row().gap(kit::rem(0.5))
-            .child(ui::ghost_button("open-doctor", kit::Icon("stethoscope"), "Open Doctor", true,
-                                    view.listener([](Pocketglass& root, kit::App&) {
-                                        root.set_page(Page::Doctor);
-                                    }))));
+        kit::div()
+            .flex_row()
+            .gap(kit::rem(0.5))
+            .child(ui::ghost_button(
+                "open-doctor", kit::Icon("stethoscope"), "Open Doctor", true,
+                view.listener([](Pocketglass& root, kit::App&) { root.set_page(Page::Doctor); }))));
 }
 
 // "Samsung · Android 14 · 1080×2340" from the profile; otherwise what the phone's state means.
@@ -100,7 +132,8 @@ std::string phone_subtitle(const DeviceInfo& phone, const DeviceProfile* profile
     }
     std::string subtitle = "Android " + profile->release;
     if (profile->width && profile->height)
-        subtitle += " · " + std::to_string(*profile->width) + "×" + std::to_string(*profile->height);
+        subtitle +=
+            " · " + std::to_string(*profile->width) + "×" + std::to_string(*profile->height);
     if (!profile->brand.empty()) subtitle = text::upper_first(profile->brand) + " · " + subtitle;
     return subtitle;
 }
@@ -113,7 +146,9 @@ kit::Element session_button(Pocketglass& view, const DeviceInfo& phone, Mode mod
                            root.stop(serial);
                        }));
     }
-    const char* label = view.launching ? "Starting…" : mode == Mode::Camera ? "Open camera" : "Start";
+    const char* label = view.launching         ? "Starting…"
+                        : mode == Mode::Camera ? "Open camera"
+                                               : "Start";
     return ui::cta("start", "play", label, !view.launching && has_profile, false,
                    view.listener([mode](Pocketglass& root, kit::App&) {
                        if (root.selected) root.start_for(*root.selected, mode);
@@ -126,21 +161,38 @@ kit::Element phone_card(Pocketglass& view, const DeviceInfo& phone, Mode mode) {
     bool live = std::ranges::find(view.running, phone.serial) != view.running.end();
     auto rec = view.recommendations.find({phone.serial, mode});
 
-    auto chips = kit::div().flex_row().gap(kit::rem(0.5)).pt(kit::rem(0.25))
+    auto chips = kit::div()
+                     .flex_row()
+                     .gap(kit::rem(0.5))
+                     .pt(kit::rem(0.25))
                      .child(ui::chip(kit::Icon(phone.wireless ? "wifi" : "usb"),
                                      phone.wireless ? "Wi-Fi" : "USB", ui::colors::accent()));
     if (live) chips.child(ui::chip(kit::Icon("radio"), "Live", ui::colors::good()));
     if (rec != view.recommendations.end())
-        chips.child(ui::chip(kit::Icon("sparkles"), kind_title(rec->second.kind), ui::colors::secondary_text()));
+        chips.child(ui::chip(kit::Icon("sparkles"), kind_title(rec->second.kind),
+                             ui::colors::secondary_text()));
 
-    auto details = kit::div().flex_col().flex_1().min_w(kit::px(0)).gap(kit::rem(0.25))
-                       .child(kit::div().text_size(kit::rem(1.25)).font_weight(700)
-                                  .text_color(ui::colors::main_text()).truncate()
-                                  .child(kit::text(profile ? profile->model : phone.display_name())))
-                       .child(ui::secondary(phone_subtitle(phone, profile)))
-                       .child(std::move(chips));
-    return ui::card().p(kit::rem(1.5)).bg(hero_gradient())
-        .child(kit::div().flex_row().items_center().gap(kit::rem(1))
+    auto details =
+        kit::div()
+            .flex_col()
+            .flex_1()
+            .min_w(kit::px(0))
+            .gap(kit::rem(0.25))
+            .child(kit::div()
+                       .text_size(kit::rem(1.25))
+                       .font_weight(700)
+                       .text_color(ui::colors::main_text())
+                       .truncate()
+                       .child(kit::text(profile ? profile->model : phone.display_name())))
+            .child(ui::secondary(phone_subtitle(phone, profile)))
+            .child(std::move(chips));
+    return ui::card()
+        .p(kit::rem(1.5))
+        .bg(hero_gradient())
+        .child(kit::div()
+                   .flex_row()
+                   .items_center()
+                   .gap(kit::rem(1))
                    .child(ui::icon_tile(mode_texts(mode).icon, 56))
                    .child(std::move(details))
                    .child(session_button(view, phone, mode, live, profile != nullptr)));
@@ -166,12 +218,19 @@ kit::Element Pocketglass::session_page(Mode mode, kit::Window&, kit::App& cx) {
     auto header = app::page_header(texts.title, texts.subtitle);
     const DeviceInfo* listed = selected ? find_phone(devices, *selected) : nullptr;
     if (!listed) {
-        return kit::div().flex_col().gap(kit::rem(1.25)).child(std::move(header)).child(empty_state(*this));
+        return kit::div()
+            .flex_col()
+            .gap(kit::rem(1.25))
+            .child(std::move(header))
+            .child(empty_state(*this));
     }
     DeviceInfo phone = *listed;
     // First, so that a recommendation made by this render already shows on the phone card.
     auto config = config_for(phone.serial, mode);
-    auto column = kit::div().flex_col().gap(kit::rem(1)).child(std::move(header))
+    auto column = kit::div()
+                      .flex_col()
+                      .gap(kit::rem(1))
+                      .child(std::move(header))
                       .child(phone_card(*this, phone, mode));
     if (auto line = status_line()) column.child(std::move(*line));
     if (config) column.children(setting_cards({*this, phone, mode, *config, cx}));

@@ -10,15 +10,19 @@ kit::Element Pocketglass::settings_page(kit::Window&, kit::App& cx) {
     auto menu_bar = [](bool on, kit::App& app) {
         prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; });
     };
-    return kit::div().flex_col().gap(kit::rem(1))
+    return kit::div()
+        .flex_col()
+        .gap(kit::rem(1))
         .child(app::page_header("Settings", "How Pocketglass fits into this computer."))
         .child(ui::card().child(ui::setting_row(
             app::h_flex_label("Menu bar launcher"),
-            "Your phones and their battery in the menu bar; start any mode or stop a session in one click.",
+            "Your phones and their battery in the menu bar; start any mode or stop a session in "
+            "one click.",
             kit::switch_control("sw-menubar", prefs::current(cx).menu_bar, menu_bar))))
         .child(ui::card()
                    .child(ui::card_title("icons/info.svg", "About"))
                    .child(ui::secondary(""))
-                   .child(ui::muted("Everything runs on this computer. Pocketglass has no account and sends "
-                                    "nothing about your phone anywhere.")));
+                   .child(ui::muted(
+                       "Everything runs on this computer. Pocketglass has no account and sends "
+                       "nothing about your phone anywhere.")));
 }

@@ -19,25 +19,48 @@ constexpr float qr_cell_px = 5;
 
 // A labelled column of one text input.
 kit::Element field(std::string_view label, const std::shared_ptr<kit::TextInput>& input) {
-    return kit::div().flex_col().gap(kit::rem(0.25)).child(ui::muted(label)).child(kit::text_input(input));
+    return kit::div()
+        .flex_col()
+        .gap(kit::rem(0.25))
+        .child(ui::muted(label))
+        .child(kit::text_input(input));
 }
 
 kit::Element pairing_state(const QrPairing& qr) {
     if (qr.error)
-        return kit::div().text_size(kit::rem(0.875)).text_color(ui::colors::warning()).child(kit::text(*qr.error));
-    return kit::div().flex_row().items_center().gap(kit::rem(0.5))
-        .child(kit::div().w(kit::px(7)).h(kit::px(7)).flex_shrink_0().rounded_full().bg(ui::colors::accent()))
+        return kit::div()
+            .text_size(kit::rem(0.875))
+            .text_color(ui::colors::warning())
+            .child(kit::text(*qr.error));
+    return kit::div()
+        .flex_row()
+        .items_center()
+        .gap(kit::rem(0.5))
+        .child(kit::div()
+                   .w(kit::px(7))
+                   .h(kit::px(7))
+                   .flex_shrink_0()
+                   .rounded_full()
+                   .bg(ui::colors::accent()))
         .child(ui::secondary("Waiting for your phone to scan the code…"));
 }
 
 }  // namespace
 
 kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
-    auto page = kit::div().flex_col().gap(kit::rem(1))
-                    .child(app::page_header("Wi-Fi", "Mirror without a cable on the same network."));
+    auto page =
+        kit::div()
+            .flex_col()
+            .gap(kit::rem(1))
+            .child(app::page_header("Wi-Fi", "Mirror without a cable on the same network."));
     if (auto line = status_line()) page.child(std::move(*line));
-    return std::move(page).child(pair_card()).child(discovered_card()).child(address_card())
-        .child(usb_card()).child(wifi_phones_card()).child(remembered_card(cx));
+    return std::move(page)
+        .child(pair_card())
+        .child(discovered_card())
+        .child(address_card())
+        .child(usb_card())
+        .child(wifi_phones_card())
+        .child(remembered_card(cx));
 }
 
 void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task, std::string control) {
@@ -47,18 +70,21 @@ void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task, std::string control) 
 }
 
 bool Pocketglass::adb_cannot_pair() const {
-    return adb_without_pairing ||
-           (qr && qr->error == strings::adb_error(AdbError::NoPairing{}));
+    return adb_without_pairing || (qr && qr->error == strings::adb_error(AdbError::NoPairing{}));
 }
 
 kit::Element Pocketglass::pair_card() {
     auto title = ui::card_title("smartphone", "Pair a phone (Android 11 and newer)");
     // Said once, in place of a code that could never be scanned.
     if (adb_cannot_pair())
-        return ui::card().child(std::move(title)).child(
-            kit::div().id("pair-unavailable").child(ui::secondary(strings::adb_error(AdbError::NoPairing{}))));
+        return ui::card()
+            .child(std::move(title))
+            .child(kit::div()
+                       .id("pair-unavailable")
+                       .child(ui::secondary(strings::adb_error(AdbError::NoPairing{}))));
     std::vector<std::pair<PairMethod, std::string>> methods;
-    for (PairMethod m : {PairMethod::Qr, PairMethod::Code}) methods.emplace_back(m, pair_method_label(m));
+    for (PairMethod m : {PairMethod::Qr, PairMethod::Code})
+        methods.emplace_back(m, pair_method_label(m));
     auto choose = [weak = weak_from_this()](PairMethod method, kit::App&) {
         auto view = weak.lock();
         if (!view) return;
@@ -67,13 +93,21 @@ kit::Element Pocketglass::pair_card() {
         if (method == PairMethod::Code) view->qr.reset();  // raises its cancel flag
         view->notify();
     };
-    auto header = kit::div().flex_row().flex_wrap().justify_between().items_center().gap(kit::rem(0.75))
-                      .child(std::move(title))
-                      .child(ui::segmented<PairMethod>("pair-method", methods, pair_method, choose));
-    return ui::card().child(std::move(header))
-        .child(ui::muted("Phone and computer on the same Wi-Fi. On the phone, open Settings → Developer "
-                         "options → Wireless debugging and turn it on. (No Developer options? Settings → "
-                         "About phone → tap Build number 7 times.)"))
+    auto header =
+        kit::div()
+            .flex_row()
+            .flex_wrap()
+            .justify_between()
+            .items_center()
+            .gap(kit::rem(0.75))
+            .child(std::move(title))
+            .child(ui::segmented<PairMethod>("pair-method", methods, pair_method, choose));
+    return ui::card()
+        .child(std::move(header))
+        .child(ui::muted(
+            "Phone and computer on the same Wi-Fi. On the phone, open Settings → Developer "
+            "options → Wireless debugging and turn it on. (No Developer options? Settings → "
+            "About phone → tap Build number 7 times.)"))
         .child(pair_method == PairMethod::Qr ? qr_body() : code_body());
 }
 
@@ -85,14 +119,28 @@ kit::Element Pocketglass::qr_body() {
         view.status.reset();
         view.notify();
     });
-    auto steps = kit::div().flex_col().flex_1().min_w(kit::px(240)).gap(kit::rem(0.75))
-        .child(ui::step(1, "Open Wireless debugging", "Settings → Developer options → Wireless debugging."))
-        .child(ui::step(2, "Tap \"Pair device with QR code\"", "The phone's camera opens."))
-        .child(ui::step(3, "Scan this code", "Pocketglass pairs and connects by itself. The code works for 3 minutes."))
-        .child(pairing_state(*qr))
-        .child(kit::div().flex_row().child(ui::ghost_button("qr-new", kit::Icon("refresh-cw"), "New code", true, new_code)));
-    return kit::div().flex_row().flex_wrap().items_start().gap(kit::rem(1.5))
-        .child(ui::qr(qr->modules, qr_cell_px)).child(std::move(steps));
+    auto steps =
+        kit::div()
+            .flex_col()
+            .flex_1()
+            .min_w(kit::px(240))
+            .gap(kit::rem(0.75))
+            .child(ui::step(1, "Open Wireless debugging",
+                            "Settings → Developer options → Wireless debugging."))
+            .child(ui::step(2, "Tap \"Pair device with QR code\"", "The phone's camera opens."))
+            .child(
+                ui::step(3, "Scan this code",
+                         "Pocketglass pairs and connects by itself. The code works for 3 minutes."))
+            .child(pairing_state(*qr))
+            .child(kit::div().flex_row().child(
+                ui::ghost_button("qr-new", kit::Icon("refresh-cw"), "New code", true, new_code)));
+    return kit::div()
+        .flex_row()
+        .flex_wrap()
+        .items_start()
+        .gap(kit::rem(1.5))
+        .child(ui::qr(qr->modules, qr_cell_px))
+        .child(std::move(steps));
 }
 
 kit::Element Pocketglass::code_body() {
@@ -113,14 +161,25 @@ kit::Element Pocketglass::code_body() {
             return;
         }
         view.set_status(true, "Pairing… keep the dialog open on the phone.");
-        view.start_wifi(tasks::spawn([address, code] { return jobs::pair_code(address, code); }), "pair-code");
+        view.start_wifi(tasks::spawn([address, code] { return jobs::pair_code(address, code); }),
+                        "pair-code");
     });
-    auto fields = kit::div().flex_row().flex_wrap().items_end().gap(kit::rem(0.5))
-        .child(field("IP address & port", pair_address_input).flex_1().min_w(kit::px(200)))
-        .child(field("Pairing code", pair_code_input).w(kit::px(140)))
-        .child(ui::ghost_button("pair-code", kit::Icon("link"), busy ? "Pairing…" : "Pair", !busy, pair));
-    return kit::div().flex_col().gap(kit::rem(0.75))
-        .child(ui::step(1, "Tap \"Pair device with pairing code\"", "On the Wireless debugging screen. Keep that dialog open."))
-        .child(ui::step(2, "Type what the dialog shows", "Its IP address & port, and the six-digit Wi-Fi pairing code."))
+    auto fields =
+        kit::div()
+            .flex_row()
+            .flex_wrap()
+            .items_end()
+            .gap(kit::rem(0.5))
+            .child(field("IP address & port", pair_address_input).flex_1().min_w(kit::px(200)))
+            .child(field("Pairing code", pair_code_input).w(kit::px(140)))
+            .child(ui::ghost_button("pair-code", kit::Icon("link"), busy ? "Pairing…" : "Pair",
+                                    !busy, pair));
+    return kit::div()
+        .flex_col()
+        .gap(kit::rem(0.75))
+        .child(ui::step(1, "Tap \"Pair device with pairing code\"",
+                        "On the Wireless debugging screen. Keep that dialog open."))
+        .child(ui::step(2, "Type what the dialog shows",
+                        "Its IP address & port, and the six-digit Wi-Fi pairing code."))
         .child(std::move(fields));
 }

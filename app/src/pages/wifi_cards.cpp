@@ -35,20 +35,24 @@ bool service_connected(const MdnsService& service, const Serials& listed) {
     return false;
 }
 
-kit::Element connected_chip() { return ui::chip(kit::Icon("wifi"), "Connected", ui::colors::good()); }
+kit::Element connected_chip() {
+    return ui::chip(kit::Icon("wifi"), "Connected", ui::colors::good());
+}
 
 // A row's control that starts a Wi-Fi job: enabled while none runs, and the one that started the
 // running job says so.
-kit::Element job_button(const Pocketglass& view, std::string id, const char* icon, const char* label,
-                        const char* busy_label, kit::ClickHandler click) {
+kit::Element job_button(const Pocketglass& view, std::string id, const char* icon,
+                        const char* label, const char* busy_label, kit::ClickHandler click) {
     const char* shown = view.wifi_task && view.wifi_control == id ? busy_label : label;
-    return ui::ghost_button(std::move(id), kit::Icon(icon), shown, !view.wifi_task, std::move(click));
+    return ui::ghost_button(std::move(id), kit::Icon(icon), shown, !view.wifi_task,
+                            std::move(click));
 }
 
 // The card's rows, or the muted text when there are none.
 kit::Element with_rows(kit::Element card, std::vector<kit::Element> rows, std::string_view empty) {
     if (rows.empty()) return std::move(card).child(ui::muted(empty));
-    return std::move(card).child(kit::div().flex_col().gap(kit::rem(0.5)).children(std::move(rows)));
+    return std::move(card).child(
+        kit::div().flex_col().gap(kit::rem(0.5)).children(std::move(rows)));
 }
 
 }  // namespace
@@ -59,7 +63,8 @@ kit::Element Pocketglass::discovered_card() {
     for (const auto& service : discovered) {
         std::string id = "mdns-" + service.address;
         auto connect = listener([address = service.address, id](Pocketglass& view, kit::App&) {
-            view.start_wifi(tasks::spawn([address] { return jobs::connect_discovered(address); }), id);
+            view.start_wifi(tasks::spawn([address] { return jobs::connect_discovered(address); }),
+                            id);
         });
         auto control = service_connected(service, listed)
                            ? connected_chip()
@@ -67,8 +72,8 @@ kit::Element Pocketglass::discovered_card() {
         rows.push_back(ui::setting_row(fmt::format("Android phone at {}", service.host()),
                                        service.address, std::move(control)));
     }
-    return with_rows(ui::card().child(ui::card_title("search", "Found on your network")), std::move(rows),
-                     "Looking for phones with Wireless debugging turned on…");
+    return with_rows(ui::card().child(ui::card_title("search", "Found on your network")),
+                     std::move(rows), "Looking for phones with Wireless debugging turned on…");
 }
 
 kit::Element Pocketglass::address_card() {
@@ -82,17 +87,23 @@ kit::Element Pocketglass::address_card() {
             return;
         }
         // The job normalizes again; it gets the text as typed.
-        view.start_wifi(tasks::spawn([address] { return jobs::connect_address(address); }), "connect");
+        view.start_wifi(tasks::spawn([address] { return jobs::connect_address(address); }),
+                        "connect");
     });
     return ui::card()
         .child(ui::card_title("link", "Connect with IP address and port"))
-        .child(ui::muted("For a phone already paired with this computer: use the IP address & Port at the "
-                         "top of the Wireless debugging screen (not the pairing port). For Android 10 and "
-                         "older, use \"Switch to Wi-Fi\" below first, then the phone's IP."))
-        .child(kit::div().flex_row().items_center().gap(kit::rem(0.5))
-                   .child(kit::div().flex_1().min_w(kit::px(0)).child(kit::text_input(connect_input)))
-                   .child(ui::ghost_button("connect", kit::Icon("plug"), busy ? "Connecting…" : "Connect",
-                                           !busy, connect)));
+        .child(ui::muted(
+            "For a phone already paired with this computer: use the IP address & Port at the "
+            "top of the Wireless debugging screen (not the pairing port). For Android 10 and "
+            "older, use \"Switch to Wi-Fi\" below first, then the phone's IP."))
+        .child(
+            kit::div()
+                .flex_row()
+                .items_center()
+                .gap(kit::rem(0.5))
+                .child(kit::div().flex_1().min_w(kit::px(0)).child(kit::text_input(connect_input)))
+                .child(ui::ghost_button("connect", kit::Icon("plug"),
+                                        busy ? "Connecting…" : "Connect", !busy, connect)));
 }
 
 kit::Element Pocketglass::usb_card() {
@@ -100,14 +111,18 @@ kit::Element Pocketglass::usb_card() {
     for (const auto& phone : devices) {
         if (!phone.ready() || phone.wireless) continue;
         std::string id = "tcp-" + phone.serial;
-        auto move = listener([serial = phone.serial, name = phone.display_name(), id](Pocketglass& view, kit::App&) {
-            view.start_wifi(tasks::spawn([serial, name] { return jobs::move_to_wifi(serial, name); }), id);
-        });
-        rows.push_back(ui::setting_row(phone.display_name(), "Same Wi-Fi network as this computer.",
-                                       job_button(*this, id, "wifi", "Switch to Wi-Fi", "Switching to Wi-Fi…", move)));
+        auto move = listener(
+            [serial = phone.serial, name = phone.display_name(), id](Pocketglass& view, kit::App&) {
+                view.start_wifi(
+                    tasks::spawn([serial, name] { return jobs::move_to_wifi(serial, name); }), id);
+            });
+        rows.push_back(ui::setting_row(
+            phone.display_name(), "Same Wi-Fi network as this computer.",
+            job_button(*this, id, "wifi", "Switch to Wi-Fi", "Switching to Wi-Fi…", move)));
     }
-    return with_rows(ui::card().child(ui::card_title("usb", "Move a USB phone to Wi-Fi")), std::move(rows),
-                     "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.");
+    return with_rows(
+        ui::card().child(ui::card_title("usb", "Move a USB phone to Wi-Fi")), std::move(rows),
+        "Plug a phone in with USB to move it to Wi-Fi. Works on every Android version.");
 }
 
 kit::Element Pocketglass::wifi_phones_card() {
@@ -120,8 +135,9 @@ kit::Element Pocketglass::wifi_phones_card() {
             view.disconnected.insert(serial);
             view.start_wifi(tasks::spawn([serial] { return jobs::disconnect(serial); }), id);
         });
-        rows.push_back(ui::setting_row(phone.display_name(), phone.serial,
-                                       job_button(*this, id, "close", "Disconnect", "Disconnecting…", disconnect)));
+        rows.push_back(ui::setting_row(
+            phone.display_name(), phone.serial,
+            job_button(*this, id, "close", "Disconnect", "Disconnecting…", disconnect)));
     }
     return with_rows(ui::card().child(ui::card_title("wifi", "Phones on Wi-Fi")), std::move(rows),
                      "No phones on Wi-Fi yet.");
@@ -133,7 +149,9 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
     for (const auto& phone : remembered.wifi) {
         std::string id = "rc-" + phone.address;
         auto connect = listener([phone, id](Pocketglass& view, kit::App&) {
-            view.start_wifi(tasks::spawn([phone] { return jobs::connect_remembered(phone.address, phone.name); }),
+            view.start_wifi(tasks::spawn([phone] {
+                                return jobs::connect_remembered(phone.address, phone.name);
+                            }),
                             id);
         });
         // Forgetting starts no job, so it stays available while one runs.
@@ -142,23 +160,27 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
             view.save_remembered();
             view.notify();
         });
-        auto controls = kit::div().flex_row().items_center().gap(kit::rem(0.25))
-            .child(listed.contains(phone.address)
-                       ? connected_chip()
-                       : job_button(*this, id, "plug", "Connect", "Connecting…", connect))
-            .child(ui::icon_button("rf-" + phone.address, kit::Icon("close"), forget));
+        auto controls =
+            kit::div()
+                .flex_row()
+                .items_center()
+                .gap(kit::rem(0.25))
+                .child(listed.contains(phone.address)
+                           ? connected_chip()
+                           : job_button(*this, id, "plug", "Connect", "Connecting…", connect))
+                .child(ui::icon_button("rf-" + phone.address, kit::Icon("close"), forget));
         rows.push_back(ui::setting_row(phone.display_name(), phone.address, std::move(controls)));
     }
     auto auto_connect = [weak = weak_from_this()](bool on, kit::App& app) {
         prefs::update_prefs(app, [on](Prefs& p) { p.auto_connect = on; });
         if (auto view = weak.lock(); view && on) view->reconnect_now();
     };
-    return with_rows(ui::card().child(ui::card_title("bookmark", "Remembered phones")), std::move(rows),
-                     "Phones you connect over Wi-Fi are remembered here.")
+    return with_rows(ui::card().child(ui::card_title("bookmark", "Remembered phones")),
+                     std::move(rows), "Phones you connect over Wi-Fi are remembered here.")
         .child(kit::div().w_full().h(kit::px(1)).bg(ui::colors::white_at(0.08f)))
-        .child(ui::setting_row(app::h_flex_label("Reconnect automatically"),
-                               "Remembered phones reconnect when Pocketglass opens and whenever they "
-                               "come back on the network.",
-                               kit::switch_control("sw-autoconnect", prefs::current(cx).auto_connect,
-                                                   auto_connect)));
+        .child(ui::setting_row(
+            app::h_flex_label("Reconnect automatically"),
+            "Remembered phones reconnect when Pocketglass opens and whenever they "
+            "come back on the network.",
+            kit::switch_control("sw-autoconnect", prefs::current(cx).auto_connect, auto_connect)));
 }
