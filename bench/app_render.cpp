@@ -1,13 +1,14 @@
 // Render, layout and paint of the two busiest pages as the window shows them, at 1120 × 780 with
 // warm caches: the Mirror page with two phones, one live, every setting card and the open
 // session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
-// remembered phones. While the log is open the window draws a frame on every 150 ms pass, so
-// goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of its own: it
-// counts towards the start and towards the UI thread's longest pause). And the Mirror page with
-// 1,000 phones in the sidebar, the most a listing names: every frame, and the first one, which
-// measures every name. Also what an idle pass costs while the log is open: the window asks the
-// Mirror page for a frame that changes nothing (rendered and compared, neither laid out nor
-// painted).
+// remembered phones. While the log is open and lines arrive the window draws a frame on every
+// 150 ms pass, so goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of
+// its own: it counts towards the start and towards the UI thread's longest pause). And the Mirror
+// page with 1,000 phones in the sidebar, the most a listing names: every frame, and the first
+// one, which measures every name. Also what an idle pass costs while the log is open: the request
+// the poll loop makes, which the window answers without rendering, and beside it a forced frame
+// that changes nothing (rendered and compared, neither laid out nor painted).
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -135,7 +136,7 @@ void idle_passes(benchmark::State& state, std::size_t renders_each,
         state.SkipWithError(window.error().c_str());
         return;
     }
-    (*window)->render_now();
+    QCoreApplication::processEvents();  // the frame asked for at opening, not one pending
     std::size_t renders = (*window)->renders();
     for (auto _ : state) pass(**window, *view);
     if ((*window)->layouts() != 1) state.SkipWithError("an unchanged frame was laid out again");
