@@ -1,13 +1,14 @@
 // Render, layout and paint of the two busiest pages as the window shows them, at 1120 × 780 with
 // warm caches: the Mirror page with two phones, one live, every setting card and the open
 // session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
-// remembered phones. While the log is open the window draws a frame on every 150 ms pass, so
-// goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of its own: it
-// counts towards the start and towards the UI thread's longest pause). And the Mirror page with
-// 1,000 phones in the sidebar, the most a listing names: every frame, and the first one, which
-// measures every name. Also what an idle pass costs while the log is open: the window asks the
-// Mirror page for a frame that changes nothing (rendered and compared, neither laid out nor
-// painted).
+// remembered phones. While the log is open and lines arrive the window draws a frame on every
+// 150 ms pass, so goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of
+// its own: it counts towards the start and towards the UI thread's longest pause). And the Mirror
+// page with 1,000 phones in the sidebar, the most a listing names: every frame, and the first
+// one, which measures every name. Also what an idle pass costs while the log is open: the request
+// the poll loop makes, which the window answers without rendering, and beside it a forced frame
+// that changes nothing (rendered and compared, neither laid out nor painted).
+#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -119,24 +120,44 @@ void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) {
     frames(state, mirror_page_state, true);
 }
 
-void BM_MirrorPageUnchangedFrame(benchmark::State& state) {
+// The Mirror page with the log open, drawn once in an unshown window; `pass` runs once per
+// iteration and must neither lay out again nor render more than `renders_each` times.
+void idle_passes(benchmark::State& state, std::size_t renders_each,
+                 const std::function<void(kit::Window&, Pocketglass&)>& pass) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
     theme::apply_theme(cx);
+    auto view = mirror_page_state();
     auto window =
         kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                          std::make_shared<kit::Root>(mirror_page_state()));
+                          std::make_shared<kit::Root>(view));
     if (!window) {
         state.SkipWithError(window.error().c_str());
         return;
     }
-    (*window)->render_now();
-    for (auto _ : state) (*window)->render_now();
+    QCoreApplication::processEvents();  // the frame asked for at opening, not one pending
+    std::size_t renders = (*window)->renders();
+    for (auto _ : state) pass(**window, *view);
     if ((*window)->layouts() != 1) state.SkipWithError("an unchanged frame was laid out again");
+    if ((*window)->renders() - renders != renders_each * state.iterations())
+        state.SkipWithError("the pass rendered more or less often than it should");
     (*window)->close();
 }
+
+// A frame forced with nothing changed: rendered and compared, not laid out.
+void BM_MirrorPageUnchangedFrame(benchmark::State& state) {
+    idle_passes(state, 1, [](kit::Window& window, Pocketglass&) { window.render_now(); });
+}
 BENCHMARK(BM_MirrorPageUnchangedFrame)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// The open log's request of an idle pass, as the poll loop makes it: nothing new, no render.
+void BM_MirrorPageIdleRequest(benchmark::State& state) {
+    idle_passes(state, 0, [](kit::Window&, Pocketglass& view) { view.follow_log(); });
+}
+BENCHMARK(BM_MirrorPageIdleRequest)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -113,6 +113,9 @@ public:
 
     // The window: the frame around the page shown (pages/frame.cpp, pages/sidebar.cpp).
     kit::Element render(kit::Window& window, kit::App& app) override;
+    // Nothing changed since the last render: no request but the open log's own (see tick) and no
+    // new log line.
+    bool unchanged_since_render() const override;
     kit::Element sidebar(kit::App& cx);
     kit::Element nav_item(Page entry, kit::App& cx);
     kit::Element device_row(const DeviceInfo& device);
@@ -135,6 +138,9 @@ public:
     kit::ClickHandler listener(std::function<void(Pocketglass&, kit::App&)> handler);
     // Asks the window to draw the view again (nothing without a window) and counts the request.
     void notify();
+    // The same request for the open log card to follow new lines: it changes nothing else, so
+    // the window draws again only when a line arrived.
+    void follow_log();
     std::uint64_t render_requests = 0;
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
@@ -194,6 +200,10 @@ public:
     explicit Pocketglass(Now now);
 
 private:
+    // Requests other than follow_log, and the log's pushes, so far and as of the last render.
+    std::uint64_t changes_ = 0;
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_;
+
     // The cards of the Wi-Fi page, in page order; drawing may create its text inputs and a QR
     // pairing.
     kit::Element pair_card();

@@ -69,8 +69,17 @@ std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
 }
 
 void Pocketglass::notify() {
+    ++changes_;
+    follow_log();
+}
+
+void Pocketglass::follow_log() {
     ++render_requests;
     kit::View::notify();
+}
+
+bool Pocketglass::unchanged_since_render() const {
+    return rendered_ == std::pair(changes_, log.pushed());
 }
 
 namespace {

@@ -46,7 +46,8 @@ bool Pocketglass::tick(kit::App& app) {
         browse();
     }
     changed |= copy_running();
-    if (changed || log_expanded) notify();
+    if (changed) notify();
+    else if (log_expanded) follow_log();
     return true;
 }
 

@@ -3,8 +3,11 @@
 // pages in a realistic state at the usual and the smallest window size.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "page_fixture.hpp"
 #include "prefs.hpp"
@@ -291,6 +294,44 @@ TEST_F(SessionPageInUse, TheOpenLogFollowsItsNewestLineUnlessScrolledUp) {
             EXPECT_EQ(laid("log-scroll").scroll_y, before) << c.what;
         }
     }
+}
+
+// The open log asks for a frame on every pass; the window renders only when a line arrived or
+// something else asked for one.
+TEST_F(SessionPageInUse, TheOpenLogRendersOnlyWhatChanged) {
+    wheel_over("content", 5000);
+    ASSERT_TRUE(kt::click_shown(*window, "log-toggle"));
+    ASSERT_TRUE(view->log_expanded);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool renders;
+    };
+    const std::vector<Case> cases = {
+        {"the click's frame", [] {}, true},
+        {"nothing new", [] {}, false},
+        {"a new line", [&] { view->log.push("a new line"); }, true},
+        {"nothing new again", [] {}, false},
+        {"a status message",
+         [&] {
+             view->set_status(true, "Session started.");
+             view->notify();
+         },
+         true},
+        {"nothing new at last", [] {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::size_t renders = window->renders();
+        c.change();
+        auto requests = view->render_requests;
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->render_requests, requests + 1) << "every pass asks";
+        EXPECT_EQ(window->renders(), renders + (c.renders ? 1 : 0));
+    }
+    EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "a new line"));
+    EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "Session started."));
 }
 
 // Two phones on USB and Wi-Fi, the Wi-Fi one live in Camera and remembered, a phone waiting for

@@ -6,13 +6,19 @@ Log::Log() : lines_(std::make_shared<Lines>()) {}
 void Log::push(std::string line) const {
     auto guard = lines_->lock();
     if (!guard) return;
-    auto& lines = **guard;
-    if (lines.size() >= capacity) lines.pop_front();
-    lines.push_back(std::move(line));
+    auto& kept = **guard;
+    if (kept.lines.size() >= capacity) kept.lines.pop_front();
+    kept.lines.push_back(std::move(line));
+    ++kept.pushed;
 }
 
 std::vector<std::string> Log::lines() const {
     auto guard = lines_->lock();
     if (!guard) return {};
-    return {(*guard)->begin(), (*guard)->end()};
+    return {(*guard)->lines.begin(), (*guard)->lines.end()};
+}
+
+std::uint64_t Log::pushed() const {
+    auto guard = lines_->lock();
+    return guard ? (*guard)->pushed : 0;
 }

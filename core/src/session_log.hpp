@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -22,9 +23,16 @@ public:
     void push(std::string line) const;
     // Oldest first; empty when the lock is poisoned.
     std::vector<std::string> lines() const;
+    // Lines pushed so far, dropped ones included: a cheap sign that the lines changed. 0 once the
+    // lock is poisoned.
+    std::uint64_t pushed() const;
 
 private:
     friend struct LogProbe;  // lets tests reach the lock
-    using Lines = PoisonMutex<std::deque<std::string>>;
+    struct Kept {
+        std::deque<std::string> lines;
+        std::uint64_t pushed = 0;
+    };
+    using Lines = PoisonMutex<Kept>;
     std::shared_ptr<Lines> lines_;
 };

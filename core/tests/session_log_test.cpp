@@ -24,7 +24,7 @@ std::vector<std::string> numbered(int from, int to) {
     return out;
 }
 
-TEST(Log, KeepsTheNewest400LinesOldestFirst) {
+TEST(Log, KeepsTheNewest400LinesOldestFirstAndCountsEveryPush) {
     struct Case {
         int pushed;
         int first_kept;
@@ -35,6 +35,7 @@ TEST(Log, KeepsTheNewest400LinesOldestFirst) {
         Log log;
         for (const auto& line : numbered(1, pushed)) log.push(line);
         EXPECT_EQ(log.lines(), numbered(first_kept, pushed));
+        EXPECT_EQ(log.pushed(), static_cast<std::uint64_t>(pushed)) << "dropped lines count";
     }
 }
 
@@ -53,6 +54,7 @@ TEST(Log, PoisonedLockDropsLinesAndReadsEmpty) {
     LogProbe::poison(log);
     log.push("after");
     EXPECT_TRUE(log.lines().empty());
+    EXPECT_EQ(log.pushed(), 0u);
 }
 
 }  // namespace

@@ -19,6 +19,9 @@ public:
     // Asks the window showing this view for a new frame; several calls make one frame. Without a
     // window it does nothing.
     void notify();
+    // True when a render now would give the tree of the last one. A window asked for a frame
+    // then keeps the frame it has without rendering; the default renders every time.
+    virtual bool unchanged_since_render() const { return false; }
     Window* window() const { return window_; }
     // Called by the window that starts or stops showing this view.
     virtual void attach(Window* window) { window_ = window; }
@@ -35,6 +38,7 @@ class Root : public View {
 public:
     explicit Root(std::shared_ptr<View> view);
     Element render(Window& window, App& app) override;
+    bool unchanged_since_render() const override;
     void attach(Window* window) override;
     const std::shared_ptr<View>& view() const { return view_; }
 

@@ -42,6 +42,9 @@ Element Root::render(Window& window, App& app) {
     return view_ ? view_->render(window, app) : div();
 }
 
+// The rem size comes from the theme, whose changes refresh every window anyway.
+bool Root::unchanged_since_render() const { return view_ && view_->unchanged_since_render(); }
+
 void Root::attach(Window* window) {
     View::attach(window);
     if (view_) view_->attach(window);
@@ -95,7 +98,7 @@ struct Window::Impl {
     float rem = 14;
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
-    std::size_t layouts = 0;
+    std::size_t layouts = 0, renders = 0;
     QtTextMeasurer measurer;
     Painter painter{measurer};
 
@@ -114,7 +117,8 @@ struct Window::Impl {
     Cursor cursor = Cursor::Default;
     std::vector<std::weak_ptr<TextInput>> placed;
 
-    void schedule();
+    void schedule(bool always = false);
+    bool nothing_new() const;
     void rebuild();
     bool same_frame(const Element& next) const;
     void take_handlers(Element next);
@@ -208,8 +212,10 @@ void Window::Impl::repaint() {
     if (surface) surface->update();
 }
 
-void Window::Impl::schedule() {
-    if (frame_pending || !surface) return;
+// `always` for requests from outside the view (opening, App::refresh_windows), which may change
+// what it draws without its knowing.
+void Window::Impl::schedule(bool always) {
+    if (frame_pending || !surface || (!always && nothing_new())) return;
     frame_pending = true;
     QTimer::singleShot(0, surface, [this] {
         frame_pending = false;
@@ -217,7 +223,15 @@ void Window::Impl::schedule() {
     });
 }
 
+// The view has nothing new and the frame's rem size and theme still hold: a request that changes
+// nothing costs neither a render nor a comparison.
+bool Window::Impl::nothing_new() const {
+    return has_tree && view && laid_rem == rem && laid_theme == theme(*app) &&
+           view->unchanged_since_render();
+}
+
 void Window::Impl::rebuild() {
+    ++renders;
     Element next = view ? view->render(*owner, *app) : div();
     if (has_tree && same_frame(next)) {
         take_handlers(std::move(next));
@@ -506,7 +520,8 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             impl.surface->move(area.center() - impl.surface->rect().center());
         }
     }
-    impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->notify(); });
+    impl.refresh =
+        app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(true); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
     app.try_global<OpenWindows>()->windows.push_back(w);
     if (options.show) {
@@ -517,7 +532,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             return std::unexpected("the window could not be shown");
         }
     }
-    impl.schedule();
+    impl.schedule(true);
     return w;
 }
 
@@ -593,6 +608,8 @@ const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->la
 std::size_t Window::icon_renders() const { return impl_->painter.icon_renders(); }
 
 std::size_t Window::layouts() const { return impl_->layouts; }
+
+std::size_t Window::renders() const { return impl_->renders; }
 
 void Window::pointer_move(float x, float y) {
     Impl& m = *impl_;

@@ -36,6 +36,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
+    // Asks for a new frame, unless the view has nothing new (View::unchanged_since_render).
     void notify();
     void activate();
     void close();
@@ -58,6 +59,8 @@ public:
     std::size_t icon_renders() const;
     // Layouts of the tree so far: a render that changes nothing adds none.
     std::size_t layouts() const;
+    // Renders of the view so far: a request while the view has nothing new adds none.
+    std::size_t renders() const;
     // Pointer input in window coordinates, as the window receives it (tests drive it too).
     void pointer_move(float x, float y);
     void pointer_press(float x, float y);

@@ -52,6 +52,8 @@ kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx
 }  // namespace
 
 kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
+    // Counted before the lines are read: a line pushed meanwhile makes the next request render.
+    rendered_ = std::pair(changes_, log.pushed());
     auto root = kit::div()
                     .relative()
                     .size_full()
