@@ -1,7 +1,7 @@
 // Native menu bars for the application menus: one QMenuBar per top-level window, added when the
 // window is first shown, and only when Qt can hand it to the desktop's global menu. A bar that
-// would be drawn inside the window is never made. Whether Qt can is asked after the first frame:
-// the throw-away bar that answers loads every image plugin on its way.
+// would be drawn inside the window is never made. Whether Qt can is asked of a throw-away bar
+// after the first frame.
 #include "menu_bars.hpp"
 
 #include <QApplication>
@@ -9,11 +9,33 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QProxyStyle>
 
 #include "application.hpp"
 #include "qt_keys.hpp"
 
 namespace kit {
+namespace {
+
+// The desktop's own style, but without the icon of a bar's overflow button: a bar's constructor
+// asks for it, and reading it loads every image plugin Qt has, for a button no bar of ours shows
+// (bars only go to the global menu). Everything else is the base style's.
+class BarStyle : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap icon, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        if (icon == SP_ToolBarHorizontalExtensionButton) return {};
+        return QProxyStyle::standardIcon(icon, option, widget);
+    }
+};
+
+void use_bar_style() {
+    if (qApp->property("kit-bar-style").toBool()) return;
+    qApp->setProperty("kit-bar-style", true);
+    QApplication::setStyle(new BarStyle);
+}
+
+}  // namespace
 
 struct MenuBars::Impl : QObject {
     App& app;
@@ -24,6 +46,7 @@ struct MenuBars::Impl : QObject {
     explicit Impl(App& owner) : app(owner) {
         if (!qobject_cast<QApplication*>(QCoreApplication::instance())) return;
         qApp->installEventFilter(this);
+        use_bar_style();
         app.after_first_frame([self = QPointer<Impl>(this)](App&) {
             if (self) self->probe();
         });

@@ -130,6 +130,7 @@ TEST(AppMenus, AskedOnlyAfterTheFirstFrame) {
         EXPECT_FALSE(qobject_cast<QMenuBar*>(widget));
         EXPECT_TRUE(widget->findChildren<QMenuBar*>().isEmpty());
     }
+    EXPECT_EQ(image_plugins(), 0) << "after the question was asked";
 }
 
 }  // namespace
