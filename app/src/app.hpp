@@ -113,6 +113,9 @@ public:
 
     // The window: the frame around the page shown (pages/frame.cpp, pages/sidebar.cpp).
     kit::Element render(kit::Window& window, kit::App& app) override;
+    // The window as every other page would show it now, for the window to prepare their first
+    // frames (kit::Window::warm_up). The page shown stays as it is.
+    std::vector<kit::Element> render_other_pages(kit::Window& window, kit::App& app);
     kit::Element sidebar(kit::App& cx);
     kit::Element nav_item(Page entry, kit::App& cx);
     kit::Element device_row(const DeviceInfo& device);
