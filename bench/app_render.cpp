@@ -129,6 +129,7 @@ void frames(benchmark::State& state,
     }
     canvas.reset();
     (*window)->close();
+    QCoreApplication::processEvents();  // the closed window's last events, while its App lives
 }
 
 // A page's first visit as the program makes it: a fresh App opens its window on the Mirror page,
@@ -163,6 +164,7 @@ void first_visit(benchmark::State& state, Page page) {
         canvas.reset();
         (*window)->close();
         window = {};
+        QCoreApplication::processEvents();  // the closed window's last events, while its App lives
         cx.reset();
         state.ResumeTiming();
     }
