@@ -2,16 +2,19 @@
 // warm caches: the Mirror page with two phones, one live, every setting card and the open
 // session log of 80 lines (the log holds 200), and the Wi-Fi page with its QR code, found and
 // remembered phones. While the log is open and lines arrive the window draws a frame on every
-// 150 ms pass, so goal: median ≤ 4 ms. Also each page's first frame, with cold caches (no goal of
-// its own: it counts towards the start and towards the UI thread's longest pause). And the Mirror
-// page with 1,000 phones in the sidebar, the most a listing names: every frame, and the first
-// one, which measures every name. Also what an idle pass costs while the log is open: the request
-// the poll loop makes, which the window answers without rendering, and beside it a forced frame
-// that changes nothing (rendered and compared, neither laid out nor painted).
+// 150 ms pass, so goal: median ≤ 4 ms. Also each page's first frame with everything cold (a fresh
+// App), and each other page's first visit as the program makes it (after it prepared the pages
+// following its first frame). And the Mirror page with 1,000 phones in the sidebar, the most a
+// listing names: every frame, and the first one, which measures every name. Also what an idle pass
+// costs while the log is open: the request the poll loop makes, which the window answers without
+// rendering, and beside it a forced frame that changes nothing (rendered and compared, neither laid
+// out nor painted).
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
+
+#include <QCoreApplication>
 
 #include <functional>
 #include <optional>
@@ -86,8 +89,17 @@ std::shared_ptr<Pocketglass> many_phones_state() {
     return view;
 }
 
-// Frames of the page that `make_state` shows. Warm: a first frame has filled the painter's caches;
-// cold: every frame is a page's first, with a painter of its own.
+// Every page in turn (in the order of `Page`), the Wi-Fi page with its QR code, the others with
+// the Mirror page's phones: warm frames (goal: median ≤ 2 ms) and first frames (goal: ≤ 8.3 ms,
+// one frame at 120 Hz).
+std::shared_ptr<Pocketglass> page_state(Page page) {
+    auto view = page == Page::Wifi ? wifi_page_state() : mirror_page_state();
+    view->page = page;
+    return view;
+}
+// Frames of the page that `make_state` shows. Warm: a first frame has filled the caches; cold:
+// every frame is a page's first in a process that has drawn nothing yet (a fresh App, whose
+// windows and canvases share their caches).
 void frames(benchmark::State& state,
             const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm) {
     use_scratch_home();
@@ -102,18 +114,62 @@ void frames(benchmark::State& state,
         state.SkipWithError(window.error().c_str());
         return;
     }
+    std::optional<kit::App> fresh;
     std::optional<kit::testing::Canvas> canvas;
     canvas.emplace(cx, 1120, 780);
     if (warm) canvas->frame(view->render(**window, cx));
     for (auto _ : state) {
         if (!warm) {
             state.PauseTiming();
-            canvas.emplace(cx, 1120, 780);
+            canvas.reset();
+            fresh.emplace();
+            theme::apply_theme(*fresh);
+            canvas.emplace(*fresh, 1120, 780);
             state.ResumeTiming();
         }
         canvas->frame(view->render(**window, cx));
     }
+    canvas.reset();
     (*window)->close();
+    QCoreApplication::processEvents();  // the closed window's last events, while its App lives
+}
+
+// A page's first visit as the program makes it: a fresh App opens its window on the Mirror page,
+// draws that first frame, then prepares the other pages as it does after its first frame; then
+// the user opens page N. The window's own caches are the canvas's (the App's).
+void first_visit(benchmark::State& state, Page page) {
+    use_scratch_home();
+    kit::testing::ensure_qt();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::optional<kit::App> cx;
+        cx.emplace();
+        theme::apply_theme(*cx);
+        auto view = page_state(Page::Mirror);
+        auto window =
+            kit::Window::open(*cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                              std::make_shared<kit::Root>(view));
+        if (!window) {
+            state.SkipWithError(window.error().c_str());
+            return;
+        }
+        std::optional<kit::testing::Canvas> canvas;
+        canvas.emplace(*cx, 1120, 780);
+        canvas->frame(view->render(**window, *cx));
+        bool prepared = false;
+        (*window)->warm_up(view->render_other_pages(**window, *cx), [&] { prepared = true; });
+        while (!prepared) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        view->page = page;
+        state.ResumeTiming();
+        canvas->frame(view->render(**window, *cx));
+        state.PauseTiming();
+        canvas.reset();
+        (*window)->close();
+        window = {};
+        QCoreApplication::processEvents();  // the closed window's last events, while its App lives
+        cx.reset();
+        state.ResumeTiming();
+    }
 }
 
 void BM_MirrorPageRenderLayoutPaint(benchmark::State& state) {
@@ -180,14 +236,6 @@ BENCHMARK(BM_WifiPageFirstFrame)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
-// Every page in turn (in the order of `Page`), the Wi-Fi page with its QR code, the others with
-// the Mirror page's phones: warm frames (goal: median ≤ 2 ms) and first frames (goal: ≤ 8.3 ms,
-// one frame at 120 Hz).
-std::shared_ptr<Pocketglass> page_state(Page page) {
-    auto view = page == Page::Wifi ? wifi_page_state() : mirror_page_state();
-    view->page = page;
-    return view;
-}
 void BM_PageFrame(benchmark::State& state) {
     frames(
         state, [page = static_cast<Page>(state.range(0))] { return page_state(page); }, true);
@@ -203,6 +251,15 @@ void BM_PageFirstFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_PageFirstFrame)
     ->DenseRange(0, 7)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+void BM_PageFirstVisit(benchmark::State& state) {
+    first_visit(state, static_cast<Page>(state.range(0)));
+}
+BENCHMARK(BM_PageFirstVisit)
+    ->DenseRange(1, 7)
+    ->Iterations(10)  // each one starts a fresh App and prepares seven pages first
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -116,6 +116,9 @@ public:
     // Nothing changed since the last render: no request but the open log's own (see tick) and no
     // new log line.
     bool unchanged_since_render() const override;
+    // The window as every other page would show it now, for the window to prepare their first
+    // frames (kit::Window::warm_up). The page shown stays as it is.
+    std::vector<kit::Element> render_other_pages(kit::Window& window, kit::App& app);
     kit::Element sidebar(kit::App& cx);
     kit::Element nav_item(Page entry, kit::App& cx);
     kit::Element device_row(const DeviceInfo& device);

@@ -61,8 +61,17 @@ std::shared_ptr<kit::Window> open_main_window(kit::App& app) {
         fmt::print(stderr, "pocketglass: failed to open window: {}\n", window.error());
         return nullptr;
     }
-    content->show(shell::build_root_view(app));
+    auto root = shell::build_root_view(app);
+    content->show(root);
     remember_window(*window);
+    // The other pages' first frames find their texts measured and their pictures drawn.
+    app.after_first_frame(
+        [window = std::weak_ptr<kit::Window>(*window), root = std::weak_ptr(root)](kit::App& cx) {
+            auto shown = window.lock();
+            auto view = root.lock();
+            if (shown && view && shown->is_open())
+                shown->warm_up(view->render_other_pages(*shown, cx));
+        });
     return *window;
 }
 

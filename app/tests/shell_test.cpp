@@ -15,8 +15,10 @@
 #include "prefs.hpp"
 #include "shell.hpp"
 #include "shell_support.hpp"
+#include "testing.hpp"
 #include "text_input.hpp"
 #include "virtual_clock.hpp"
+#include "window.hpp"
 #include "x11_windows.hpp"
 
 namespace {
@@ -103,6 +105,32 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
                 EXPECT_EQ(err.count(no_tray), 1u);
                 clock->advance(500ms);
                 EXPECT_EQ(err.count(no_tray), 1u) << "the same failure again is not repeated";
+            }),
+        });
+}
+
+// Once the window has drawn its first frame, it prepares every other page on a worker: each
+// page's first frame then finds its icons drawn.
+TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
+    test_support::FakeTools tools;
+    shell_test::use_offscreen();
+    shell_test::QtApp qt;
+    shell_test::run_steps(
+        qt.app, shell::start_up,
+        {
+            [](kit::App&) {
+                auto window = shell::tracked_window().lock();
+                return window && window->prepared_trees() == 7;
+            },
+            once([&](kit::App& app) {
+                auto window = shell::tracked_window().lock();
+                std::size_t icons = window->icon_renders();
+                for (Page page : {Page::Creator, Page::Camera, Page::Desktop, Page::Game,
+                                  Page::Wifi, Page::Doctor, Page::Settings}) {
+                    root_view(app)->page = page;
+                    ASSERT_TRUE(window->save_png(kit::testing::output_dir() / "prepared.png"));
+                }
+                EXPECT_EQ(window->icon_renders(), icons);
             }),
         });
 }

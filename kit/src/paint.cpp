@@ -7,11 +7,14 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QSvgRenderer>
+#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
 
+#include "application.hpp"
 #include "icons.hpp"
+#include "parallel.hpp"
 #include "text_input.hpp"
 
 namespace kit {
@@ -98,7 +101,9 @@ void Painter::paint(QPainter& p, const LayoutNode& root, const Theme& theme, flo
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
-    node(p, root, p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window()));
+    QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window());
+    rasterise_icons(root, clip, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    node(p, root, clip);
 }
 
 void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
@@ -117,7 +122,7 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
             else if constexpr (std::is_same_v<T, IconContent>) icon(p, n, c.icon.name);
             else if constexpr (std::is_same_v<T, SwitchContent>) switch_control(p, n, c.on);
             else if constexpr (std::is_same_v<T, InputContent>)
-                input_frame(p, n, c.input && c.input->has_focus());
+                input_frame(p, n, ui_thread_ && c.input && c.input->has_focus());
             else if constexpr (std::is_same_v<T, PictureContent>) {
                 if (c.picture) picture(p, n, *c.picture);
             }
@@ -349,12 +354,36 @@ void Painter::text(QPainter& p, const LayoutNode& n) {
     }
 }
 
-const QImage* Painter::icon_image(const std::string& name, int size, QRgb color, qreal dpr) {
-    std::string_view key = key_.clear().add(size).add(color).add(dpr).add(name).view();
-    if (auto it = icons_.find(key); it != icons_.end()) return &it->second;
+namespace {
+
+// Icons are drawn at whole pixel sizes, in the text colour (its alpha applied on drawing).
+int icon_size(const LayoutNode& n) {
+    return std::max(1, static_cast<int>(std::lround(std::min(n.box.w, n.box.h))));
+}
+
+QImage rasterise_icon(const QByteArray& svg, int size, QRgb color, qreal dpr) {
+    QByteArray tinted = svg;
+    tinted.replace("currentColor", QColor(color).name(QColor::HexRgb).toUtf8());
+    QSvgRenderer renderer(tinted);
+    QImage image(QSize(size, size) * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(dpr);
+    QPainter ip(&image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&ip, QRectF(0, 0, size, size));
+    return image;
+}
+
+}  // namespace
+
+std::string_view Painter::icon_key(const std::string& name, int size, QRgb color, qreal dpr) {
+    return key_.clear().add(size).add(color).add(dpr).add(name).view();
+}
+
+const QByteArray* Painter::svg(const std::string& name) {
     if (missing_.contains(name)) return nullptr;
-    auto svg = svgs_.find(name);
-    if (svg == svgs_.end()) {
+    auto it = svgs_.find(name);
+    if (it == svgs_.end()) {
         QFile file(QString::fromStdString(icons::icon_file(name).string()));
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "pocketglass: icon \"%s\" not found in %s\n", name.c_str(),
@@ -362,29 +391,66 @@ const QImage* Painter::icon_image(const std::string& name, int size, QRgb color,
             missing_.insert(name);
             return nullptr;
         }
-        svg = svgs_.emplace(name, file.readAll()).first;
+        it = svgs_.emplace(name, file.readAll()).first;
     }
-    QByteArray tinted = svg->second;
-    tinted.replace("currentColor", QColor(color).name(QColor::HexRgb).toUtf8());
-    QSvgRenderer renderer(tinted);
-    QImage image(QSize(size, size) * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    image.setDevicePixelRatio(dpr);
-    {
-        QPainter ip(&image);
-        ip.setRenderHint(QPainter::Antialiasing);
-        renderer.render(&ip, QRectF(0, 0, size, size));
-    }
+    return &it->second;
+}
+
+const QImage* Painter::icon_image(const std::string& name, int size, QRgb color, qreal dpr) {
+    std::string_view key = icon_key(name, size, color, dpr);
+    if (auto it = icons_.find(key); it != icons_.end()) return &it->second;
+    std::string kept(key);
+    const QByteArray* source = svg(name);
+    if (!source) return nullptr;
     ++icon_renders_;
-    return &icons_.emplace(std::string(key), std::move(image)).first->second;
+    return &icons_.emplace(std::move(kept), rasterise_icon(*source, size, color, dpr))
+                .first->second;
+}
+
+// A first frame rasterises many icons, each on its own; those of the visible part that are not
+// cached yet are rasterised side by side on the thread pool before painting starts.
+void Painter::rasterise_icons(const LayoutNode& root, const QRectF& clip, qreal dpr) {
+    struct Wanted {
+        std::string key;
+        const QByteArray* svg;
+        int size;
+        QRgb color;
+        QImage image;
+    };
+    std::vector<Wanted> wanted;
+    std::unordered_set<std::string_view> listed;
+    auto visit = [&](auto& self, const LayoutNode& n, const QRectF& within) -> void {
+        if (!qrect(n.box).intersects(within) && (n.children.empty() || n.clips)) return;
+        if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
+            c && n.box.w > 0 && n.box.h > 0) {
+            int size = icon_size(n);
+            QRgb color = qcolor(n.text.color).rgb();
+            std::string_view key = icon_key(c->icon.name, size, color, dpr);
+            if (wanted.size() < wanted.capacity() && !icons_.contains(key) && !listed.contains(key))
+                if (const QByteArray* source = svg(c->icon.name)) {
+                    wanted.push_back({std::string(key), source, size, color, {}});
+                    listed.insert(wanted.back().key);
+                }
+        }
+        QRectF inner = n.clips ? qrect(n.padding_box()).intersected(within) : within;
+        for (const auto& child : n.children) self(self, child, inner);
+    };
+    wanted.reserve(64);  // never more: the keys in `listed` point into it
+    visit(visit, root, clip);
+    std::vector<std::function<void()>> tasks;
+    for (auto& w : wanted)
+        tasks.push_back([&w, dpr] { w.image = rasterise_icon(*w.svg, w.size, w.color, dpr); });
+    run_in_parallel(tasks);
+    for (auto& w : wanted) {
+        icons_.emplace(std::move(w.key), std::move(w.image));
+        ++icon_renders_;
+    }
 }
 
 void Painter::icon(QPainter& p, const LayoutNode& n, const std::string& name) {
-    float side = std::min(n.box.w, n.box.h);
-    if (side <= 0) return;
+    if (std::min(n.box.w, n.box.h) <= 0) return;
     QColor c = qcolor(n.text.color);
-    // Icons are drawn at whole pixel sizes, centred in their box; alpha is applied on drawing.
-    int size = std::max(1, static_cast<int>(std::lround(side)));
+    int size = icon_size(n);
     const QImage* image =
         icon_image(name, size, c.rgb(), p.device() ? p.device()->devicePixelRatioF() : 1.0);
     if (!image) return;
@@ -460,6 +526,48 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
     QColor color = qcolor(active ? t.scrollbar_thumb_hover : t.scrollbar_thumb);
     blit_cached(p, qrect(g->thumb), key_.clear().add(Piece::Thumb).add(color.rgba()).view(),
                 [&](QPainter& ip, const QRectF& r) { fill_rounded(ip, r, 3, color); });
+}
+
+Painter::Drawn Painter::take_drawn() {
+    Drawn drawn{std::move(svgs_), std::move(icons_), std::move(boxes_)};
+    svgs_.clear();
+    icons_.clear();
+    boxes_.clear();
+    return drawn;
+}
+
+void Painter::learn(Drawn drawn) {
+    svgs_.merge(drawn.svgs);
+    icons_.merge(drawn.icons);
+    boxes_.merge(drawn.boxes);
+}
+
+void Drawing::start_warm_up(std::function<void()> work) {
+    warm_ups_.emplace_back(QThread::create(std::move(work)));
+    warm_ups_.back()->start(QThread::LowPriority);
+}
+
+void Drawing::forget_finished_warm_ups() {
+    std::erase_if(warm_ups_, [](const auto& thread) { return thread->isFinished(); });
+}
+
+void Drawing::wait_for_warm_ups() {
+    for (auto& thread : warm_ups_) thread->wait();
+    warm_ups_.clear();
+}
+
+Drawing::~Drawing() { wait_for_warm_ups(); }
+
+std::shared_ptr<Drawing> drawing(App& app) {
+    // The App's values go before the Qt application: warm-ups end while fonts are still there.
+    struct Shared {
+        std::shared_ptr<Drawing> drawing;
+        ~Shared() {
+            if (drawing) drawing->wait_for_warm_ups();
+        }
+    };
+    if (auto* shared = app.try_global<Shared>()) return shared->drawing;
+    return app.set_global(Shared{std::make_shared<Drawing>()}).drawing;
 }
 
 }  // namespace kit

@@ -11,13 +11,18 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <memory>
 
 #include "cache_key.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
 #include "qt_text.hpp"
 
+class QThread;
+
 namespace kit {
+
+class App;
 
 struct ScrollbarGeometry {
     Rect track, thumb;
@@ -35,12 +40,24 @@ QColor qcolor(const Hsla& c);
 
 class Painter {
 public:
-    explicit Painter(QtTextMeasurer& text) : text_(text) {}
+    // A painter off the UI thread draws every text input unfocused: asking an input for its
+    // focus would touch a widget.
+    explicit Painter(QtTextMeasurer& text, bool ui_thread = true)
+        : text_(text), ui_thread_(ui_thread) {}
 
     void paint(QPainter& p, const LayoutNode& root, const Theme& theme, float rem,
                const PaintState& state);
     // How many icon images were made from their SVG so far (each is cached afterwards).
     std::size_t icon_renders() const { return icon_renders_; }
+
+    // The pictures drawn so far (images may cross threads; shaped text may not, so it stays):
+    // a painter on another thread hands them over, and this one adds those it did not have.
+    struct Drawn {
+        std::unordered_map<std::string, QByteArray> svgs;
+        std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons, boxes;
+    };
+    Drawn take_drawn();
+    void learn(Drawn drawn);
 
 private:
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
@@ -61,7 +78,10 @@ private:
     void picture(QPainter& p, const LayoutNode& n, const Picture& pic);
     void input_frame(QPainter& p, const LayoutNode& n, bool focused);
     void scrollbar(QPainter& p, const LayoutNode& n);
+    std::string_view icon_key(const std::string& name, int size, QRgb color, qreal dpr);
+    const QByteArray* svg(const std::string& name);  // null when the icon set lacks it
     const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
+    void rasterise_icons(const LayoutNode& root, const QRectF& clip, qreal dpr);
     struct TextBlock {
         std::vector<QStaticText> lines;
         float line_height = 0, top = 0;
@@ -69,6 +89,7 @@ private:
     const TextBlock& text_block(const std::string& s, const TextStyle& t, float width);
 
     QtTextMeasurer& text_;
+    bool ui_thread_;
     const Theme* theme_ = nullptr;
     const PaintState* state_ = nullptr;
     float rem_ = 14;
@@ -80,5 +101,24 @@ private:
     CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0;
 };
+
+// The caches every window and canvas of an App measure and draw with, so that what one has
+// measured or drawn, or what was prepared for them (Window::warm_up), is not done again.
+struct Drawing {
+    QtTextMeasurer measurer;
+    Painter painter{measurer};
+    std::size_t prepared = 0;  // trees whose measures and pictures a warm-up has kept
+
+    // Warm-ups run on threads of their own that use fonts: the App waits for them as its values
+    // go, before the Qt application does.
+    void start_warm_up(std::function<void()> work);
+    void forget_finished_warm_ups();
+    void wait_for_warm_ups();
+    ~Drawing();
+
+private:
+    std::vector<std::unique_ptr<QThread>> warm_ups_;
+};
+std::shared_ptr<Drawing> drawing(App& app);
 
 }  // namespace kit

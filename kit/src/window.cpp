@@ -99,8 +99,7 @@ struct Window::Impl {
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
     std::size_t layouts = 0, renders = 0;
-    QtTextMeasurer measurer;
-    Painter painter{measurer};
+    std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows
 
     IdSet hovered;
     ScrollOffsets scroll;
@@ -162,7 +161,8 @@ protected:
         if (!impl_.has_tree) impl_.rebuild();
         QPainter p(this);
         p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
-        impl_.painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem, impl_.paint_state());
+        impl_.drawing->painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem,
+                                     impl_.paint_state());
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
                                       static_cast<float>(height()), impl_.laid);
@@ -265,7 +265,7 @@ LayoutNode Window::Impl::lay_out() {
     laid_rem = rem;
     laid_theme = theme(*app);
     LayoutInput input{.rem = rem,
-                      .measurer = &measurer,
+                      .measurer = &drawing->measurer,
                       .hovered = &hovered,
                       .scroll = &scroll,
                       .root_text = window_text(rem, laid_theme.colors.foreground),
@@ -504,6 +504,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
     Impl& impl = *w->impl_;
     impl.owner = w.get();
     impl.app = &app;
+    impl.drawing = drawing(app);
     impl.view = std::move(view);
     impl.options = options;
     impl.surface = new Surface(impl);
@@ -605,7 +606,87 @@ bool Window::save_png(const std::filesystem::path& path) {
 
 const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->laid : nullptr; }
 
-std::size_t Window::icon_renders() const { return impl_->painter.icon_renders(); }
+namespace {
+
+// What a worker may hold of a tree: how it looks, without handlers or text inputs, whose last
+// owner must not be a worker.
+Element look_only(const Element& e) {
+    Element copy;
+    copy.style_props() = e.style();
+    if (const Style* over = e.hover_style()) copy.hover(*over);
+    if (const auto& id = e.element_id()) copy.id(*id);
+    if (const auto& key = e.scroll_key_value()) copy.scroll_key(*key);
+    if (e.follows_end()) copy.follow_end();
+    if (const auto& stamp = e.reveal_stamp()) copy.reveal(*stamp);
+    std::visit(
+        [&](const auto& c) {
+            using T = std::decay_t<decltype(c)>;
+            if constexpr (std::is_same_v<T, SwitchContent>) copy.content(SwitchContent{c.on, {}});
+            else if constexpr (std::is_same_v<T, InputContent>) copy.content(InputContent{});
+            else copy.content(c);
+        },
+        e.element_content());
+    for (const auto& child : e.child_elements()) copy.child(look_only(child));
+    return copy;
+}
+
+}  // namespace
+
+void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
+    Impl& m = *impl_;
+    if (!m.surface) {
+        if (done) done();
+        return;
+    }
+    struct Job {
+        std::vector<Element> trees;
+        QtTextMeasurer::Learned measured;
+        Painter::Drawn drawn;
+    };
+    auto job = std::make_shared<Job>();
+    for (const auto& tree : trees) job->trees.push_back(look_only(tree));
+    auto width = static_cast<float>(m.surface->width()),
+         height = static_cast<float>(m.surface->height());
+    m.drawing->start_warm_up([job, width, height, rem = m.rem, look = theme(*m.app),
+                              had_scrollbar = m.had_scrollbar, app = m.app,
+                              target = std::weak_ptr<Drawing>(m.drawing),
+                              done = std::move(done)]() mutable {
+        {
+            // Fonts made on this thread stay on it; only numbers and images go back.
+            QtTextMeasurer measurer;
+            Painter painter(measurer, false);
+            QImage image(static_cast<int>(width), static_cast<int>(height),
+                         QImage::Format_ARGB32_Premultiplied);
+            image.setDotsPerMeterX(3780);  // 96 dpi, as the window's surfaces
+            image.setDotsPerMeterY(3780);
+            image.fill(Qt::transparent);
+            LayoutInput input{.rem = rem,
+                              .measurer = &measurer,
+                              .root_text = window_text(rem, look.colors.foreground),
+                              .had_scrollbar = &had_scrollbar};
+            for (const auto& tree : job->trees) {
+                LayoutNode laid = layout::compute(tree, width, height, input);
+                QPainter p(&image);
+                painter.paint(p, laid, look, rem, PaintState{});
+            }
+            job->measured = measurer.take_learned();
+            job->drawn = painter.take_drawn();
+        }
+        app->post([job, target, done](App&) {
+            if (auto d = target.lock()) {
+                d->measurer.learn(std::move(job->measured));
+                d->painter.learn(std::move(job->drawn));
+                d->prepared += job->trees.size();
+                d->forget_finished_warm_ups();
+            }
+            if (done) done();
+        });
+    });
+}
+
+std::size_t Window::prepared_trees() const { return impl_->drawing->prepared; }
+
+std::size_t Window::icon_renders() const { return impl_->drawing->painter.icon_renders(); }
 
 std::size_t Window::layouts() const { return impl_->layouts; }
 

@@ -50,6 +50,11 @@ public:
 
     // Renders, lays out and places everything now rather than at the next frame.
     void render_now();
+    // Lays out and draws `trees`, frames this window may show next, on a worker thread at the
+    // window's size, and keeps what that measured and drew in the caches the App's windows share:
+    // their first frame then finds its texts measured and its pictures drawn. `done` runs on the
+    // UI thread once that is kept (or when it could not be done).
+    void warm_up(std::vector<Element> trees, std::function<void()> done = {});
     void resize(float width, float height);
     // The window's size in logical pixels; 0 × 0 once it is closed.
     float width() const;
@@ -57,6 +62,8 @@ public:
     bool save_png(const std::filesystem::path& path);
     const LayoutNode* laid_out() const;
     std::size_t icon_renders() const;
+    // Trees that warm-ups of the App's windows have prepared so far.
+    std::size_t prepared_trees() const;
     // Layouts of the tree so far: a render that changes nothing adds none.
     std::size_t layouts() const;
     // Renders of the view so far: a request while the view has nothing new adds none.

@@ -192,8 +192,7 @@ void release_closed_windows() {
 struct Canvas::Impl {
     App* app;
     QImage image;
-    QtTextMeasurer measurer;
-    Painter painter{measurer};
+    std::shared_ptr<Drawing> drawing;  // the App's, shared with its windows and canvases
     LayoutNode laid;
     IdSet had_scrollbar;
 };
@@ -201,6 +200,7 @@ struct Canvas::Impl {
 Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
     ensure_qt();
     impl_->app = &app;
+    impl_->drawing = drawing(app);
     impl_->image = QImage(static_cast<int>(width), static_cast<int>(height),
                           QImage::Format_ARGB32_Premultiplied);
     impl_->image.setDotsPerMeterX(3780);
@@ -213,7 +213,7 @@ void Canvas::frame(const Element& root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
     LayoutInput input{.rem = t.font_size,
-                      .measurer = &m.measurer,
+                      .measurer = &m.drawing->measurer,
                       .root_text = window_text(t.font_size, t.colors.foreground),
                       .had_scrollbar = &m.had_scrollbar};
     m.laid = layout::compute(root, static_cast<float>(m.image.width()),
@@ -221,10 +221,10 @@ void Canvas::frame(const Element& root) {
     m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));
-    m.painter.paint(p, m.laid, t, t.font_size, PaintState{});
+    m.drawing->painter.paint(p, m.laid, t, t.font_size, PaintState{});
 }
 
-std::size_t Canvas::icon_renders() const { return impl_->painter.icon_renders(); }
+std::size_t Canvas::icon_renders() const { return impl_->drawing->painter.icon_renders(); }
 
 Rgba Canvas::pixel(int x, int y) const {
     QColor c = impl_->image.pixelColor(x, y);

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "app_test_support.hpp"
 #include "application.hpp"
 #include "components.hpp"
 #include "kit_theme.hpp"
@@ -397,6 +398,58 @@ TEST(Window, SecondFrameBuildsNoIconAgain) {
     EXPECT_EQ(first, 2u);
     ASSERT_TRUE(w->save_png(path));
     EXPECT_EQ(w->icon_renders(), first);
+}
+
+// What a window prepares on a worker is kept for every window and canvas of its App: a first
+// frame of the prepared tree rasterises no icon, and it draws what a process that prepared nothing
+// draws, pixel for pixel.
+TEST(Window, AWarmUpPreparesTheFirstFrameOfATreeItWillShow) {
+    auto next = [] {
+        auto tile = [](const char* name, std::uint32_t ink) {
+            return kit::div()
+                .flex_row()
+                .gap(kit::px(6))
+                .p(kit::px(8))
+                .rounded(kit::px(10))
+                .border_1()
+                .border_color(kit::rgb(0x3b4252))
+                .bg(kit::rgb(0x1e2230))
+                .child(kit::icon(name).size(kit::px(18)).text_color(kit::rgb(ink)))
+                .child(kit::text(std::string("Pair a phone over ") + name));
+        };
+        return kit::div()
+            .flex_col()
+            .gap(kit::px(8))
+            .p(kit::px(12))
+            .bg(kit::linear_gradient(160, kit::stop(kit::rgb(0x202840), 0),
+                                     kit::stop(kit::rgb(0x101218), 1)))
+            .child(tile("wifi", 0x4ade80))
+            .child(tile("usb", 0xf0f0f0))
+            .child(kit::text("Kerning: AVATAR Type Wave, 1 234 567 ffi").text_size(kit::px(15)));
+    };
+    kit::App app;
+    auto w = open(
+        app, std::make_shared<FnView>([](kit::Window&, kit::App&) { return kit::text("Mirror"); }));
+    bool prepared = false;
+    w->warm_up({next()}, [&] { prepared = true; });
+    ASSERT_TRUE(kit_test::process_until([&] { return prepared; }));
+    EXPECT_EQ(w->prepared_trees(), 1u);
+    std::size_t icons = w->icon_renders();
+    kit::testing::Canvas warm(app, 400, 300);
+    warm.frame(next());
+    EXPECT_EQ(w->icon_renders(), icons);
+
+    kit::App fresh;  // nothing measured or drawn yet
+    kit::testing::Canvas cold(fresh, 400, 300);
+    cold.frame(next());
+    EXPECT_EQ(cold.icon_renders(), 2u);
+    int differ = 0;
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x) {
+            kit::Rgba a = warm.pixel(x, y), b = cold.pixel(x, y);
+            differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(Window, RootViewSetsTheRemSizeAndAttachesTheInnerView) {

@@ -77,6 +77,19 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
     return root;
 }
 
+std::vector<kit::Element> Pocketglass::render_other_pages(kit::Window& window, kit::App& cx) {
+    std::vector<kit::Element> trees;
+    const Page shown = page;
+    for (auto other = static_cast<int>(Page::Mirror); other <= static_cast<int>(Page::Settings);
+         ++other) {
+        if (static_cast<Page>(other) == shown) continue;
+        page = static_cast<Page>(other);
+        trees.push_back(render(window, cx));
+    }
+    page = shown;
+    return trees;
+}
+
 std::optional<kit::Element> Pocketglass::banner_strip(kit::App& cx) {
     auto banner = prefs::banner(cx);
     if (!banner || dismissed_banner == banner->text) return std::nullopt;

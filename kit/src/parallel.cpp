@@ -1,0 +1,42 @@
+// Threads of the pool that are idle take tasks as this thread does. Only tasks that have begun
+// are waited for: a helper that starts late finds nothing left, so a busy machine leaves the
+// tasks to this thread rather than delaying them.
+#include "parallel.hpp"
+
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
+namespace kit {
+
+void run_in_parallel(const std::vector<std::function<void()>>& tasks) {
+    if (tasks.size() < 2) {
+        for (const auto& task : tasks) task();
+        return;
+    }
+    // Outlives this call for helpers that start after it returned; they touch nothing else.
+    struct Shared {
+        const std::vector<std::function<void()>>* tasks;
+        std::size_t count;
+        std::atomic<std::size_t> next{0}, done{0};
+        void drain() {
+            for (std::size_t i; (i = next.fetch_add(1)) < count;) {
+                (*tasks)[i]();
+                if (done.fetch_add(1) + 1 == count) done.notify_all();
+            }
+        }
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->tasks = &tasks;
+    shared->count = tasks.size();
+    QThreadPool* pool = QThreadPool::globalInstance();
+    auto helpers = std::min(tasks.size() - 1,
+                            static_cast<std::size_t>(std::max(0, pool->maxThreadCount() - 1)));
+    for (std::size_t h = 0; h < helpers; ++h)
+        if (!pool->tryStart([shared] { shared->drain(); })) break;
+    shared->drain();
+    for (std::size_t seen; (seen = shared->done.load()) < shared->count;) shared->done.wait(seen);
+}
+
+}  // namespace kit

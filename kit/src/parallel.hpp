@@ -1,0 +1,14 @@
+// Work split over threads and waited for: for pieces of one frame that do not depend on each
+// other. Internal to the kit.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+namespace kit {
+
+// Runs every task, on this thread and on idle threads of Qt's global pool, and returns once all
+// have run. A task must not touch widgets or anything another task touches.
+void run_in_parallel(const std::vector<std::function<void()>>& tasks);
+
+}  // namespace kit
