@@ -117,7 +117,8 @@ public:
     // new log line.
     bool unchanged_since_render() const override;
     // The window as every other page would show it now, for the window to prepare their first
-    // frames (kit::Window::warm_up). The page shown stays as it is.
+    // frames (kit::Window::warm_up). The state stays as it is: no pairing opens, no settings are
+    // made.
     std::vector<kit::Element> render_other_pages(kit::Window& window, kit::App& app);
     kit::Element sidebar(kit::App& cx);
     kit::Element nav_item(Page entry, kit::App& cx);

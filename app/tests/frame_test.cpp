@@ -212,6 +212,24 @@ TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
         EXPECT_TRUE(has(sidebar, text)) << text;
 }
 
+// The other pages are drawn after the first frame only to prepare theirs: that opens no QR
+// pairing, makes up no settings for the phone and leaves the page shown.
+TEST_F(Frame, PreparingTheOtherPagesChangesNothing) {
+    select_phone("R5CT1");
+    view->page = Page::Doctor;
+    ASSERT_EQ(view->pair_method, PairMethod::Qr);
+    auto pages = view->render_other_pages(*window, app);
+    EXPECT_EQ(pages.size(), 7u);
+    EXPECT_EQ(view->page, Page::Doctor);
+    EXPECT_FALSE(view->qr);
+    EXPECT_TRUE(view->configs.empty());
+    EXPECT_TRUE(view->recommendations.empty());
+    // What was drawn is what a visit draws: the Wi-Fi page with its code, a mode page's settings.
+    EXPECT_TRUE(kt::find(pages[5], "qr-new"));
+    view->page = Page::Creator;
+    EXPECT_EQ(kt::texts(pages[1]), kt::texts(frame()));
+}
+
 // The window as the user meets it: the content column scrolled with the wheel, clicks where the
 // window shows an element.
 class FrameInUse : public PageTest {

@@ -78,8 +78,19 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
 }
 
 std::vector<kit::Element> Pocketglass::render_other_pages(kit::Window& window, kit::App& cx) {
-    std::vector<kit::Element> trees;
+    // Preparing a page is not showing it: drawing the Wi-Fi page would open a QR pairing and
+    // drawing a mode page would make up the phone's settings, so the pages are drawn with a
+    // stand-in code and whatever they add is put back.
     const Page shown = page;
+    const auto kept_rendered = rendered_;
+    auto kept_configs = configs;
+    auto kept_recommendations = recommendations;
+    const bool stand_in = !qr && !adb_without_pairing;
+    if (stand_in)
+        qr.emplace(qr_modules("WIFI:T:ADB;S:pocketglass-preparing;P:000000;;"),
+                   std::make_shared<std::atomic<bool>>(false),
+                   TaskHandle<WifiOutcome>(std::make_shared<tasks::Channel<WifiOutcome>>()));
+    std::vector<kit::Element> trees;
     for (auto other = static_cast<int>(Page::Mirror); other <= static_cast<int>(Page::Settings);
          ++other) {
         if (static_cast<Page>(other) == shown) continue;
@@ -87,6 +98,10 @@ std::vector<kit::Element> Pocketglass::render_other_pages(kit::Window& window, k
         trees.push_back(render(window, cx));
     }
     page = shown;
+    if (stand_in) qr.reset();
+    configs = std::move(kept_configs);
+    recommendations = std::move(kept_recommendations);
+    rendered_ = kept_rendered;
     return trees;
 }
 
