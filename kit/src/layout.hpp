@@ -64,6 +64,7 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
                                           const std::function<float(std::string_view)>& width,
                                           bool anywhere = false);
 
+struct LayoutNode;
 using IdSet = std::unordered_set<ElementId, ElementIdHash>;
 using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
 
@@ -77,6 +78,9 @@ struct LayoutInput {
     // Scroll containers (by id) that kept room for their bar in the last layout of the same tree:
     // laid out with it from the start, so that a frame like the last one sizes their content once.
     const IdSet* had_scrollbar = nullptr;
+    // The last layout made with the same rem size, measurer, root text style and bar width, its
+    // elements still alive: a subtree that lays out as it did there starts from its sizes.
+    const LayoutNode* previous = nullptr;
 };
 
 // Size memo of one node: measuring the same node with the same inputs twice is common in
@@ -86,7 +90,8 @@ struct SizeMemo {
         float in[4];
         float w, h;
     };
-    Entry entries[4];
+    static constexpr int size = 8;
+    Entry entries[size];
     int count = 0, next = 0;
 };
 
