@@ -190,8 +190,23 @@ bool Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
         same &=
             prepare(n.children[i], kids[i], n.text,
                     previous && i < previous->children.size() ? &previous->children[i] : nullptr);
-    if (same) n.memo = previous->memo;
+    if (same) {
+        n.memo = previous->memo;
+        n.was = previous;
+    }
     return same;
+}
+
+// A subtree arranged in the size it had in the previous layout, where it sized the same: the
+// boxes found there.
+void reuse_arrangement(LayoutNode& n, const LayoutNode& was) {
+    n.scroll_max = was.scroll_max;
+    n.arranged_w = was.arranged_w;
+    n.arranged_h = was.arranged_h;
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        n.children[i].box = was.children[i].local;
+        reuse_arrangement(n.children[i], was.children[i]);
+    }
 }
 
 Size Engine::run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
@@ -203,7 +218,13 @@ Size Engine::run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange
             if (std::equal(key, key + 4, e.in)) return {e.w, e.h};
         }
     }
-    Size r = text ? measure_text(n, kw, kh, aw) : flex(n, kw, kh, aw, ah, arrange);
+    Size r;
+    if (arrange && n.was && kw && kh && n.was->arranged_w == *kw && n.was->arranged_h == *kh) {
+        reuse_arrangement(n, *n.was);
+        r = {*kw, *kh};
+    } else {
+        r = text ? measure_text(n, kw, kh, aw) : flex(n, kw, kh, aw, ah, arrange);
+    }
     auto& slot = n.memo.entries[n.memo.next];
     std::copy(key, key + 4, slot.in);
     slot.w = r.w, slot.h = r.h;
@@ -624,6 +645,8 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
         float content = content_bottom + (f.pb.bottom - n.borders.bottom);
         n.scroll_max = std::max(0.0f, content - (own.h - n.borders.bottom));
     }
+    n.arranged_w = own.w;
+    n.arranged_h = own.h;
     return own;
 }
 
@@ -657,6 +680,8 @@ void Engine::place_absolute(LayoutNode& n, LayoutNode& c, Size own) {
 }
 
 void Engine::to_window(LayoutNode& n, float ox, float oy) {
+    n.local = n.box;
+    n.was = nullptr;
     n.box.x += ox;
     n.box.y += oy;
     if (n.scrolls) {

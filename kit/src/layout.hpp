@@ -110,6 +110,9 @@ struct LayoutNode {
     bool gutter_checked = false;  // laid out again once because the guess of `gutter` was wrong
     std::vector<LayoutNode> children;
     SizeMemo memo;
+    Rect local;                              // the box relative to the parent's, unscrolled
+    float arranged_w = -1, arranged_h = -1;  // the size its children were last arranged in
+    const LayoutNode* was = nullptr;         // while laying out: its node in the previous layout
 
     const ElementId* id() const;
     Rect padding_box() const;
