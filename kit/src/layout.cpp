@@ -51,6 +51,7 @@ struct Item {
     float cross = 0, main_pos = 0, cross_pos = 0;
     Align align = Align::Stretch;
     bool stretch = false;
+    float grow = 0, shrink = 1;  // block boxes neither grow nor shrink
 };
 
 struct Line {
@@ -89,7 +90,8 @@ class Engine {
 public:
     explicit Engine(const LayoutInput& in) : in_(in) {}
 
-    void prepare(LayoutNode& n, const Element& e, const TextStyle& inherited);
+    bool prepare(LayoutNode& n, const Element& e, const TextStyle& inherited,
+                 const LayoutNode* previous);
     Size run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange);
     void to_window(LayoutNode& n, float ox, float oy);
     Sizes sizes(const LayoutNode& n, Opt base_w, Opt base_h) const;
@@ -145,7 +147,20 @@ Sizes Engine::sizes(const LayoutNode& n, Opt base_w, Opt base_h) const {
     return z;
 }
 
-void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited) {
+// Whether a node lays out as `was` did, given the same constraints: the same style in force,
+// inherited text, text and scroll bar room; children are compared on their own.
+bool same_sizing(const LayoutNode& n, const LayoutNode& was) {
+    if (!(n.style == was.style) || !(n.text == was.text) || n.gutter != was.gutter ||
+        was.gutter_checked || n.children.size() != was.children.size() ||
+        is_text(n) != is_text(was))
+        return false;
+    return !is_text(n) || std::get<TextContent>(n.element->element_content()).text ==
+                              std::get<TextContent>(was.element->element_content()).text;
+}
+
+// Returns whether the subtree sizes as `previous` did; its sizes then carry over.
+bool Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited,
+                     const LayoutNode* previous) {
     n.element = &e;
     const ElementId* id = e.element_id() ? &*e.element_id() : nullptr;
     n.hovered = id && in_.hovered && in_.hovered->contains(*id);
@@ -170,23 +185,51 @@ void Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
     const auto& kids = e.child_elements();
     n.children.resize(kids.size());
-    for (std::size_t i = 0; i < kids.size(); ++i) prepare(n.children[i], kids[i], n.text);
+    bool same = previous && same_sizing(n, *previous);
+    for (std::size_t i = 0; i < kids.size(); ++i)
+        same &=
+            prepare(n.children[i], kids[i], n.text,
+                    previous && i < previous->children.size() ? &previous->children[i] : nullptr);
+    if (same) {
+        n.memo = previous->memo;
+        n.was = previous;
+    }
+    return same;
+}
+
+// A subtree arranged in the size it had in the previous layout, where it sized the same: the
+// boxes found there.
+void reuse_arrangement(LayoutNode& n, const LayoutNode& was) {
+    n.scroll_max = was.scroll_max;
+    n.arranged_w = was.arranged_w;
+    n.arranged_h = was.arranged_h;
+    for (std::size_t i = 0; i < n.children.size(); ++i) {
+        n.children[i].box = was.children[i].local;
+        reuse_arrangement(n.children[i], was.children[i]);
+    }
 }
 
 Size Engine::run(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrange) {
     float key[4] = {kw.value_or(-1), kh.value_or(-1), kw ? 0 : aw, kh ? 0 : ah};
-    if (!arrange) {
+    bool text = is_text(n);
+    if (!arrange || text) {  // a text run has nothing to arrange
         for (int i = 0; i < n.memo.count; ++i) {
             const auto& e = n.memo.entries[i];
             if (std::equal(key, key + 4, e.in)) return {e.w, e.h};
         }
     }
-    Size r = is_text(n) ? measure_text(n, kw, kh, aw) : flex(n, kw, kh, aw, ah, arrange);
+    Size r;
+    if (arrange && n.was && kw && kh && n.was->arranged_w == *kw && n.was->arranged_h == *kh) {
+        reuse_arrangement(n, *n.was);
+        r = {*kw, *kh};
+    } else {
+        r = text ? measure_text(n, kw, kh, aw) : flex(n, kw, kh, aw, ah, arrange);
+    }
     auto& slot = n.memo.entries[n.memo.next];
     std::copy(key, key + 4, slot.in);
     slot.w = r.w, slot.h = r.h;
-    n.memo.next = (n.memo.next + 1) % 4;
-    n.memo.count = std::min(n.memo.count + 1, 4);
+    n.memo.next = (n.memo.next + 1) % SizeMemo::size;
+    n.memo.count = std::min(n.memo.count + 1, SizeMemo::size);
     return r;
 }
 
@@ -243,8 +286,10 @@ void Engine::base_size(Item& it, const Flex& f) {
     bool auto_min = f.row ? it.sz.auto_min_w : it.sz.auto_min_h;
     it.min_main = f.row ? it.sz.min_w : it.sz.min_h;
     it.min_known = !auto_min;
-    // The automatic minimum only matters when the base could be below the content size.
-    if (auto_min && (basis || spec_main)) it.min_main = std::max(it.min_main, auto_min_main(it, f));
+    // The automatic minimum only matters when the base could be below the content size. With a
+    // main size and no basis it is capped by that size, which is the base: it can then only stop
+    // a shrinking item, and is computed when one shrinks.
+    if (auto_min && basis) it.min_main = std::max(it.min_main, auto_min_main(it, f));
     it.hyp = clampf(it.base, it.min_main, std::max(it.min_main, it.max_main));
 }
 
@@ -321,10 +366,8 @@ std::vector<Item> Engine::collect_items(LayoutNode& n, const Flex& f) {
         bool cross_auto =
             f.row ? it.auto_margin[0] || it.auto_margin[2] : it.auto_margin[1] || it.auto_margin[3];
         it.stretch = it.align == Align::Stretch && !(f.row ? it.sz.h : it.sz.w) && !cross_auto;
-        if (f.block) {  // block boxes neither grow nor shrink
-            c.style.grow = 0;
-            c.style.shrink = 0;
-        }
+        it.grow = f.block ? 0 : c.style.grow.value_or(0);
+        it.shrink = f.block ? 0 : c.style.shrink.value_or(1);
         items.push_back(it);
     }
     return items;
@@ -357,14 +400,20 @@ float Engine::container_main_size(std::vector<Item>& items, const std::vector<Li
     if (f.inner_main) return *f.inner_main;
     float size = 0;
     for (const auto& line : lines) {
-        float used = f.gap_main * static_cast<float>(line.end - line.begin - 1), mins = used;
+        float gaps = f.gap_main * static_cast<float>(line.end - line.begin - 1), used = gaps;
+        for (std::size_t i = line.begin; i < line.end; ++i)
+            used += f.main_margin(items[i]) + items[i].hyp;
+        if (!f.row || used <= f.avail_main) {
+            size = std::max(size, used);
+            continue;
+        }
+        // Content wider than the space: the items shrink, down to their minimum sizes.
+        float mins = gaps;
         for (std::size_t i = line.begin; i < line.end; ++i) {
             Item& it = items[i];
-            used += f.main_margin(it) + it.hyp;
-            mins += f.main_margin(it) +
-                    (it.node->style.shrink.value_or(1) > 0 ? auto_min_main(it, f) : it.hyp);
+            mins += f.main_margin(it) + (it.shrink > 0 ? auto_min_main(it, f) : it.hyp);
         }
-        size = std::max(size, (f.row && used > f.avail_main) ? std::max(f.avail_main, mins) : used);
+        size = std::max(size, std::max(f.avail_main, mins));
     }
     return size;
 }
@@ -384,9 +433,7 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
     // Shrinking may hit the automatic minimum sizes, which are only computed when needed.
     if (!growing)
         for (std::size_t i = line.begin; i < line.end; ++i) auto_min_main(items[i], f);
-    auto factor = [growing](const Item& it) {
-        return growing ? it.node->style.grow.value_or(0) : it.node->style.shrink.value_or(1);
-    };
+    auto factor = [growing](const Item& it) { return growing ? it.grow : it.shrink; };
     // Step 2: freeze the inflexible items at their hypothetical size.
     for (std::size_t i = line.begin; i < line.end; ++i) {
         Item& it = items[i];
@@ -409,7 +456,7 @@ void Engine::resolve_flexible(std::vector<Item>& items, const Line& line, float 
             if (items[i].frozen) continue;
             any = true;
             sum_factors += factor(items[i]);
-            sum_scaled += items[i].node->style.shrink.value_or(1) * items[i].base;
+            sum_scaled += items[i].shrink * items[i].base;
         }
         if (!any) break;
         // c: the remaining free space, limited by the sum of factors when it is below one.
@@ -598,6 +645,8 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
         float content = content_bottom + (f.pb.bottom - n.borders.bottom);
         n.scroll_max = std::max(0.0f, content - (own.h - n.borders.bottom));
     }
+    n.arranged_w = own.w;
+    n.arranged_h = own.h;
     return own;
 }
 
@@ -631,6 +680,8 @@ void Engine::place_absolute(LayoutNode& n, LayoutNode& c, Size own) {
 }
 
 void Engine::to_window(LayoutNode& n, float ox, float oy) {
+    n.local = n.box;
+    n.was = nullptr;
     n.box.x += ox;
     n.box.y += oy;
     if (n.scrolls) {
@@ -733,7 +784,7 @@ namespace layout {
 LayoutNode compute(const Element& root, float width, float height, const LayoutInput& input) {
     Engine engine(input);
     LayoutNode n;
-    engine.prepare(n, root, input.root_text);
+    engine.prepare(n, root, input.root_text, input.previous);
     Sizes z = engine.sizes(n, width, height);
     float w = z.w.value_or(width);
     Opt h = z.h;

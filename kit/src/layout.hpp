@@ -64,6 +64,7 @@ std::vector<std::string_view> break_lines(std::string_view text, std::optional<f
                                           const std::function<float(std::string_view)>& width,
                                           bool anywhere = false);
 
+struct LayoutNode;
 using IdSet = std::unordered_set<ElementId, ElementIdHash>;
 using ScrollOffsets = std::unordered_map<ElementId, float, ElementIdHash>;
 
@@ -77,6 +78,9 @@ struct LayoutInput {
     // Scroll containers (by id) that kept room for their bar in the last layout of the same tree:
     // laid out with it from the start, so that a frame like the last one sizes their content once.
     const IdSet* had_scrollbar = nullptr;
+    // The last layout made with the same rem size, measurer, root text style and bar width, its
+    // elements still alive: a subtree that lays out as it did there starts from its sizes.
+    const LayoutNode* previous = nullptr;
 };
 
 // Size memo of one node: measuring the same node with the same inputs twice is common in
@@ -86,7 +90,8 @@ struct SizeMemo {
         float in[4];
         float w, h;
     };
-    Entry entries[4];
+    static constexpr int size = 8;
+    Entry entries[size];
     int count = 0, next = 0;
 };
 
@@ -105,6 +110,9 @@ struct LayoutNode {
     bool gutter_checked = false;  // laid out again once because the guess of `gutter` was wrong
     std::vector<LayoutNode> children;
     SizeMemo memo;
+    Rect local;                              // the box relative to the parent's, unscrolled
+    float arranged_w = -1, arranged_h = -1;  // the size its children were last arranged in
+    const LayoutNode* was = nullptr;         // while laying out: its node in the previous layout
 
     const ElementId* id() const;
     Rect padding_box() const;

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
+#include <utility>
 
 #include "application.hpp"
 #include "kit_theme.hpp"
@@ -237,7 +238,8 @@ void Window::Impl::rebuild() {
         take_handlers(std::move(next));
         return;
     }
-    tree = std::move(next);
+    // The last layout refers to the old tree, and the new one starts from its sizes.
+    Element old = std::exchange(tree, std::move(next));
     has_tree = true;
     relayout();
 }
@@ -262,6 +264,7 @@ void Window::Impl::take_handlers(Element next) {
 
 LayoutNode Window::Impl::lay_out() {
     ++layouts;
+    bool comparable = laid.element && laid_rem == rem && laid_theme == theme(*app);
     laid_rem = rem;
     laid_theme = theme(*app);
     LayoutInput input{.rem = rem,
@@ -269,7 +272,8 @@ LayoutNode Window::Impl::lay_out() {
                       .hovered = &hovered,
                       .scroll = &scroll,
                       .root_text = window_text(rem, laid_theme.colors.foreground),
-                      .had_scrollbar = &had_scrollbar};
+                      .had_scrollbar = &had_scrollbar,
+                      .previous = comparable ? &laid : nullptr};
     LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()),
                                    static_cast<float>(surface->height()), input);
     had_scrollbar = layout::with_scrollbar(n);

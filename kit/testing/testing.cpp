@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include "kit_theme.hpp"
 #include "paint.hpp"
@@ -193,7 +194,9 @@ struct Canvas::Impl {
     App* app;
     QImage image;
     std::shared_ptr<Drawing> drawing;  // the App's, shared with its windows and canvases
+    Element tree;  // the one `laid` refers to
     LayoutNode laid;
+    Theme laid_theme;
     IdSet had_scrollbar;
 };
 
@@ -209,15 +212,19 @@ Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Imp
 
 Canvas::~Canvas() = default;
 
-void Canvas::frame(const Element& root) {
+void Canvas::frame(Element root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
+    // As the window does: the last frame's tree lives until the new one is laid out.
+    Element old = std::exchange(m.tree, std::move(root));
     LayoutInput input{.rem = t.font_size,
                       .measurer = &m.drawing->measurer,
                       .root_text = window_text(t.font_size, t.colors.foreground),
-                      .had_scrollbar = &m.had_scrollbar};
-    m.laid = layout::compute(root, static_cast<float>(m.image.width()),
+                      .had_scrollbar = &m.had_scrollbar,
+                      .previous = m.laid.element && m.laid_theme == t ? &m.laid : nullptr};
+    m.laid = layout::compute(m.tree, static_cast<float>(m.image.width()),
                              static_cast<float>(m.image.height()), input);
+    m.laid_theme = t;
     m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
     p.fillRect(m.image.rect(), qcolor(t.colors.background));

@@ -101,7 +101,7 @@ class Canvas {
 public:
     Canvas(App& app, float width, float height);
     ~Canvas();
-    void frame(const Element& root);
+    void frame(Element root);
     std::size_t icon_renders() const;
     // The colour of one pixel of the last frame, not premultiplied.
     Rgba pixel(int x, int y) const;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 #include <nlohmann/json.hpp>
 
@@ -273,6 +274,90 @@ TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
         auto lines = kit::break_lines(c.text, c.max, width, c.anywhere);
         EXPECT_EQ(lines, c.lines) << c.text << " at " << c.max.value_or(-1)
                                   << (c.anywhere ? " anywhere" : "");
+    }
+}
+
+// A layout that starts from the last one's sizes: what did not change is not measured again, and
+// every box is where a layout from scratch puts it.
+struct CountingMeasurer : kit::TextMeasurer {
+    kit::testing::FixedMeasurer fixed{0.6f, 1.0f};
+    std::map<std::string, int> measured;  // by text
+    kit::TextSize measure(std::string_view text, const kit::TextStyle& style,
+                          std::optional<float> max_width) override {
+        ++measured[std::string(text)];
+        return fixed.measure(text, style, max_width);
+    }
+};
+
+struct Page {
+    std::string second = "second text";
+    float width = 200;
+    int rows = 2;  // the scroll container shows three
+};
+
+kit::Element page(const Page& p) {
+    auto rows = kit::div().id("list").h(kit::px(60)).overflow_y_scroll();
+    for (int i = 0; i < p.rows; ++i) rows.child(kit::div().h(kit::px(20)).child(kit::text("row")));
+    return kit::div()
+        .w(kit::px(p.width))
+        .child(
+            kit::div()
+                .flex_row()
+                .gap(kit::px(4))
+                .child(
+                    kit::text("first text").id("first").hover(kit::style().text_size(kit::px(20))))
+                .child(kit::div().flex_1().child(kit::text(p.second))))
+        .child(kit::div()
+                   .flex_row()
+                   .child(kit::div().flex_1().w(kit::px(150)).child(kit::text("shrinks")))
+                   .child(kit::div().w(kit::px(120))))
+        .child(std::move(rows));
+}
+
+std::vector<kit::Rect> boxes(const kit::LayoutNode& n) {
+    std::vector<kit::Rect> out{n.box};
+    for (const auto& c : n.children) std::ranges::copy(boxes(c), std::back_inserter(out));
+    return out;
+}
+
+TEST(Layout, ALayoutFromTheLastOneMeasuresOnlyWhatChanged) {
+    struct Case {
+        const char* name;
+        Page next;
+        kit::IdSet hovered;
+        std::set<std::string> measured;  // the texts measured again
+    };
+    // A change reaches the texts whose constraints it changes (those sharing its flex row), and
+    // no subtree beside it.
+    const Case cases[] = {
+        {"nothing changed", {}, {}, {}},
+        {"a text changed",
+         {.second = "another second text"},
+         {},
+         {"another second text", "first text"}},
+        {"hovered", {}, {"first"}, {"first text", "second text"}},
+        {"the list overflows", {.rows = 5}, {}, {"row"}},
+        {"narrower", {.width = 150}, {}, {"first text", "row", "second text", "shrinks"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CountingMeasurer m;
+        kit::IdSet none;
+        kit::Element before = page({});
+        kit::LayoutInput input{.rem = 14, .measurer = &m, .hovered = &none};
+        kit::LayoutNode last = kit::layout::compute(before, 400, 300, input);
+        kit::IdSet bars = kit::layout::with_scrollbar(last);
+        m.measured.clear();
+        kit::Element after = page(c.next);
+        input.hovered = &c.hovered;
+        input.had_scrollbar = &bars;
+        input.previous = &last;
+        kit::LayoutNode next = kit::layout::compute(after, 400, 300, input);
+        std::set<std::string> measured;
+        for (const auto& [text, times] : m.measured) measured.insert(text);
+        EXPECT_EQ(measured, c.measured);
+        input.previous = nullptr;
+        EXPECT_EQ(boxes(next), boxes(kit::layout::compute(after, 400, 300, input)));
     }
 }
 
