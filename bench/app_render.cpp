@@ -9,7 +9,6 @@
 // costs while the log is open: the request the poll loop makes, which the window answers without
 // rendering, and beside it a forced frame that changes nothing (rendered and compared, neither laid
 // out nor painted).
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -22,6 +21,7 @@
 #include "app.hpp"
 #include "application.hpp"
 #include "scratch_home.hpp"
+#include "shell.hpp"
 #include "testing.hpp"
 #include "theme.hpp"
 #include "window.hpp"
@@ -157,7 +157,7 @@ void first_visit(benchmark::State& state, Page page) {
         canvas.emplace(*cx, 1120, 780);
         canvas->frame(view->render(**window, *cx));
         bool prepared = false;
-        (*window)->warm_up(view->render_other_pages(**window, *cx), [&] { prepared = true; });
+        shell::prepare_pages(*window, view, *cx, [&] { prepared = true; });
         while (!prepared) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         view->page = page;
         state.ResumeTiming();

@@ -116,10 +116,10 @@ public:
     // Nothing changed since the last render: no request but the open log's own (see tick) and no
     // new log line.
     bool unchanged_since_render() const override;
-    // The window as every other page would show it now, for the window to prepare their first
-    // frames (kit::Window::warm_up). The state stays as it is: no pairing opens, no settings are
-    // made.
-    std::vector<kit::Element> render_other_pages(kit::Window& window, kit::App& app);
+    // The window as page `other` would show it now, for the window to prepare its first frame
+    // (kit::Window::warm_up). The state stays as it is: the page shown stays, no pairing opens,
+    // no settings are made.
+    kit::Element render_prepared(kit::Window& window, kit::App& app, Page other);
     kit::Element sidebar(kit::App& cx);
     kit::Element nav_item(Page entry, kit::App& cx);
     kit::Element device_row(const DeviceInfo& device);

@@ -64,13 +64,9 @@ std::shared_ptr<kit::Window> open_main_window(kit::App& app) {
     auto root = shell::build_root_view(app);
     content->show(root);
     remember_window(*window);
-    // The other pages' first frames find their texts measured and their pictures drawn.
     app.after_first_frame(
         [window = std::weak_ptr<kit::Window>(*window), root = std::weak_ptr(root)](kit::App& cx) {
-            auto shown = window.lock();
-            auto view = root.lock();
-            if (shown && view && shown->is_open())
-                shown->warm_up(view->render_other_pages(*shown, cx));
+            shell::prepare_pages(window, root, cx);
         });
     return *window;
 }
@@ -107,6 +103,23 @@ kit::WindowOptions shell::window_options() {
             .min_height = 560,
             .centered = true,
             .title = "Pocketglass"};
+}
+
+void shell::prepare_pages(std::weak_ptr<kit::Window> window, std::weak_ptr<Pocketglass> root,
+                          kit::App& app, std::function<void()> done, int from) {
+    auto shown = window.lock();
+    auto view = root.lock();
+    if (!shown || !view || !shown->is_open()) return;
+    for (int page = from; page <= static_cast<int>(Page::Settings); ++page) {
+        if (static_cast<Page>(page) == view->page) continue;
+        std::vector<kit::Element> trees;
+        trees.push_back(view->render_prepared(*shown, app, static_cast<Page>(page)));
+        shown->warm_up(std::move(trees), [window, root, &app, done = std::move(done), page] {
+            prepare_pages(window, root, app, done, page + 1);
+        });
+        return;
+    }
+    if (done) done();
 }
 
 std::shared_ptr<Pocketglass> shell::build_root_view(kit::App& app) {

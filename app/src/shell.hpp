@@ -2,6 +2,7 @@
 // main window's life (open, bring back, close without quitting) around the one root view.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
@@ -39,6 +40,10 @@ kit::WindowOptions window_options();
 // The root view for a window that has just opened: the one `Pocketglass`, made (with its poll
 // loop and quit hook) for the first window, and prepared for a new window after that.
 std::shared_ptr<Pocketglass> build_root_view(kit::App& app);
+// Prepares the first frames of the pages `window` does not show, one page a turn of the UI
+// thread (kit::Window::warm_up), so that no pause grows; `done` runs after the last.
+void prepare_pages(std::weak_ptr<kit::Window> window, std::weak_ptr<Pocketglass> root,
+                   kit::App& app, std::function<void()> done = {}, int from = 0);
 // Brings the main window to the front, or opens a new one.
 void ensure_main_window(kit::App& app);
 // Closes the active window, else the main window; the application keeps running.

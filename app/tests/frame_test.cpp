@@ -218,16 +218,16 @@ TEST_F(Frame, PreparingTheOtherPagesChangesNothing) {
     select_phone("R5CT1");
     view->page = Page::Doctor;
     ASSERT_EQ(view->pair_method, PairMethod::Qr);
-    auto pages = view->render_other_pages(*window, app);
-    EXPECT_EQ(pages.size(), 7u);
+    auto wifi = view->render_prepared(*window, app, Page::Wifi);
+    auto creator = view->render_prepared(*window, app, Page::Creator);
     EXPECT_EQ(view->page, Page::Doctor);
     EXPECT_FALSE(view->qr);
     EXPECT_TRUE(view->configs.empty());
     EXPECT_TRUE(view->recommendations.empty());
     // What was drawn is what a visit draws: the Wi-Fi page with its code, a mode page's settings.
-    EXPECT_TRUE(kt::find(pages[5], "qr-new"));
+    EXPECT_TRUE(kt::find(wifi, "qr-new"));
     view->page = Page::Creator;
-    EXPECT_EQ(kt::texts(pages[1]), kt::texts(frame()));
+    EXPECT_EQ(kt::texts(creator), kt::texts(frame()));
 }
 
 // The window as the user meets it: the content column scrolled with the wheel, clicks where the

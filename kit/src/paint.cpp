@@ -7,7 +7,6 @@
 #include <QLinearGradient>
 #include <QPainterPath>
 #include <QSvgRenderer>
-#include <QThread>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -122,7 +121,7 @@ void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
             else if constexpr (std::is_same_v<T, IconContent>) icon(p, n, c.icon.name);
             else if constexpr (std::is_same_v<T, SwitchContent>) switch_control(p, n, c.on);
             else if constexpr (std::is_same_v<T, InputContent>)
-                input_frame(p, n, ui_thread_ && c.input && c.input->has_focus());
+                input_frame(p, n, c.input && c.input->has_focus());
             else if constexpr (std::is_same_v<T, PictureContent>) {
                 if (c.picture) picture(p, n, *c.picture);
             }
@@ -169,8 +168,13 @@ const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
         full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
     auto it = boxes_.find(full);
     if (it == boxes_.end()) {
-        if (boxes_.size() > 512) boxes_.clear();
         QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+        auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+        if (boxes_.size() >= 512 || box_bytes_ + bytes > box_budget) {
+            boxes_.clear();
+            box_bytes_ = 0;
+        }
+        box_bytes_ += bytes;
         image.setDevicePixelRatio(dpr);
         image.fill(Qt::transparent);
         {
@@ -528,46 +532,9 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
                 [&](QPainter& ip, const QRectF& r) { fill_rounded(ip, r, 3, color); });
 }
 
-Painter::Drawn Painter::take_drawn() {
-    Drawn drawn{std::move(svgs_), std::move(icons_), std::move(boxes_)};
-    svgs_.clear();
-    icons_.clear();
-    boxes_.clear();
-    return drawn;
-}
-
-void Painter::learn(Drawn drawn) {
-    svgs_.merge(drawn.svgs);
-    icons_.merge(drawn.icons);
-    boxes_.merge(drawn.boxes);
-}
-
-void Drawing::start_warm_up(std::function<void()> work) {
-    warm_ups_.emplace_back(QThread::create(std::move(work)));
-    warm_ups_.back()->start(QThread::LowPriority);
-}
-
-void Drawing::forget_finished_warm_ups() {
-    std::erase_if(warm_ups_, [](const auto& thread) { return thread->isFinished(); });
-}
-
-void Drawing::wait_for_warm_ups() {
-    for (auto& thread : warm_ups_) thread->wait();
-    warm_ups_.clear();
-}
-
-Drawing::~Drawing() { wait_for_warm_ups(); }
-
 std::shared_ptr<Drawing> drawing(App& app) {
-    // The App's values go before the Qt application: warm-ups end while fonts are still there.
-    struct Shared {
-        std::shared_ptr<Drawing> drawing;
-        ~Shared() {
-            if (drawing) drawing->wait_for_warm_ups();
-        }
-    };
-    if (auto* shared = app.try_global<Shared>()) return shared->drawing;
-    return app.set_global(Shared{std::make_shared<Drawing>()}).drawing;
+    if (auto* shared = app.try_global<std::shared_ptr<Drawing>>()) return *shared;
+    return app.set_global(std::make_shared<Drawing>());
 }
 
 }  // namespace kit

@@ -18,7 +18,6 @@
 #include "layout.hpp"
 #include "qt_text.hpp"
 
-class QThread;
 
 namespace kit {
 
@@ -40,24 +39,17 @@ QColor qcolor(const Hsla& c);
 
 class Painter {
 public:
-    // A painter off the UI thread draws every text input unfocused: asking an input for its
-    // focus would touch a widget.
-    explicit Painter(QtTextMeasurer& text, bool ui_thread = true)
-        : text_(text), ui_thread_(ui_thread) {}
+    explicit Painter(QtTextMeasurer& text) : text_(text) {}
 
     void paint(QPainter& p, const LayoutNode& root, const Theme& theme, float rem,
                const PaintState& state);
     // How many icon images were made from their SVG so far (each is cached afterwards).
     std::size_t icon_renders() const { return icon_renders_; }
 
-    // The pictures drawn so far (images may cross threads; shaped text may not, so it stays):
-    // a painter on another thread hands them over, and this one adds those it did not have.
-    struct Drawn {
-        std::unordered_map<std::string, QByteArray> svgs;
-        std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons, boxes;
-    };
-    Drawn take_drawn();
-    void learn(Drawn drawn);
+    // The bytes of the cached box images, kept within `box_budget`: a window resized by dragging
+    // draws its gradients at every size it passes.
+    std::size_t box_bytes() const { return box_bytes_; }
+    static constexpr std::size_t box_budget = 32u << 20;
 
 private:
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
@@ -89,7 +81,6 @@ private:
     const TextBlock& text_block(const std::string& s, const TextStyle& t, float width);
 
     QtTextMeasurer& text_;
-    bool ui_thread_;
     const Theme* theme_ = nullptr;
     const PaintState* state_ = nullptr;
     float rem_ = 14;
@@ -98,6 +89,7 @@ private:
     std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons_;
     std::unordered_map<std::string, TextBlock, KeyHash, std::equal_to<>> texts_;
     std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
+    std::size_t box_bytes_ = 0;
     CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0;
 };
@@ -107,17 +99,7 @@ private:
 struct Drawing {
     QtTextMeasurer measurer;
     Painter painter{measurer};
-    std::size_t prepared = 0;  // trees whose measures and pictures a warm-up has kept
-
-    // Warm-ups run on threads of their own that use fonts: the App waits for them as its values
-    // go, before the Qt application does.
-    void start_warm_up(std::function<void()> work);
-    void forget_finished_warm_ups();
-    void wait_for_warm_ups();
-    ~Drawing();
-
-private:
-    std::vector<std::unique_ptr<QThread>> warm_ups_;
+    std::size_t prepared = 0;  // trees a warm-up has prepared
 };
 std::shared_ptr<Drawing> drawing(App& app);
 

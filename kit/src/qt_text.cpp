@@ -45,7 +45,7 @@ QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
     auto it = faces_.find(key);
     if (it == faces_.end()) {
         QFont f = fonts::make(style.size, style.weight);
-        it = faces_.emplace(key, Face{f, QFontMetricsF(f), style.size, style.weight, {}, {}}).first;
+        it = faces_.emplace(key, Face{f, QFontMetricsF(f), {}}).first;
     }
     return it->second;
 }
@@ -150,25 +150,6 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
     if (sizes_.size() > 20000) sizes_.clear();
     sizes_.emplace(std::string(key), size);
     return size;
-}
-
-QtTextMeasurer::Learned QtTextMeasurer::take_learned() {
-    Learned learned;
-    for (auto& [key, f] : faces_)
-        learned.faces.push_back({f.size, f.weight, std::move(f.advances), std::move(f.kerning)});
-    learned.sizes = std::move(sizes_);
-    faces_.clear();
-    sizes_.clear();
-    return learned;
-}
-
-void QtTextMeasurer::learn(Learned learned) {
-    for (auto& taught : learned.faces) {
-        Face& f = face(TextStyle{.size = taught.size, .weight = taught.weight});
-        f.advances.merge(taught.advances);
-        f.kerning.merge(taught.kerning);
-    }
-    sizes_.merge(learned.sizes);
 }
 
 }  // namespace kit

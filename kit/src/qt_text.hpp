@@ -26,27 +26,10 @@ public:
     const QFont& font(const TextStyle& style);
     const QFontMetricsF& metrics(const TextStyle& style);
 
-    // What was measured, as plain numbers that may cross threads (no font in it): a measurer on
-    // another thread hands it over, and this one adds what it did not know yet.
-    struct Learned {
-        struct Face {
-            float size;
-            int weight;
-            std::unordered_map<std::string, float, KeyHash, std::equal_to<>> advances;
-            std::unordered_map<std::string, float> kerning;
-        };
-        std::vector<Face> faces;
-        std::unordered_map<std::string, TextSize, KeyHash, std::equal_to<>> sizes;
-    };
-    Learned take_learned();
-    void learn(Learned learned);
-
 private:
     struct Face {
         QFont font;
         QFontMetricsF metrics;
-        float size;
-        int weight;
         std::unordered_map<std::string, float, KeyHash, std::equal_to<>> advances;  // of words
         std::unordered_map<std::string, float> kerning;  // of pairs of code points, around blanks
     };

@@ -610,81 +610,39 @@ bool Window::save_png(const std::filesystem::path& path) {
 
 const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->laid : nullptr; }
 
-namespace {
-
-// What a worker may hold of a tree: how it looks, without handlers or text inputs, whose last
-// owner must not be a worker.
-Element look_only(const Element& e) {
-    Element copy;
-    copy.style_props() = e.style();
-    if (const Style* over = e.hover_style()) copy.hover(*over);
-    if (const auto& id = e.element_id()) copy.id(*id);
-    if (const auto& key = e.scroll_key_value()) copy.scroll_key(*key);
-    if (e.follows_end()) copy.follow_end();
-    if (const auto& stamp = e.reveal_stamp()) copy.reveal(*stamp);
-    std::visit(
-        [&](const auto& c) {
-            using T = std::decay_t<decltype(c)>;
-            if constexpr (std::is_same_v<T, SwitchContent>) copy.content(SwitchContent{c.on, {}});
-            else if constexpr (std::is_same_v<T, InputContent>) copy.content(InputContent{});
-            else copy.content(c);
-        },
-        e.element_content());
-    for (const auto& child : e.child_elements()) copy.child(look_only(child));
-    return copy;
-}
-
-}  // namespace
-
 void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     Impl& m = *impl_;
     if (!m.surface) {
         if (done) done();
         return;
     }
-    struct Job {
-        std::vector<Element> trees;
-        QtTextMeasurer::Learned measured;
-        Painter::Drawn drawn;
-    };
-    auto job = std::make_shared<Job>();
-    for (const auto& tree : trees) job->trees.push_back(look_only(tree));
-    auto width = static_cast<float>(m.surface->width()),
-         height = static_cast<float>(m.surface->height());
-    m.drawing->start_warm_up([job, width, height, rem = m.rem, look = theme(*m.app),
-                              had_scrollbar = m.had_scrollbar, app = m.app,
-                              target = std::weak_ptr<Drawing>(m.drawing),
-                              done = std::move(done)]() mutable {
-        {
-            // Fonts made on this thread stay on it; only numbers and images go back.
-            QtTextMeasurer measurer;
-            Painter painter(measurer, false);
-            QImage image(static_cast<int>(width), static_cast<int>(height),
-                         QImage::Format_ARGB32_Premultiplied);
+    // On the UI thread at a later turn: a thread of its own would load every face's tables again,
+    // megabytes, and could hand back no shaped line.
+    auto job = std::make_shared<std::vector<Element>>(std::move(trees));
+    m.app->post([job, width = static_cast<float>(m.surface->width()),
+                 height = static_cast<float>(m.surface->height()), rem = m.rem,
+                 had_scrollbar = m.had_scrollbar, target = std::weak_ptr<Drawing>(m.drawing),
+                 done = std::move(done)](App& app) mutable {
+        if (auto d = target.lock()) {
+            const Theme& look = theme(app);
+            // Only the cached pictures and lines matter, not the frame: it is drawn into one
+            // pixel, clipped to the window's area so that nothing is left out as unseen.
+            QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
             image.setDotsPerMeterX(3780);  // 96 dpi, as the window's surfaces
             image.setDotsPerMeterY(3780);
-            image.fill(Qt::transparent);
             LayoutInput input{.rem = rem,
-                              .measurer = &measurer,
+                              .measurer = &d->measurer,
                               .root_text = window_text(rem, look.colors.foreground),
                               .had_scrollbar = &had_scrollbar};
-            for (const auto& tree : job->trees) {
+            for (const auto& tree : *job) {
                 LayoutNode laid = layout::compute(tree, width, height, input);
                 QPainter p(&image);
-                painter.paint(p, laid, look, rem, PaintState{});
+                p.setClipRect(QRectF(0, 0, width, height));
+                d->painter.paint(p, laid, look, rem, PaintState{});
             }
-            job->measured = measurer.take_learned();
-            job->drawn = painter.take_drawn();
+            d->prepared += job->size();
         }
-        app->post([job, target, done](App&) {
-            if (auto d = target.lock()) {
-                d->measurer.learn(std::move(job->measured));
-                d->painter.learn(std::move(job->drawn));
-                d->prepared += job->trees.size();
-                d->forget_finished_warm_ups();
-            }
-            if (done) done();
-        });
+        if (done) done();
     });
 }
 

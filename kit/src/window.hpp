@@ -50,10 +50,10 @@ public:
 
     // Renders, lays out and places everything now rather than at the next frame.
     void render_now();
-    // Lays out and draws `trees`, frames this window may show next, on a worker thread at the
-    // window's size, and keeps what that measured and drew in the caches the App's windows share:
-    // their first frame then finds its texts measured and its pictures drawn. `done` runs on the
-    // UI thread once that is kept (or when it could not be done).
+    // Lays out and draws `trees`, frames this window may show next, at the window's size at a
+    // later turn of the UI thread, into the caches the App's windows share: their first frame
+    // then finds its texts measured and shaped and its pictures drawn. `done` runs after that
+    // (or when it could not be done).
     void warm_up(std::vector<Element> trees, std::function<void()> done = {});
     void resize(float width, float height);
     // The window's size in logical pixels; 0 × 0 once it is closed.

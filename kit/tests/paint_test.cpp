@@ -6,6 +6,7 @@
 #include <string>
 
 #include "application.hpp"
+#include "paint.hpp"
 #include "qt_text.hpp"
 #include "testing.hpp"
 
@@ -173,6 +174,29 @@ TEST(TextMeasure, ALineMeasuresAsTheWholeLineShaped) {
                 << line << " at " << weight;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A window dragged through many sizes draws its gradient at each: the cached pictures stay within
+// their budget however many sizes pass, and the newest frame is still right.
+TEST(Paint, CachedBoxesStayWithinTheirBudgetAcrossManySizes) {
+    kit::App app;
+    auto gradient = [] {
+        return kit::div().size_full().bg(kit::linear_gradient(160, kit::stop(kit::rgb(0xff0000), 0),
+                                                              kit::stop(kit::rgb(0x0000ff), 1)));
+    };
+    std::size_t drawn = 0;
+    for (int step = 0; step < 60; ++step) {
+        kit::testing::Canvas canvas(app, 600 + step, 600);
+        canvas.frame(gradient());
+        drawn += static_cast<std::size_t>(600 + step) * 600 * 4;
+        EXPECT_LE(kit::drawing(app)->painter.box_bytes(), kit::Painter::box_budget);
+        if (step == 59) EXPECT_GT(canvas.pixel(5, 5).r, canvas.pixel(5, 5).b);
+    }
+    ASSERT_GT(drawn, 2 * kit::Painter::box_budget);  // the test would pass without a budget else
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The main window's frame: the root with its gradient, the sidebar beside the scrolling content
 // column (banner strip, then the page shown), the title-bar overlay where the window draws its
 // own title bar, and the kit's layers.
+#include <utility>
+
 #include "app.hpp"
 #include "browser.hpp"
 #include "components.hpp"
@@ -77,11 +79,11 @@ kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
     return root;
 }
 
-std::vector<kit::Element> Pocketglass::render_other_pages(kit::Window& window, kit::App& cx) {
+kit::Element Pocketglass::render_prepared(kit::Window& window, kit::App& cx, Page other) {
     // Preparing a page is not showing it: drawing the Wi-Fi page would open a QR pairing and
-    // drawing a mode page would make up the phone's settings, so the pages are drawn with a
-    // stand-in code and whatever they add is put back.
-    const Page shown = page;
+    // drawing a mode page would make up the phone's settings, so the page is drawn with a
+    // stand-in code and whatever it adds is put back.
+    const Page shown = std::exchange(page, other);
     const auto kept_rendered = rendered_;
     auto kept_configs = configs;
     auto kept_recommendations = recommendations;
@@ -90,19 +92,13 @@ std::vector<kit::Element> Pocketglass::render_other_pages(kit::Window& window, k
         qr.emplace(qr_modules("WIFI:T:ADB;S:pocketglass-preparing;P:000000;;"),
                    std::make_shared<std::atomic<bool>>(false),
                    TaskHandle<WifiOutcome>(std::make_shared<tasks::Channel<WifiOutcome>>()));
-    std::vector<kit::Element> trees;
-    for (auto other = static_cast<int>(Page::Mirror); other <= static_cast<int>(Page::Settings);
-         ++other) {
-        if (static_cast<Page>(other) == shown) continue;
-        page = static_cast<Page>(other);
-        trees.push_back(render(window, cx));
-    }
+    kit::Element tree = render(window, cx);
     page = shown;
     if (stand_in) qr.reset();
     configs = std::move(kept_configs);
     recommendations = std::move(kept_recommendations);
     rendered_ = kept_rendered;
-    return trees;
+    return tree;
 }
 
 std::optional<kit::Element> Pocketglass::banner_strip(kit::App& cx) {
