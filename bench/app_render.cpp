@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 
+#include <expected>
 #include <functional>
 #include <optional>
 
@@ -97,6 +98,14 @@ std::shared_ptr<Pocketglass> page_state(Page page) {
     view->page = page;
     return view;
 }
+
+// An unshown window of the size the figures draw at, showing `view`.
+std::expected<std::shared_ptr<kit::Window>, std::string> open_unshown(
+    kit::App& cx, const std::shared_ptr<Pocketglass>& view) {
+    return kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
+                             std::make_shared<kit::Root>(view));
+}
+
 // Frames of the page that `make_state` shows. Warm: a first frame has filled the caches; cold:
 // every frame is a page's first in a process that has drawn nothing yet (a fresh App, whose
 // windows and canvases share their caches).
@@ -107,9 +116,7 @@ void frames(benchmark::State& state,
     kit::App cx;
     theme::apply_theme(cx);
     auto view = make_state();
-    auto window =
-        kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                          std::make_shared<kit::Root>(view));
+    auto window = open_unshown(cx, view);
     if (!window) {
         state.SkipWithError(window.error().c_str());
         return;
@@ -146,9 +153,7 @@ void first_visit(benchmark::State& state, Page page) {
         cx.emplace();
         theme::apply_theme(*cx);
         auto view = page_state(Page::Mirror);
-        auto window =
-            kit::Window::open(*cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                              std::make_shared<kit::Root>(view));
+        auto window = open_unshown(*cx, view);
         if (!window) {
             state.SkipWithError(window.error().c_str());
             return;
@@ -185,9 +190,7 @@ void idle_passes(benchmark::State& state, std::size_t renders_each,
     kit::App cx;
     theme::apply_theme(cx);
     auto view = mirror_page_state();
-    auto window =
-        kit::Window::open(cx, {.width = 1120, .height = 780, .centered = false, .show = false},
-                          std::make_shared<kit::Root>(view));
+    auto window = open_unshown(cx, view);
     if (!window) {
         state.SkipWithError(window.error().c_str());
         return;
