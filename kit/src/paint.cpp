@@ -70,6 +70,19 @@ CacheKey& add_background(CacheKey& key, const std::optional<Background>& bg) {
     return key;
 }
 
+// The CSS gradient line: through the centre at the angle, long enough that the corners get the
+// end colours.
+QBrush gradient_brush(const LinearGradient& g, const QRectF& r) {
+    double a = g.angle * std::numbers::pi / 180.0;
+    double dx = std::sin(a), dy = -std::cos(a);
+    double half = (std::abs(r.width() * dx) + std::abs(r.height() * dy)) / 2;
+    QPointF mid = r.center();
+    QLinearGradient lg(mid - QPointF(dx * half, dy * half), mid + QPointF(dx * half, dy * half));
+    for (const auto& st : g.stops)
+        lg.setColorAt(std::clamp(st.position, 0.0f, 1.0f), qcolor(st.color));
+    return QBrush(lg);
+}
+
 QString qstring(std::string_view s) {
     return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -96,23 +109,26 @@ void Painter::paint(QPainter& p, const LayoutNode& root, const Theme& theme, flo
     theme_ = &theme;
     state_ = &state;
     rem_ = rem;
-    // Shapes are antialiased where they are cached (blit_cached); the frame itself only copies.
+    // Shapes are antialiased where they are cached as pictures; the frame itself only copies them
+    // and fills rectangles.
     p.setRenderHint(QPainter::Antialiasing, false);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     p.setRenderHint(QPainter::TextAntialiasing, true);
     QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window());
-    rasterise_icons(root, clip, p.device() ? p.device()->devicePixelRatioF() : 1.0);
+    prepare(root, clip, p.device() ? p.device()->devicePixelRatioF() : 1.0);
     node(p, root, clip);
+}
+
+float Painter::radius(const LayoutNode& n) const {
+    if (!n.style.radius) return 0;
+    return std::min(n.style.radius->resolve(rem_, std::nullopt).value_or(0),
+                    std::min(n.box.w, n.box.h) / 2);
 }
 
 void Painter::node(QPainter& p, const LayoutNode& n, const QRectF& clip) {
     QRectF r = qrect(n.box);
     if (!r.intersects(clip) && (n.children.empty() || n.clips)) return;
-    const StyleProps& s = n.style;
-    float radius = 0;
-    if (s.radius)
-        radius = std::min(s.radius->resolve(rem_, std::nullopt).value_or(0),
-                          std::min(n.box.w, n.box.h) / 2);
+    float radius = this->radius(n);
     chrome(p, n, r, radius);
     std::visit(
         [&](const auto& c) {
@@ -161,73 +177,121 @@ QRect Painter::whole_pixels(const QRectF& r) {
         QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
 }
 
+std::string_view Painter::picture_key(QSize size, qreal dpr, std::string_view key) {
+    return full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
+}
+
+QImage Painter::draw_picture(QSize size, qreal dpr,
+                             const std::function<void(QPainter&, const QRectF&)>& draw) {
+    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(dpr);
+    image.fill(Qt::transparent);
+    QPainter ip(&image);
+    ip.setRenderHint(QPainter::Antialiasing);
+    draw(ip, QRectF(0, 0, size.width(), size.height()));
+    return image;
+}
+
+const QImage& Painter::keep_picture(std::string full, QImage image) {
+    auto bytes = static_cast<std::size_t>(image.sizeInBytes());
+    if (boxes_.size() >= 512 || box_bytes_ + bytes > box_budget) {
+        boxes_.clear();
+        box_bytes_ = 0;
+    }
+    box_bytes_ += bytes;
+    ++picture_renders_;
+    return boxes_.insert_or_assign(std::move(full), std::move(image)).first->second;
+}
+
 const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
     qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string_view full =
-        full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
-    auto it = boxes_.find(full);
-    if (it == boxes_.end()) {
-        QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-        auto bytes = static_cast<std::size_t>(image.sizeInBytes());
-        if (boxes_.size() >= 512 || box_bytes_ + bytes > box_budget) {
-            boxes_.clear();
-            box_bytes_ = 0;
-        }
-        box_bytes_ += bytes;
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        {
-            QPainter ip(&image);
-            ip.setRenderHint(QPainter::Antialiasing);
-            draw(ip, QRectF(0, 0, size.width(), size.height()));
-        }
-        it = boxes_.emplace(std::string(full), std::move(image)).first;
-    }
-    return it->second;
+    std::string_view full = picture_key(size, dpr, key);
+    if (auto it = boxes_.find(full); it != boxes_.end()) return it->second;
+    return keep_picture(std::string(full), draw_picture(size, dpr, draw));
 }
 
-// A box's background and border; plain small rectangles are filled directly, gradients cached
-// whole, and the rest drawn from nine pieces of a small cached image.
-void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
+// How a box's background and border are drawn: plain small rectangles and square gradients are
+// filled directly, rounded gradients cached whole, and the rest drawn from nine pieces of a small
+// cached image (or cached whole when too small for that). The key of a cached picture is left in
+// `key_`.
+Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius) {
     const auto& b = n.borders;
-    bool border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) &&
-                  n.style.border_color && !n.style.border_color->is_transparent();
-    if (!n.style.background && !border) return;
+    Chrome c;
+    c.border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
+               !n.style.border_color->is_transparent();
+    if (!n.style.background && !c.border) return c;
     bool gradient = std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
+    c.target = whole_pixels(qrect(n.box));
     if (radius <= 0 && !gradient && n.box.h < 64) {
-        if (n.style.background) background(p, n, r, radius);
-        if (border) borders(p, n, r, radius);
-        return;
+        c.way = Chrome::Fill;
+        return c;
+    }
+    // A square gradient box without a border needs no antialiasing: filled on the whole pixels
+    // it would be cached at, at about twice a blit's cost and without holding a picture of it.
+    // The window's own gradient would otherwise be a picture the size of the window, allocated
+    // and rasterised before the first frame and held for the program's life.
+    if (gradient && radius <= 0 && !c.border) {
+        c.way = Chrome::Gradient;
+        return c;
     }
     add_background(key_.clear().add(Piece::Box).add(radius), n.style.background)
         .add(b.top)
         .add(b.right)
         .add(b.bottom)
         .add(b.left)
-        .add(border);
-    if (border) add_color(key_, *n.style.border_color);
-    std::string_view key = key_.view();
-    auto draw = [&](QPainter& ip, const QRectF& local) {
-        if (n.style.background) background(ip, n, local, radius);
-        if (border) borders(ip, n, local, radius);
-    };
-    if (gradient ||
-        !nine_patch(p, r, radius, std::max({b.top, b.right, b.bottom, b.left}), key, draw))
-        blit_cached(p, r, key, draw);
+        .add(c.border);
+    if (c.border) add_color(key_, *n.style.border_color);
+    if (c.target.isEmpty()) return c;
+    c.corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
+    int side = 2 * c.corner + 1;
+    if (!gradient && c.target.width() >= side && c.target.height() >= side) {
+        c.way = Chrome::Patch;
+        c.picture = QSize(side, side);
+    } else {
+        c.way = Chrome::Whole;
+        c.picture = c.target.size();
+    }
+    return c;
+}
+
+void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
+    Chrome c = plan_chrome(n, radius);
+    switch (c.way) {
+    case Chrome::None: return;
+    case Chrome::Fill:
+        if (n.style.background) background(p, n, r, radius);
+        if (c.border) borders(p, n, r, radius);
+        return;
+    case Chrome::Gradient: {
+        // In bands of 64 rows, which Qt fills on this thread (see nine_patch).
+        QBrush brush =
+            gradient_brush(std::get<LinearGradient>(*n.style.background), QRectF(c.target));
+        for (int y = 0; y < c.target.height(); y += 64)
+            p.fillRect(QRect(c.target.x(), c.target.y() + y, c.target.width(),
+                             std::min(64, c.target.height() - y)),
+                       brush);
+        return;
+    }
+    case Chrome::Patch:
+    case Chrome::Whole: break;
+    }
+    const QImage& picture =
+        cached(p, c.picture, key_.view(),
+               [&](QPainter& ip, const QRectF& local) { box(ip, n, local, radius, c.border); });
+    if (c.way == Chrome::Whole) p.drawImage(c.target.topLeft(), picture);
+    else nine_patch(p, c.target, c.corner, picture);
+}
+
+void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border) {
+    if (n.style.background) background(p, n, r, radius);
+    if (border) borders(p, n, r, radius);
 }
 
 // A box of one colour is its four corners, four edges stretched along and a middle, so only an
 // image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
-// then allocates and fills no image the size of a card. False when the box is too small for it.
-bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
-                         std::string_view key,
-                         const std::function<void(QPainter&, const QRectF&)>& draw) {
-    QRect t = whole_pixels(r);
-    int c = static_cast<int>(std::ceil(std::max(radius, widest_border)));
-    int side = 2 * c + 1;
-    if (t.width() < side || t.height() < side) return false;
-    const QImage& patch = cached(p, QSize(side, side), key, draw);
+// then allocates and fills no image the size of a card.
+void Painter::nine_patch(QPainter& p, const QRect& t, int c, const QImage& patch) {
     qreal dpr = patch.devicePixelRatio();
     int mid_w = t.width() - 2 * c, mid_h = t.height() - 2 * c;
     int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c},
@@ -257,7 +321,6 @@ bool Painter::nine_patch(QPainter& p, const QRectF& r, float radius, float wides
                             patch, source);
         }
     }
-    return true;
 }
 
 void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
@@ -266,18 +329,7 @@ void Painter::background(QPainter& p, const LayoutNode& n, const QRectF& r, floa
         if (c->is_transparent()) return;
         brush = QBrush(qcolor(*c));
     } else {
-        const auto& g = std::get<LinearGradient>(*n.style.background);
-        // The CSS gradient line: through the centre at the angle, long enough that the corners
-        // get the end colours.
-        double a = g.angle * std::numbers::pi / 180.0;
-        double dx = std::sin(a), dy = -std::cos(a);
-        double half = (std::abs(r.width() * dx) + std::abs(r.height() * dy)) / 2;
-        QPointF mid = r.center();
-        QLinearGradient lg(mid - QPointF(dx * half, dy * half),
-                           mid + QPointF(dx * half, dy * half));
-        for (const auto& st : g.stops)
-            lg.setColorAt(std::clamp(st.position, 0.0f, 1.0f), qcolor(st.color));
-        brush = QBrush(lg);
+        brush = gradient_brush(std::get<LinearGradient>(*n.style.background), r);
     }
     fill_rounded(p, r, radius, brush);
 }
@@ -411,41 +463,60 @@ const QImage* Painter::icon_image(const std::string& name, int size, QRgb color,
                 .first->second;
 }
 
-// A first frame rasterises many icons, each on its own; those of the visible part that are not
-// cached yet are rasterised side by side on the thread pool before painting starts.
-void Painter::rasterise_icons(const LayoutNode& root, const QRectF& clip, qreal dpr) {
+// A first frame rasterises many icons and box pictures, each on its own; those of the visible
+// part that are not cached yet are drawn side by side on the thread pool before painting starts.
+void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
     struct Wanted {
         std::string key;
-        const QByteArray* svg;
-        int size;
-        QRgb color;
+        std::function<QImage()> draw;
+        bool icon;
         QImage image;
     };
+    // Never more than this: the keys in `listed` point into it.
+    constexpr std::size_t most = 128;
     std::vector<Wanted> wanted;
+    wanted.reserve(most);
     std::unordered_set<std::string_view> listed;
+    auto want = [&](std::string_view key, bool icon, std::function<QImage()> draw) {
+        if (wanted.size() == most || listed.contains(key) ||
+            (icon ? icons_.contains(key) : boxes_.contains(key)))
+            return;
+        wanted.push_back({std::string(key), std::move(draw), icon, {}});
+        listed.insert(wanted.back().key);
+    };
     auto visit = [&](auto& self, const LayoutNode& n, const QRectF& within) -> void {
         if (!qrect(n.box).intersects(within) && (n.children.empty() || n.clips)) return;
-        if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
-            c && n.box.w > 0 && n.box.h > 0) {
-            int size = icon_size(n);
-            QRgb color = qcolor(n.text.color).rgb();
-            std::string_view key = icon_key(c->icon.name, size, color, dpr);
-            if (wanted.size() < wanted.capacity() && !icons_.contains(key) && !listed.contains(key))
-                if (const QByteArray* source = svg(c->icon.name)) {
-                    wanted.push_back({std::string(key), source, size, color, {}});
-                    listed.insert(wanted.back().key);
-                }
+        if (qrect(n.box).intersects(within)) {
+            float radius = this->radius(n);
+            if (Chrome c = plan_chrome(n, radius); c.way == Chrome::Patch || c.way == Chrome::Whole)
+                want(picture_key(c.picture, dpr, key_.view()), false, [&n, radius, c, dpr] {
+                    return draw_picture(c.picture, dpr, [&](QPainter& ip, const QRectF& local) {
+                        box(ip, n, local, radius, c.border);
+                    });
+                });
         }
+        if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
+            c && n.box.w > 0 && n.box.h > 0)
+            if (const QByteArray* source = svg(c->icon.name)) {
+                int size = icon_size(n);
+                QRgb color = qcolor(n.text.color).rgb();
+                want(icon_key(c->icon.name, size, color, dpr), true, [source, size, color, dpr] {
+                    return rasterise_icon(*source, size, color, dpr);
+                });
+            }
         QRectF inner = n.clips ? qrect(n.padding_box()).intersected(within) : within;
         for (const auto& child : n.children) self(self, child, inner);
     };
-    wanted.reserve(64);  // never more: the keys in `listed` point into it
     visit(visit, root, clip);
     std::vector<std::function<void()>> tasks;
-    for (auto& w : wanted)
-        tasks.push_back([&w, dpr] { w.image = rasterise_icon(*w.svg, w.size, w.color, dpr); });
+    for (auto& w : wanted) tasks.push_back([&w] { w.image = w.draw(); });
     run_in_parallel(tasks);
     for (auto& w : wanted) {
+        if (!w.icon) {
+            keep_picture(std::move(w.key), std::move(w.image));
+            ++pictures_ahead_;
+            continue;
+        }
         icons_.emplace(std::move(w.key), std::move(w.image));
         ++icon_renders_;
     }

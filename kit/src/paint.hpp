@@ -18,7 +18,6 @@
 #include "layout.hpp"
 #include "qt_text.hpp"
 
-
 namespace kit {
 
 class App;
@@ -45,25 +44,44 @@ public:
                const PaintState& state);
     // How many icon images were made from their SVG so far (each is cached afterwards).
     std::size_t icon_renders() const { return icon_renders_; }
+    // How many box pictures were drawn so far, and how many of them before painting began, side
+    // by side with the frame's other missing pictures and icons.
+    std::size_t picture_renders() const { return picture_renders_; }
+    std::size_t pictures_drawn_ahead() const { return pictures_ahead_; }
 
     // The bytes of the cached box images, kept within `box_budget`: a window resized by dragging
-    // draws its gradients at every size it passes.
+    // draws its rounded gradients at every size it passes.
     std::size_t box_bytes() const { return box_bytes_; }
     static constexpr std::size_t box_budget = 32u << 20;
 
 private:
+    // How a box's background and border are drawn, and the picture it needs.
+    struct Chrome {
+        enum Way { None, Fill, Gradient, Patch, Whole } way = None;
+        bool border = false;
+        QRect target;    // the box on whole pixels
+        QSize picture;   // of a nine-patch (Patch) or of the whole box (Whole)
+        int corner = 0;  // a nine-patch's corner size
+    };
+
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
+    float radius(const LayoutNode& n) const;
     void blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                      const std::function<void(QPainter&, const QRectF&)>& draw);
     static QRect whole_pixels(const QRectF& r);
+    std::string_view picture_key(QSize size, qreal dpr, std::string_view key);
+    // Draws `draw` into a new transparent picture; touches nothing of the painter.
+    static QImage draw_picture(QSize size, qreal dpr,
+                               const std::function<void(QPainter&, const QRectF&)>& draw);
+    const QImage& keep_picture(std::string full_key, QImage image);
     const QImage& cached(QPainter& p, QSize size, std::string_view key,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
-    bool nine_patch(QPainter& p, const QRectF& r, float radius, float widest_border,
-                    std::string_view key,
-                    const std::function<void(QPainter&, const QRectF&)>& draw);
+    static void nine_patch(QPainter& p, const QRect& target, int corner, const QImage& patch);
+    Chrome plan_chrome(const LayoutNode& n, float radius);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
-    void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
-    void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
+    static void box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border);
+    static void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
+    static void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void text(QPainter& p, const LayoutNode& n);
     void icon(QPainter& p, const LayoutNode& n, const std::string& name);
     void switch_control(QPainter& p, const LayoutNode& n, bool on);
@@ -73,7 +91,7 @@ private:
     std::string_view icon_key(const std::string& name, int size, QRgb color, qreal dpr);
     const QByteArray* svg(const std::string& name);  // null when the icon set lacks it
     const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
-    void rasterise_icons(const LayoutNode& root, const QRectF& clip, qreal dpr);
+    void prepare(const LayoutNode& root, const QRectF& clip, qreal dpr);
     struct TextBlock {
         std::vector<QStaticText> lines;
         float line_height = 0, top = 0;
@@ -91,7 +109,7 @@ private:
     std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
     std::size_t box_bytes_ = 0;
     CacheKey key_, full_key_;  // buffers of the key being looked up
-    std::size_t icon_renders_ = 0;
+    std::size_t icon_renders_ = 0, picture_renders_ = 0, pictures_ahead_ = 0;
 };
 
 // The caches every window and canvas of an App measure and draw with, so that what one has

@@ -180,13 +180,16 @@ TEST(TextMeasure, ALineMeasuresAsTheWholeLineShaped) {
 
 namespace {
 
-// A window dragged through many sizes draws its gradient at each: the cached pictures stay within
-// their budget however many sizes pass, and the newest frame is still right.
+// A window dragged through many sizes draws its rounded gradient at each: the cached pictures
+// stay within their budget however many sizes pass, and the newest frame is still right.
 TEST(Paint, CachedBoxesStayWithinTheirBudgetAcrossManySizes) {
     kit::App app;
     auto gradient = [] {
-        return kit::div().size_full().bg(kit::linear_gradient(160, kit::stop(kit::rgb(0xff0000), 0),
-                                                              kit::stop(kit::rgb(0x0000ff), 1)));
+        return kit::div()
+            .size_full()
+            .rounded(kit::px(12))
+            .bg(kit::linear_gradient(160, kit::stop(kit::rgb(0xff0000), 0),
+                                     kit::stop(kit::rgb(0x0000ff), 1)));
     };
     std::size_t drawn = 0;
     for (int step = 0; step < 60; ++step) {
@@ -194,9 +197,76 @@ TEST(Paint, CachedBoxesStayWithinTheirBudgetAcrossManySizes) {
         canvas.frame(gradient());
         drawn += static_cast<std::size_t>(600 + step) * 600 * 4;
         EXPECT_LE(kit::drawing(app)->painter.box_bytes(), kit::Painter::box_budget);
-        if (step == 59) EXPECT_GT(canvas.pixel(5, 5).r, canvas.pixel(5, 5).b);
+        if (step == 59) {
+            EXPECT_GT(canvas.pixel(20, 20).r, canvas.pixel(20, 20).b);
+        }
     }
     ASSERT_GT(drawn, 2 * kit::Painter::box_budget);  // the test would pass without a budget else
+}
+
+// A square gradient, such as a window's background, is filled where it is drawn: no picture of
+// it is made (one the size of the window, before the first frame) or held.
+TEST(Paint, ASquareGradientIsFilledWithoutAPictureOfIt) {
+    kit::App app;
+    kit::testing::Canvas canvas(app, 1120, 780);
+    canvas.frame(kit::div().size_full().bg(kit::linear_gradient(
+        160, kit::stop(kit::rgb(0xff0000), 0), kit::stop(kit::rgb(0x0000ff), 1))));
+    EXPECT_EQ(kit::drawing(app)->painter.picture_renders(), 0u);
+    EXPECT_EQ(kit::drawing(app)->painter.box_bytes(), 0u);
+    kit::Rgba top = canvas.pixel(5, 5), bottom = canvas.pixel(1114, 774);
+    EXPECT_GT(top.r, 0.9f);
+    EXPECT_GT(bottom.b, 0.9f);
+    EXPECT_EQ(top.a, 1.0f);
+}
+
+// The box pictures a frame lacks are drawn before it is painted, each once however many boxes
+// share it, side by side with its icons; those of boxes out of sight are not drawn at all.
+TEST(Paint, TheBoxPicturesAFrameLacksAreDrawnAheadEachOnce) {
+    kit::App app;
+    auto pill = [](std::uint32_t fill) {
+        return kit::div()
+            .flex_shrink_0()
+            .w(kit::px(90))
+            .h(kit::px(28))
+            .rounded(kit::px(9999))
+            .border_1()
+            .border_color(kit::rgb(0x3b4252))
+            .bg(kit::rgb(fill));
+    };
+    auto tree = [&] {
+        return kit::div()
+            .size_full()
+            .flex_col()
+            .gap(kit::px(8))
+            .child(pill(0x1e2230))
+            .child(pill(0x1e2230))  // the same picture as the first
+            .child(pill(0x2e3440))
+            .child(kit::div()
+                       .flex_shrink_0()
+                       .w(kit::px(200))
+                       .h(kit::px(120))
+                       .rounded(kit::px(14))
+                       .border_1()
+                       .border_color(kit::rgb(0x3b4252))
+                       .bg(kit::rgb(0x1e2230)))
+            .child(kit::div()
+                       .flex_shrink_0()
+                       .w(kit::px(90))
+                       .h(kit::px(28))
+                       .mt(kit::px(400))
+                       .rounded(kit::px(6))
+                       .bg(kit::rgb(0x4c566a)));  // below the canvas
+    };
+    kit::testing::Canvas canvas(app, 300, 300);
+    canvas.frame(tree());
+    const auto& painter = kit::drawing(app)->painter;
+    EXPECT_EQ(painter.picture_renders(), 3u);
+    EXPECT_EQ(painter.pictures_drawn_ahead(), 3u);
+    canvas.frame(tree());
+    EXPECT_EQ(painter.picture_renders(), 3u);
+    kit::Rgba middle = canvas.pixel(45, 14), beside = canvas.pixel(150, 14);
+    EXPECT_NEAR(middle.r, 0x1e / 255.0f, 0.01f);
+    EXPECT_NEAR(beside.r, kit::theme(app).colors.background.to_rgba().r, 0.01f);  // the canvas's
 }
 
 }  // namespace
