@@ -464,12 +464,14 @@ const QImage* Painter::icon_image(const std::string& name, int size, QRgb color,
 }
 
 // A first frame rasterises many icons and box pictures, each on its own; those of the visible
-// part that are not cached yet are drawn side by side on the thread pool before painting starts.
+// part that are not cached yet are drawn side by side on the thread pool before painting starts,
+// the largest first, while this thread shapes the visible texts (fonts are this thread's).
 void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
     struct Wanted {
         std::string key;
         std::function<QImage()> draw;
         bool icon;
+        int cost;  // about the pixels it fills
         QImage image;
     };
     // Never more than this: the keys in `listed` point into it.
@@ -477,40 +479,56 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
     std::vector<Wanted> wanted;
     wanted.reserve(most);
     std::unordered_set<std::string_view> listed;
-    auto want = [&](std::string_view key, bool icon, std::function<QImage()> draw) {
+    std::vector<const LayoutNode*> texts;
+    auto want = [&](std::string_view key, bool icon, int cost, std::function<QImage()> draw) {
         if (wanted.size() == most || listed.contains(key) ||
             (icon ? icons_.contains(key) : boxes_.contains(key)))
             return;
-        wanted.push_back({std::string(key), std::move(draw), icon, {}});
+        wanted.push_back({std::string(key), std::move(draw), icon, cost, {}});
         listed.insert(wanted.back().key);
     };
     auto visit = [&](auto& self, const LayoutNode& n, const QRectF& within) -> void {
         if (!qrect(n.box).intersects(within) && (n.children.empty() || n.clips)) return;
         if (qrect(n.box).intersects(within)) {
             float radius = this->radius(n);
-            if (Chrome c = plan_chrome(n, radius); c.way == Chrome::Patch || c.way == Chrome::Whole)
-                want(picture_key(c.picture, dpr, key_.view()), false, [&n, radius, c, dpr] {
-                    return draw_picture(c.picture, dpr, [&](QPainter& ip, const QRectF& local) {
-                        box(ip, n, local, radius, c.border);
-                    });
-                });
+            Chrome c = plan_chrome(n, radius);
+            if (c.way == Chrome::Patch || c.way == Chrome::Whole)
+                want(picture_key(c.picture, dpr, key_.view()), false,
+                     c.picture.width() * c.picture.height(), [&n, radius, c, dpr] {
+                         return draw_picture(c.picture, dpr, [&](QPainter& ip, const QRectF& r) {
+                             box(ip, n, r, radius, c.border);
+                         });
+                     });
+            if (std::holds_alternative<TextContent>(n.element->element_content()))
+                texts.push_back(&n);
         }
         if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
             c && n.box.w > 0 && n.box.h > 0)
             if (const QByteArray* source = svg(c->icon.name)) {
                 int size = icon_size(n);
                 QRgb color = qcolor(n.text.color).rgb();
-                want(icon_key(c->icon.name, size, color, dpr), true, [source, size, color, dpr] {
-                    return rasterise_icon(*source, size, color, dpr);
-                });
+                // Reading and rasterising the SVG costs about as much as filling 50 × 50 pixels.
+                want(icon_key(c->icon.name, size, color, dpr), true, std::max(2500, size * size),
+                     [source, size, color, dpr] {
+                         return rasterise_icon(*source, size, color, dpr);
+                     });
             }
         QRectF inner = n.clips ? qrect(n.padding_box()).intersected(within) : within;
         for (const auto& child : n.children) self(self, child, inner);
     };
     visit(visit, root, clip);
+    if (wanted.empty()) return;
+    std::vector<Wanted*> order;
+    for (auto& w : wanted) order.push_back(&w);
+    std::stable_sort(order.begin(), order.end(),
+                     [](const Wanted* a, const Wanted* b) { return a->cost > b->cost; });
     std::vector<std::function<void()>> tasks;
-    for (auto& w : wanted) tasks.push_back([&w] { w.image = w.draw(); });
-    run_in_parallel(tasks);
+    for (Wanted* w : order) tasks.push_back([w] { w->image = w->draw(); });
+    run_in_parallel(tasks, [&] {
+        for (const LayoutNode* n : texts)
+            text_block(std::get<TextContent>(n->element->element_content()).text, n->text,
+                       n->box.w);
+    });
     for (auto& w : wanted) {
         if (!w.icon) {
             keep_picture(std::move(w.key), std::move(w.image));

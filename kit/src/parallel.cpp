@@ -10,8 +10,10 @@
 
 namespace kit {
 
-void run_in_parallel(const std::vector<std::function<void()>>& tasks) {
-    if (tasks.size() < 2) {
+void run_in_parallel(const std::vector<std::function<void()>>& tasks,
+                     const std::function<void()>& meanwhile) {
+    if (tasks.empty() || (tasks.size() == 1 && !meanwhile)) {
+        if (meanwhile) meanwhile();
         for (const auto& task : tasks) task();
         return;
     }
@@ -31,10 +33,11 @@ void run_in_parallel(const std::vector<std::function<void()>>& tasks) {
     shared->tasks = &tasks;
     shared->count = tasks.size();
     QThreadPool* pool = QThreadPool::globalInstance();
-    auto helpers = std::min(tasks.size() - 1,
+    auto helpers = std::min(meanwhile ? tasks.size() : tasks.size() - 1,
                             static_cast<std::size_t>(std::max(0, pool->maxThreadCount() - 1)));
     for (std::size_t h = 0; h < helpers; ++h)
         if (!pool->tryStart([shared] { shared->drain(); })) break;
+    if (meanwhile) meanwhile();
     shared->drain();
     for (std::size_t seen; (seen = shared->done.load()) < shared->count;) shared->done.wait(seen);
 }

@@ -8,7 +8,10 @@
 namespace kit {
 
 // Runs every task, on this thread and on idle threads of Qt's global pool, and returns once all
-// have run. A task must not touch widgets or anything another task touches.
-void run_in_parallel(const std::vector<std::function<void()>>& tasks);
+// have run. A task must not touch widgets or anything another task touches. `meanwhile`, if
+// given, runs on this thread first, while the pool's threads take tasks; it must touch nothing a
+// task touches.
+void run_in_parallel(const std::vector<std::function<void()>>& tasks,
+                     const std::function<void()>& meanwhile = {});
 
 }  // namespace kit
