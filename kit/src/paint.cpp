@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "application.hpp"
+#include "gradient_runs.hpp"
 #include "icons.hpp"
 #include "parallel.hpp"
 #include "text_input.hpp"
@@ -264,13 +265,13 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
         if (c.border) borders(p, n, r, radius);
         return;
     case Chrome::Gradient: {
-        // In bands of 64 rows, which Qt fills on this thread (see nine_patch).
-        QBrush brush =
-            gradient_brush(std::get<LinearGradient>(*n.style.background), QRectF(c.target));
-        for (int y = 0; y < c.target.height(); y += 64)
-            p.fillRect(QRect(c.target.x(), c.target.y() + y, c.target.width(),
-                             std::min(64, c.target.height() - y)),
-                       brush);
+        const auto& g = std::get<LinearGradient>(*n.style.background);
+        if (const GradientRuns* runs = gradient_runs(g, c.target.size());
+            runs && runs->draw(p, c.target))
+            return;
+        QSize size = c.target.size();
+        GradientRuns::fill(p, gradient_brush(g, QRectF(QPointF(0, 0), size)), c.target.topLeft(),
+                           size, 0, size.height());
         return;
     }
     case Chrome::Patch:
@@ -281,6 +282,25 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
                [&](QPainter& ip, const QRectF& local) { box(ip, n, local, radius, c.border); });
     if (c.way == Chrome::Whole) p.drawImage(c.target.topLeft(), picture);
     else nine_patch(p, c.target, c.corner, picture);
+}
+
+// A square gradient seen a second time is kept as runs of one colour (see GradientRuns); a first
+// frame fills it without taking the runs.
+const GradientRuns* Painter::gradient_runs(const LinearGradient& g, QSize size) {
+    std::string_view key =
+        add_background(key_.clear().add(size.width()).add(size.height()), Background(g)).view();
+    auto it = gradients_.find(key);
+    if (it == gradients_.end()) {
+        if (gradients_.size() >= 8) gradients_.clear();  // a window resized through many sizes
+        gradients_.emplace(std::string(key), SeenGradient{});
+        return nullptr;
+    }
+    SeenGradient& seen = it->second;
+    if (!seen.tried) {
+        seen.tried = true;
+        seen.runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
+    }
+    return seen.runs ? &*seen.runs : nullptr;
 }
 
 void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border) {

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cache_key.hpp"
+#include "gradient_runs.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
 #include "qt_text.hpp"
@@ -80,6 +81,7 @@ private:
     Chrome plan_chrome(const LayoutNode& n, float radius);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     static void box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border);
+    const GradientRuns* gradient_runs(const LinearGradient& g, QSize size);
     static void background(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     static void borders(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     void text(QPainter& p, const LayoutNode& n);
@@ -107,6 +109,11 @@ private:
     std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons_;
     std::unordered_map<std::string, TextBlock, KeyHash, std::equal_to<>> texts_;
     std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
+    struct SeenGradient {
+        bool tried = false;  // to take its runs
+        std::optional<GradientRuns> runs;
+    };
+    std::unordered_map<std::string, SeenGradient, KeyHash, std::equal_to<>> gradients_;
     std::size_t box_bytes_ = 0;
     CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0, picture_renders_ = 0, pictures_ahead_ = 0;

@@ -2,10 +2,17 @@
 // over a background of a known colour.
 #include <gtest/gtest.h>
 
+#include <QImage>
+#include <QLinearGradient>
+#include <QPaintEngine>
+#include <QPainter>
+#include <QRegion>
+
 #include <cmath>
 #include <string>
 
 #include "application.hpp"
+#include "gradient_runs.hpp"
 #include "paint.hpp"
 #include "qt_text.hpp"
 #include "testing.hpp"
@@ -267,6 +274,118 @@ TEST(Paint, TheBoxPicturesAFrameLacksAreDrawnAheadEachOnce) {
     kit::Rgba middle = canvas.pixel(45, 14), beside = canvas.pixel(150, 14);
     EXPECT_NEAR(middle.r, 0x1e / 255.0f, 0.01f);
     EXPECT_NEAR(beside.r, kit::theme(app).colors.background.to_rgba().r, 0.01f);  // the canvas's
+}
+
+}  // namespace
+
+namespace {
+
+// A square gradient is filled by Qt on its first frame and from its runs after: every frame gets
+// the same pixels, wherever the box sits.
+TEST(Paint, ASquareGradientLooksTheSameOnEveryFrame) {
+    kit::App app;
+    auto tree = [] {
+        auto gradient = [](float angle) {
+            return kit::linear_gradient(angle, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
+                                        kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1));
+        };
+        return kit::div()
+            .size_full()
+            .pt(kit::px(7))
+            .pl(kit::px(13))
+            .bg(gradient(160))
+            .child(kit::div().w(kit::px(301)).h(kit::px(203)).bg(gradient(35)));
+    };
+    kit::testing::Canvas canvas(app, 640, 480);
+    std::vector<std::vector<kit::Rgba>> frames;
+    for (int frame = 0; frame < 3; ++frame) {
+        canvas.frame(tree());
+        auto& pixels = frames.emplace_back();
+        for (int y = 0; y < 480; y += 3)
+            for (int x = 0; x < 640; x += 3) pixels.push_back(canvas.pixel(x, y));
+    }
+    for (int frame = 1; frame < 3; ++frame) {
+        int differ = 0;
+        for (std::size_t i = 0; i < frames[0].size(); ++i) {
+            const kit::Rgba &a = frames[0][i], &b = frames[frame][i];
+            differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+        }
+        EXPECT_EQ(differ, 0) << "frame " << frame;
+    }
+    EXPECT_EQ(kit::drawing(app)->painter.box_bytes(), 0u);
+}
+
+QBrush test_gradient(QSize size, int alpha = 255) {
+    QLinearGradient g(QPointF(0, 0), QPointF(size.width(), size.height()));
+    g.setColorAt(0, QColor(21, 21, 52, alpha));  // as subtle as a window's background
+    g.setColorAt(1, QColor(12, 12, 23, alpha));
+    return QBrush(g);
+}
+
+// What Qt fills for the box at `at` in an image of `image` pixels, the rest black.
+QImage qt_filled(QSize image, QPoint at, QSize size) {
+    QImage reference(image, QImage::Format_ARGB32_Premultiplied);
+    reference.fill(Qt::black);
+    QPainter p(&reference);
+    kit::GradientRuns::fill(p, test_gradient(size), at, size, 0, size.height());
+    return reference;
+}
+
+// The runs write what Qt fills, only where the painter may draw (its system clip); a painter
+// that clips or scales, or a translucent gradient, is left to Qt.
+TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
+    kit::testing::ensure_qt();
+    const QSize size(257, 131), image(300, 200);
+    const QPoint at(11, 23);
+    auto runs = kit::GradientRuns::make(test_gradient(size), size);
+    ASSERT_TRUE(runs);
+    EXPECT_LT(runs->bytes(), static_cast<std::size_t>(size.width() * size.height()));  // a quarter
+    EXPECT_FALSE(kit::GradientRuns::make(QBrush([&] {
+                                             QLinearGradient g(QPointF(0, 0), QPointF(257, 0));
+                                             g.setColorAt(0, Qt::red);
+                                             g.setColorAt(1, Qt::blue);
+                                             return g;
+                                         }()),
+                                         size));  // a colour for every pixel: a picture would do
+    EXPECT_FALSE(kit::GradientRuns::make(test_gradient(size, 200), size));
+
+    QImage whole(image, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(Qt::black);
+    {
+        QPainter p(&whole);
+        EXPECT_TRUE(runs->draw(p, QRect(at, size)));
+    }
+    EXPECT_EQ(whole, qt_filled(image, at, size));
+
+    QImage clipped(image, QImage::Format_ARGB32_Premultiplied);
+    clipped.fill(Qt::black);
+    const QRegion allowed = QRegion(40, 30, 50, 60).united(QRegion(150, 100, 200, 20));
+    {
+        QPainter p(&clipped);
+        p.paintEngine()->setSystemClip(allowed);
+        EXPECT_TRUE(runs->draw(p, QRect(at, size)));
+    }
+    QImage reference = qt_filled(image, at, size);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            ASSERT_EQ(clipped.pixel(x, y),
+                      allowed.contains(QPoint(x, y)) ? reference.pixel(x, y) : qRgb(0, 0, 0))
+                << x << ", " << y;
+
+    QImage untouched(image, QImage::Format_ARGB32_Premultiplied);
+    untouched.fill(Qt::black);
+    QImage black = untouched.copy();
+    {
+        QPainter p(&untouched);
+        p.setClipRect(0, 0, 100, 100);
+        EXPECT_FALSE(runs->draw(p, QRect(at, size)));
+        p.setClipping(false);
+        p.translate(0.5, 0);
+        EXPECT_FALSE(runs->draw(p, QRect(at, size)));
+        p.resetTransform();
+        EXPECT_FALSE(runs->draw(p, QRect(at, QSize(10, 10))));  // not the size it was made for
+    }
+    EXPECT_EQ(untouched, black);
 }
 
 }  // namespace
