@@ -508,8 +508,9 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
         listed.insert(wanted.back().key);
     };
     auto visit = [&](auto& self, const LayoutNode& n, const QRectF& within) -> void {
-        if (!qrect(n.box).intersects(within) && (n.children.empty() || n.clips)) return;
-        if (qrect(n.box).intersects(within)) {
+        bool seen = qrect(n.box).intersects(within);
+        if (!seen && (n.children.empty() || n.clips)) return;
+        if (seen) {
             float radius = this->radius(n);
             Chrome c = plan_chrome(n, radius);
             if (c.way == Chrome::Patch || c.way == Chrome::Whole)
