@@ -134,6 +134,7 @@ struct Window::Impl {
     void place_input(const LayoutNode& n, const QRectF& clip,
                      std::vector<std::weak_ptr<TextInput>>& now);
     void update_pointer();
+    void point_at(std::optional<QPointF> at);
     PaintState paint_state() const;
     std::vector<const LayoutNode*> path_at(float x, float y) const;
     std::optional<Target> target_at(float x, float y) const;
@@ -194,10 +195,12 @@ protected:
         impl_.owner->wheel(static_cast<float>(e->position().x()),
                            static_cast<float>(e->position().y()), dy);
     }
-    void leaveEvent(QEvent*) override {
-        impl_.pointer.reset();
-        impl_.update_pointer();
+    // A window that grows or is shown under a still pointer only learns of it here.
+    void enterEvent(QEnterEvent* e) override {
+        impl_.owner->pointer_move(static_cast<float>(e->position().x()),
+                                  static_cast<float>(e->position().y()));
     }
+    void leaveEvent(QEvent*) override { impl_.point_at(std::nullopt); }
     void closeEvent(QCloseEvent* e) override {
         QWidget::closeEvent(e);
         impl_.closed();
@@ -382,6 +385,16 @@ void Window::Impl::update_pointer() {
     if (c != cursor && surface) surface->setCursor(qt_cursor(c));
     cursor = c;
     if (now != hovered) hovered = std::move(now);
+}
+
+// Hover styles are applied when laying out: a change of the hovered set needs a new layout, as
+// a frame that gives the same tree again lays out nothing.
+void Window::Impl::point_at(std::optional<QPointF> at) {
+    pointer = at;
+    IdSet before = hovered;
+    update_pointer();
+    if (hovered != before) relayout();
+    else repaint();  // the scroll bar follows the pointer
 }
 
 PaintState Window::Impl::paint_state() const {
@@ -667,10 +680,7 @@ void Window::pointer_move(float x, float y) {
         }
         return;
     }
-    IdSet before = m.hovered;
-    m.update_pointer();
-    if (m.hovered != before) m.relayout();
-    else m.repaint();  // the scroll bar follows the pointer
+    m.point_at(QPointF(x, y));
 }
 
 void Window::pointer_press(float x, float y) {

@@ -3,7 +3,12 @@
 // across renders, coalesced frames and the icon cache.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QEnterEvent>
+#include <QImage>
+#include <QPointingDevice>
+#include <QWidget>
 
 #include <functional>
 
@@ -167,6 +172,65 @@ TEST(Window, ClickNeedsPressAndReleaseOnTheSameElement) {
     w->pointer_move(150, 10);
     EXPECT_FALSE(w->hovered().contains("a"));
     EXPECT_EQ(w->cursor(), kit::Cursor::Default);
+}
+
+// A hover lasts while the pointer is over its element: leaving the window ends it in the frame
+// shown, and entering it (the window growing or shown again under a still pointer) starts it at
+// once. Driven by the events Qt sends the window.
+TEST(Window, AHoverEndsWhenThePointerLeavesAndStartsWhenItEnters) {
+    kit::App app;
+    kit::testing::ensure_qt();
+    auto view = std::make_shared<FnView>([](kit::Window&, kit::App&) {
+        return kit::div()
+            .size_full()
+            .bg(kit::rgb(0x101010))
+            .child(kit::div()
+                       .id("start")
+                       .w(kit::px(100))
+                       .h(kit::px(40))
+                       .bg(kit::rgb(0xf7f7f7))
+                       .hover(kit::style().bg(kit::rgb(0xffffff))));
+    });
+    auto w = kit::Window::open(
+        app, {.width = 400, .height = 300, .centered = false, .title = "hover", .show = false},
+        view);
+    ASSERT_TRUE(w.has_value());
+    (*w)->render_now();
+    QWidget* surface = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->windowTitle() == "hover") surface = top;
+    ASSERT_NE(surface, nullptr);
+    auto start_colour = [&] {
+        auto path = kit::testing::output_dir() / "kit-hover.png";
+        EXPECT_TRUE((*w)->save_png(path));
+        return QImage(QString::fromStdString(path.string())).pixelColor(50, 20).rgb() & 0xffffff;
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> event;
+        QRgb colour;
+    };
+    const Case cases[] = {
+        {"onto Start", [&] { (*w)->pointer_move(50, 20); }, 0xffffff},
+        {"out of the window",
+         [&] {
+             QEvent leave(QEvent::Leave);
+             QApplication::sendEvent(surface, &leave);
+         },
+         0xf7f7f7},
+        {"into the window over Start",
+         [&] {
+             // A device of its own: Qt's primary one would outlive the tests' application.
+             QPointingDevice mouse;
+             QEnterEvent enter(QPointF(50, 20), QPointF(50, 20), QPointF(50, 20), &mouse);
+             QApplication::sendEvent(surface, &enter);
+         },
+         0xffffff},
+    };
+    for (const Case& c : cases) {
+        c.event();
+        EXPECT_EQ(start_colour(), c.colour) << c.what;
+    }
 }
 
 TEST(Window, SwitchClicksReportTheNewPosition) {
