@@ -179,7 +179,8 @@ bool Engine::prepare(LayoutNode& n, const Element& e, const TextStyle& inherited
     Insets b = edges(s.border_widths, std::nullopt);
     n.borders = {b.top, b.right, b.bottom, b.left};
     n.scrolls = s.overflow_y == Overflow::Scroll;
-    n.gutter = n.scrolls && id && in_.had_scrollbar && in_.had_scrollbar->contains(*id)
+    n.gutter = n.scrolls && (s.stable_gutter.value_or(false) ||
+                             (id && in_.had_scrollbar && in_.had_scrollbar->contains(*id)))
                    ? in_.scrollbar
                    : 0;
     n.clips = n.scrolls || s.overflow_y == Overflow::Hidden || s.overflow_x == Overflow::Hidden;
@@ -612,9 +613,10 @@ Size Engine::flex(LayoutNode& n, Opt kw, Opt kh, float aw, float ah, bool arrang
     own.w = kw ? *kw : own.w + f.pb.x();
     own.h = kh ? *kh : own.h + f.pb.y();
     if (!arrange) return own;
-    // A scroll container keeps room for its bar while its content overflows; one laid out with
-    // the wrong guess is laid out again, once.
-    if (n.scrolls && in_.scrollbar > 0 && !n.gutter_checked) {
+    // A scroll container keeps room for its bar while its content overflows (always, with a
+    // stable gutter); one laid out with the wrong guess is laid out again, once.
+    if (n.scrolls && in_.scrollbar > 0 && !n.gutter_checked &&
+        !n.style.stable_gutter.value_or(false)) {
         bool overflows = content_height(items, lines, f) > own.h - f.pb.y() + 0.01f;
         if (overflows != (n.gutter > 0)) {
             n.gutter_checked = true;

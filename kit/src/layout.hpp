@@ -39,8 +39,9 @@ struct TextStyle {
 // line broken inside it, so that no text runs out of its box.
 TextStyle window_text(float size, Hsla color);
 
-// The width of a scroll bar. A scroll container whose content overflows keeps this much room
-// at the right of its padding box for the bar, so the bar never covers content.
+// The width of a scroll bar. A scroll container whose content overflows (or whose gutter is
+// stable) keeps this much room at the right of its padding box for the bar, so the bar never
+// covers content.
 inline constexpr float scrollbar_width = 10;
 
 struct TextSize {

@@ -60,6 +60,7 @@ void StyleProps::merge(const StyleProps& o) {
     take(inset, o.inset);
     take(overflow_x, o.overflow_x);
     take(overflow_y, o.overflow_y);
+    take(stable_gutter, o.stable_gutter);
     take(radius, o.radius);
     take(border_widths, o.border_widths);
     take(border_color, o.border_color);

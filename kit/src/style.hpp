@@ -76,6 +76,7 @@ struct StyleProps {
     std::optional<Position> position;
     Edges<std::optional<Length>> inset;
     std::optional<Overflow> overflow_x, overflow_y;
+    std::optional<bool> stable_gutter;  // CSS scrollbar-gutter: stable (true) or auto (false)
     // Painting.
     std::optional<Length> radius;
     Edges<std::optional<Length>> border_widths;
@@ -168,6 +169,9 @@ public:
     KIT_FLUENT(left(Length v), s.inset.left = v)
     KIT_FLUENT(overflow_hidden(), s.overflow_x = Overflow::Hidden; s.overflow_y = Overflow::Hidden)
     KIT_FLUENT(overflow_y_scroll(), s.overflow_y = Overflow::Scroll)
+    // Whether a scroll container keeps room for its bar even while its content fits (CSS
+    // scrollbar-gutter: stable), so that the content stays put when the bar comes and goes.
+    KIT_FLUENT(scrollbar_gutter_stable(bool on = true), s.stable_gutter = on)
     // Painting.
     KIT_FLUENT(rounded(Length v), s.radius = v)
     KIT_FLUENT(rounded_full(), s.radius = kit::px(9999))

@@ -99,6 +99,8 @@ bool apply(kit::Element& e, const std::string& k, const std::string& v) {
         // The kit's scroll containers show their bar only when the content overflows.
         {{"overflow-y", "auto"}, [](E& e) { e.overflow_y_scroll(); }},
         {{"overflow-y", "scroll"}, [](E& e) { e.overflow_y_scroll(); }},
+        {{"scrollbar-gutter", "stable"}, [](E& e) { e.scrollbar_gutter_stable(); }},
+        {{"scrollbar-gutter", "auto"}, [](E& e) { e.scrollbar_gutter_stable(false); }},
         {{"white-space", "nowrap"}, [](E& e) { e.whitespace_nowrap(); }},
         {{"overflow-wrap", "anywhere"}, [](E& e) { e.overflow_wrap_anywhere(true); }},
         {{"overflow-wrap", "normal"}, [](E& e) { e.overflow_wrap_anywhere(false); }},
