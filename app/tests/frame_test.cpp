@@ -184,8 +184,8 @@ TEST_F(Frame, BannerShowsUntilClosedAndAgainForANewText) {
 
 TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
     select_phone("R5CT1");
-    // The page overflows a window of the usual height: the column is centred in the room that
-    // the scroll bar leaves; a window tall enough for the whole page shows no bar.
+    // The column is centred in the room that the scroll bar leaves, whether the page overflows
+    // a window of the usual height or a window is tall enough for the whole page, with no bar.
     struct Case {
         float width, height, column_x, column_w;
     };
@@ -193,7 +193,7 @@ TEST_F(Frame, SidebarKeepsItsWidthAndTheContentColumnIsCentred) {
         {860, 780, 236, 624 - 10},                         // narrower than the column's maximum
         {1120, 780, 236 + (884 - 10 - 860) / 2.0f, 860},   // the usual window
         {1600, 780, 236 + (1364 - 10 - 860) / 2.0f, 860},  // wide: centred
-        {1120, 4000, 236 + (884 - 860) / 2.0f, 860},       // no scroll bar
+        {1120, 4000, 236 + (884 - 10 - 860) / 2.0f, 860},  // no scroll bar
     };
     for (const auto& c : cases) {
         auto root = frame();
@@ -265,6 +265,23 @@ TEST_F(FrameInUse, ANewPageOrAnotherPhoneOpensAtTheTop) {
         window->render_now();
         EXPECT_EQ(content_offset(), c.offset < 0 ? scrolled : c.offset) << "and it stays";
     }
+}
+
+// Pages that scroll and pages that fit put their column in the same place: it does not jump
+// sideways as the user goes from page to page.
+TEST_F(FrameInUse, TheColumnStaysPutFromPageToPage) {
+    select_phone("R5CT1");
+    view->pair_method = PairMethod::Code;  // the QR body would open a pairing job
+    const kit::Rect mirror = laid("content").children[0].box;
+    bool scrolls = false, fits = false;
+    for (const char* nav : {"nav-doctor", "nav-settings", "nav-wifi", "nav-game", "nav-mirror"}) {
+        ASSERT_TRUE(kt::click_shown(*window, nav)) << nav;
+        const kit::LayoutNode& content = laid("content");
+        (content.scroll_max > 0 ? scrolls : fits) = true;
+        EXPECT_FLOAT_EQ(content.children[0].box.x, mirror.x) << nav;
+        EXPECT_FLOAT_EQ(content.children[0].box.w, mirror.w) << nav;
+    }
+    EXPECT_TRUE(scrolls && fits) << "pages of both kinds at 1120 × 780";
 }
 
 TEST_F(FrameInUse, ClicksAtTheTopOfTheWindowReachThePage) {

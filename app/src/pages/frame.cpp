@@ -31,7 +31,8 @@ std::string shown_key(const Pocketglass& view) {
     return key;
 }
 
-// The scrolling column: at most 860 px wide, centred.
+// The scrolling column: at most 860 px wide, centred in the room the scroll bar leaves on every
+// page, so that it does not move sideways between a page that scrolls and one that fits.
 kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx) {
     auto column = kit::div().flex_col().gap(kit::rem(1));
     if (auto banner = view.banner_strip(cx)) column.child(std::move(*banner));
@@ -42,6 +43,7 @@ kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx
         .h_full()
         .min_w(kit::px(0))
         .overflow_y_scroll()
+        .scrollbar_gutter_stable()
         .scroll_key(shown_key(view))
         .child(kit::div()
                    .w_full()
