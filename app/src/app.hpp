@@ -19,6 +19,7 @@
 #include "model.hpp"
 #include "pairing.hpp"
 #include "remembered.hpp"
+#include "save_notices.hpp"
 #include "session_manager.hpp"
 #include "tasks.hpp"
 #include "tick.hpp"
@@ -100,6 +101,7 @@ public:
     void set_page(Page new_page);
     void start_qr();
     void reconnect_now();
+    // Writes the remembered phones; a failure is told as `tell_save` tells it.
     void save_remembered();
     void attach_window();
     // Whether this adb cannot pair: a discovery or the QR pairing found so.
@@ -136,6 +138,8 @@ public:
     std::optional<kit::Element> status_line() const;
     // Shows a result in the status line, which the window brings into view once drawn.
     void set_status(bool ok, std::string text);
+    // Tells a failed save of `file` in the status line, once until that file saves again.
+    void tell_save(SavedFile file, const SaveNotices::Saved& saved);
     kit::Element switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
                          kit::App& cx);
     // A click handler that runs `handler` on this view for as long as the view lives.
@@ -207,6 +211,7 @@ private:
     // Requests other than follow_log, and the log's pushes, so far and as of the last render.
     std::uint64_t changes_ = 0;
     std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_;
+    SaveNotices save_notices_;
 
     // The cards of the Wi-Fi page, in page order; drawing may create its text inputs and a QR
     // pairing.
@@ -240,8 +245,16 @@ private:
     bool take_discovery();
     void browse();
     bool copy_running();
-    // A Wi-Fi or QR result: forget the disconnect, remember and save the phone.
-    void remember_outcome(const WifiOutcome& outcome);
+    // The sentence for a failed save not yet told; the settings that worked also go to the
+    // session log, beside the launch that learned them.
+    std::optional<std::string> save_news(SavedFile file, const SaveNotices::Saved& saved);
+    // Writes the remembered phones; the failure to tell, if any.
+    std::optional<std::string> store_remembered();
+    // A result that succeeded, with a failed save to tell after it: then shown as an error.
+    void set_result(std::string message, const std::optional<std::string>& failure);
+    // A Wi-Fi or QR result: forget the disconnect, remember and save the phone; the failure to
+    // tell, if any.
+    std::optional<std::string> remember_outcome(const WifiOutcome& outcome);
     bool is_ready(const std::string& serial) const;
     bool since(const std::optional<Instant>& then, std::chrono::milliseconds at_least) const;
 };

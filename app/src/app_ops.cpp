@@ -71,10 +71,35 @@ void Pocketglass::reconnect_now() {
 }
 
 void Pocketglass::save_remembered() {
+    if (auto failure = store_remembered()) {
+        set_status(false, std::move(*failure));
+        notify();
+    }
+}
+
+std::optional<std::string> Pocketglass::store_remembered() {
     auto store = RememberedStore::standard();
-    if (!store) return;
+    if (!store) return std::nullopt;
     store->report = [log = log](const std::string& line) { log.push(line); };
-    (void)store->save(remembered);
+    return save_news(SavedFile::RememberedPhones, store->save(remembered));
+}
+
+void Pocketglass::tell_save(SavedFile file, const SaveNotices::Saved& saved) {
+    if (auto failure = save_news(file, saved)) {
+        set_status(false, std::move(*failure));
+        notify();
+    }
+}
+
+std::optional<std::string> Pocketglass::save_news(SavedFile file, const SaveNotices::Saved& saved) {
+    auto failure = save_notices_.news(file, saved);
+    if (failure && file == SavedFile::LearnedSettings) log.push(*failure);
+    return failure;
+}
+
+void Pocketglass::set_result(std::string message, const std::optional<std::string>& failure) {
+    if (failure) set_status(false, message + " " + *failure);
+    else set_status(true, std::move(message));
 }
 
 void Pocketglass::attach_window() {

@@ -54,12 +54,14 @@ void init(kit::App& app) {
     app.after_first_frame(start_live_config);
 }
 
-void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change) {
+std::expected<void, std::error_code> update_prefs(kit::App& app,
+                                                  const std::function<void(Prefs&)>& change) {
     Prefs prefs = current(app);
     change(prefs);
-    prefs.save();
+    auto saved = prefs.save();
     app.set_global(prefs);
     app.refresh_windows();
+    return saved;
 }
 
 void start_live_config(kit::App& app) {
@@ -97,12 +99,12 @@ bool install_fetched(kit::App& app, RemoteConfig fetched) {
 
 }  // namespace prefs
 
-void Prefs::save() const {
+std::expected<void, std::error_code> Prefs::save() const {
     auto dir = paths::data_dir();
-    if (!dir) return;
+    if (!dir) return {};
     // Through a temporary file: writing in place on a full disk would destroy the saved choices.
     // The preferences come before any window and its session log, so a damaged file kept aside
     // is reported on standard error.
     const auto file = *dir / prefs::file_name;
-    (void)store_file::save(file, prefs::compact(*this), prefs::read_document(file).standing, {});
+    return store_file::save(file, prefs::compact(*this), prefs::read_document(file).standing, {});
 }

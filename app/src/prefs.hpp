@@ -3,10 +3,12 @@
 #pragma once
 
 #include <chrono>
+#include <expected>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <system_error>
 
 #include "remote_config.hpp"
 
@@ -18,8 +20,9 @@ struct Prefs {
     bool menu_bar = true;
     bool auto_connect = true;
 
-    // Writes "prefs.json" in the data folder; failures are silent.
-    void save() const;
+    // Writes "prefs.json" in the data folder (nothing without one); the error is the failing
+    // step's.
+    std::expected<void, std::error_code> save() const;
     bool operator==(const Prefs&) const = default;
 };
 
@@ -42,8 +45,10 @@ std::string compact(const Prefs& prefs);
 void init(kit::App& app);
 // The installed preferences, or the defaults while none are.
 Prefs current(kit::App& app);
-// Changes one preference: saves, installs and redraws every window.
-void update_prefs(kit::App& app, const std::function<void(Prefs&)>& change);
+// Changes one preference: saves, installs and redraws every window. The change holds even when
+// the save fails; the result says whether it reached the disk.
+std::expected<void, std::error_code> update_prefs(kit::App& app,
+                                                  const std::function<void(Prefs&)>& change);
 // Fetch now, then again 120 s after each fetch ends, for as long as the application runs. The
 // address is the maker's unless POCKETGLASS_CONFIG_URL names another (tests serve the document
 // from this machine).

@@ -98,4 +98,14 @@ std::string launch_ok(const LaunchResult& result, Mode mode) {
     return message;
 }
 
+std::string save_failed(SavedFile file, const std::error_code& error) {
+    const char* what = "the settings that worked on this phone";
+    switch (file) {
+    case SavedFile::Settings: what = "your settings"; break;
+    case SavedFile::RememberedPhones: what = "your remembered phones"; break;
+    case SavedFile::LearnedSettings: break;
+    }
+    return fmt::format("Could not save {}: {}.", what, error.message());
+}
+
 }  // namespace strings

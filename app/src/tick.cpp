@@ -152,7 +152,10 @@ bool Pocketglass::take_launch() {
     Mode mode = launching->first;
     launching.reset();
     if (auto* result = answer.done()) {
-        set_status(true, strings::launch_ok(*result, mode));
+        SaveNotices::Saved learned;
+        if (result->profile_error) learned = std::unexpected(*result->profile_error);
+        set_result(strings::launch_ok(*result, mode),
+                   save_news(SavedFile::LearnedSettings, learned));
     } else {
         set_status(false, *answer.failed());
         log_expanded = true;
@@ -162,19 +165,18 @@ bool Pocketglass::take_launch() {
 
 bool Pocketglass::take_stop() { return take(stop_task).has_value(); }
 
-void Pocketglass::remember_outcome(const WifiOutcome& outcome) {
-    if (!outcome.remember) return;
+std::optional<std::string> Pocketglass::remember_outcome(const WifiOutcome& outcome) {
+    if (!outcome.remember) return std::nullopt;
     disconnected.erase(outcome.remember->address);
     remembered.remember_wifi(outcome.remember->address, outcome.remember->name);
-    save_remembered();
+    return store_remembered();
 }
 
 bool Pocketglass::take_wifi() {
     auto answer = take(wifi_task);
     if (!answer) return false;
     if (auto* outcome = answer->done()) {
-        remember_outcome(*outcome);
-        set_status(true, outcome->message);
+        set_result(outcome->message, remember_outcome(*outcome));
         last_refresh.reset();
     } else {
         set_status(false, *answer->failed());
@@ -246,8 +248,7 @@ bool Pocketglass::take_qr() {
     if (answer.pending()) return false;
     qr->task.reset();
     if (auto* outcome = answer.done()) {
-        remember_outcome(*outcome);
-        set_status(true, outcome->message);
+        set_result(outcome->message, remember_outcome(*outcome));
         last_refresh.reset();
         qr.reset();
         if (page == Page::Wifi && pair_method == PairMethod::Qr) start_qr();

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <random>
 #include <set>
 
@@ -16,16 +18,24 @@ namespace {
 // The replacement character, as the window shows a byte that is not UTF-8.
 const std::string replacement = "\xEF\xBF\xBD";
 
-// Steps that each save a store: the learned profile, an auto-start choice, a preference.
-void save_every_store(Program& program) {
+// Steps that each save a store: the learned profile, an auto-start choice, a preference. After
+// each, `saved` is given the store's file name (to wait for what the window says of it).
+void save_every_store(Program& program,
+                      const std::function<void(const std::string& file)>& saved = {}) {
+    auto after = [&](const std::string& file) {
+        if (saved) saved(file);
+    };
     ASSERT_TRUE(program.click("start"));
     ASSERT_TRUE(program.wait_for("the session",
                                  [](const json& p) { return shows(p, "Session started."); }));
+    ASSERT_NO_FATAL_FAILURE(after("learned-profiles.json"));
     ASSERT_TRUE(program.click("sw-autostart"));
+    ASSERT_NO_FATAL_FAILURE(after("remembered-phones.json"));
     ASSERT_TRUE(program.click("nav-settings"));
     ASSERT_TRUE(program.click("sw-menubar"));
     ASSERT_TRUE(
         program.wait_for("the tray gone", [](const json& p) { return !p.contains("tray"); }));
+    ASSERT_NO_FATAL_FAILURE(after("prefs.json"));
 }
 
 void quit(Program& program) {
@@ -181,7 +191,45 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
         FAIL() << shown.message();
     }
 
-    ASSERT_NO_FATAL_FAILURE(save_every_store(*program));
+    // Each failed save is told in the status line, with the system's reason.
+    const std::map<std::string, std::string> not_saved = {
+        {"learned-profiles.json", "Could not save the settings that worked on this phone: "},
+        {"remembered-phones.json", "Could not save your remembered phones: "},
+        {"prefs.json", "Could not save your settings: "},
+    };
+    const std::string reason =
+        folder == Folder::Full ? "No space left on device." : "Read-only file system.";
+    auto told = [&](const std::string& file) {
+        if (folder == Folder::Writable) {
+            EXPECT_FALSE(shows(program->probe(), "Could not save")) << file;
+            return;
+        }
+        const std::string text = not_saved.at(file) + reason;
+        ASSERT_TRUE(
+            program->wait_for(text, [&](const json& p) { return shows(p, text, "status"); }));
+    };
+    ASSERT_NO_FATAL_FAILURE(save_every_store(*program, told));
+
+    // Saving the same store again fails the same way: that is not told again, neither in the
+    // status line nor in the session log.
+    ASSERT_TRUE(program->click("nav-mirror"));
+    ASSERT_TRUE(program->click("stop"));
+    ASSERT_TRUE(program->click("start"));
+    ASSERT_TRUE(program->wait_for("the second session, nothing more said", [](const json& p) {
+        return texts_of(p, "status") == std::vector<std::string>{"Session started."};
+    }));
+    ASSERT_TRUE(program->click("nav-game"));  // a choice the remembered phones do not hold yet
+    ASSERT_TRUE(program->click("sw-autostart"));
+    ASSERT_TRUE(program->click("log-toggle"));
+    const std::string learned = not_saved.at("learned-profiles.json") + reason;
+    const std::size_t logged = folder == Folder::Writable ? 0 : 1;
+    ASSERT_TRUE(program->wait_for("the log", [&](const json& p) {
+        auto lines = texts_of(p, "log-scroll");
+        return shows(p, "Attempt 1/", "log-scroll") &&
+               static_cast<std::size_t>(std::ranges::count(lines, learned)) == logged;
+    }));
+    EXPECT_EQ(texts_of(program->probe(), "status"), std::vector<std::string>{"Session started."});
+
     ASSERT_NO_FATAL_FAILURE(quit(*program));
     program.reset();
     fs::permissions(data_dir(), fs::perms::owner_all, fs::perm_options::add);

@@ -59,7 +59,9 @@ TEST(Prefs, SaveOnAFullDiskKeepsTheSavedChoices) {
     Prefs{.menu_bar = false, .auto_connect = false}.save();
     {
         ScopedFileSizeLimit full_disk(10);
-        Prefs{}.save();
+        auto saved = Prefs{}.save();
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error().message(), "File too large");
     }
     EXPECT_EQ(prefs::read(file), (Prefs{false, false}));
 }
@@ -90,7 +92,9 @@ TEST(Prefs, ADamagedFileIsKeptAsideAndAHiddenOneIsNeverReplaced) {
         ScopedNobody nobody;
         if (std::ifstream(file).is_open())
             GTEST_SKIP() << "permission bits do not count for this user";
-        prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });
+        auto saved = prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });
+        ASSERT_FALSE(saved);
+        EXPECT_EQ(saved.error(), std::errc::permission_denied);
         EXPECT_EQ(prefs::current(app), (Prefs{false, false}));
     }
     fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
@@ -133,7 +137,7 @@ TEST(Prefs, UpdateSavesInstallsAndRedrawsEveryWindow) {
     int redraws = 0;
     auto watch = app.on_refresh_windows([&](kit::App&) { ++redraws; });
     app.set_global(Prefs{.auto_connect = false});
-    prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; });
+    EXPECT_TRUE(prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; }));
     EXPECT_EQ(test_support::read_file(home / ".local/share/Pocketglass/prefs.json"),
               R"({"menu_bar":false,"auto_connect":false})");
     EXPECT_EQ(prefs::current(app), (Prefs{false, false}));

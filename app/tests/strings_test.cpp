@@ -79,4 +79,22 @@ TEST(Strings, LaunchSuccessText) {
     for (const auto& c : cases) EXPECT_EQ(strings::launch_ok(c.result, c.mode), c.text);
 }
 
+TEST(Strings, FailedSaveSentencesGiveTheSystemsReason) {
+    struct Case {
+        SavedFile file;
+        std::errc error;
+        std::string text;
+    };
+    const Case cases[] = {
+        {SavedFile::Settings, std::errc::no_space_on_device,
+         "Could not save your settings: No space left on device."},
+        {SavedFile::RememberedPhones, std::errc::read_only_file_system,
+         "Could not save your remembered phones: Read-only file system."},
+        {SavedFile::LearnedSettings, std::errc::permission_denied,
+         "Could not save the settings that worked on this phone: Permission denied."},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(strings::save_failed(c.file, std::make_error_code(c.error)), c.text);
+}
+
 }  // namespace

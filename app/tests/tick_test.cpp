@@ -182,6 +182,69 @@ TEST_F(Tick, LaunchOutcomeSetsTheStatusAndAFailureOpensTheLogCard) {
     }
 }
 
+// Settings that stayed up but could not be kept are told after the launch's text, as an error,
+// and in the session log: once while they fail for the same reason.
+TEST_F(Tick, SettingsThatWorkedButWereNotSavedAreToldOnce) {
+    const auto full = std::make_error_code(std::errc::no_space_on_device);
+    const auto denied = std::make_error_code(std::errc::permission_denied);
+    const std::string not_saved = "Could not save the settings that worked on this phone: ";
+    struct Case {
+        std::optional<std::error_code> error;
+        std::pair<bool, std::string> status;
+        std::size_t logged;
+    };
+    const Case cases[] = {
+        {full, {false, "Camera opened. " + not_saved + "No space left on device."}, 1},
+        {full, {true, "Camera opened."}, 1},
+        {std::nullopt, {true, "Camera opened."}, 1},
+        {full, {false, "Camera opened. " + not_saved + "No space left on device."}, 2},
+        {denied, {false, "Camera opened. " + not_saved + "Permission denied."}, 3},
+    };
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        view->launching.emplace(Mode::Camera,
+                                ready_task<LaunchResult>(LaunchResult{.profile_error = c.error}));
+        tick_until([&] { return !view->launching; });
+        EXPECT_EQ(view->status, c.status) << i;
+        EXPECT_EQ(count_lines(view->log, not_saved), c.logged) << i;
+        EXPECT_FALSE(view->log_expanded) << i;
+    }
+}
+
+// A Wi-Fi or QR result whose phone could not be written to the remembered phones says so after
+// its own text, once while the same failure lasts; the phone stays remembered in memory.
+TEST_F(Tick, APhoneThatCouldNotBeSavedIsToldAfterTheResult) {
+    const auto blocked = tools.home() / ".local/share/Pocketglass/remembered-phones.json.tmp";
+    const std::string told = "Connected. Could not save your remembered phones: Is a directory.";
+    struct Step {
+        bool qr;
+        bool blocked;
+        std::pair<bool, std::string> status;
+    };
+    const Step steps[] = {
+        {false, true, {false, told}},
+        {true, true, {true, "Connected."}},
+        {false, false, {true, "Connected."}},
+        {true, true, {false, told}},
+    };
+    view->page = Page::Wifi;
+    view->pair_method = PairMethod::Code;  // no new QR code after a pairing
+    for (std::size_t i = 0; i < std::size(steps); ++i) {
+        const auto& step = steps[i];
+        if (step.blocked) std::filesystem::create_directories(blocked / "x");
+        else std::filesystem::remove_all(blocked);
+        const std::string address = "192.168.1." + std::to_string(40 + i) + ":5555";
+        auto outcome = ready_task<WifiOutcome>(WifiOutcome{"Connected.", RememberWifi{address}});
+        if (step.qr)
+            view->qr.emplace(QrModules{}, std::make_shared<std::atomic<bool>>(false),
+                             std::move(outcome));
+        else view->wifi_task = std::move(outcome);
+        tick_until([&] { return !view->wifi_task && !view->qr; });
+        EXPECT_EQ(view->status, step.status) << i;
+        EXPECT_EQ(view->remembered.wifi.front().address, address) << i;
+    }
+}
+
 TEST_F(Tick, WifiAndQrSuccessRememberThePhoneAndForceAListing) {
     const std::string address = "192.168.1.42:5555";
     for (bool qr : {false, true}) {

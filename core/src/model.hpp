@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -157,6 +158,7 @@ struct LaunchResult {
     std::size_t attempts = 1;  // variants in the ladder
     bool fell_back = false;
     bool profile_saved = false;
+    std::optional<std::error_code> profile_error;  // why the settings that worked were not saved
     bool operator==(const LaunchResult&) const = default;
 };
 

@@ -140,7 +140,11 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
 LaunchResult SessionManager::keep(const LaunchConfig& variant, process::Child child,
                                   LaunchResult result) {
     focus::bring_to_front(static_cast<std::uint32_t>(child.pid()));
-    result.profile_saved = profiles_ && profiles_->remember(variant).has_value();
+    if (profiles_) {
+        auto saved = profiles_->remember(variant);
+        result.profile_saved = saved.has_value();
+        if (!saved) result.profile_error = saved.error();
+    }
     sessions_.insert_or_assign(variant.serial, Managed{variant, std::move(child)});
     return result;
 }

@@ -83,6 +83,7 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
     EXPECT_EQ(result->attempts, 1u);
     EXPECT_FALSE(result->fell_back);
     EXPECT_TRUE(result->profile_saved);
+    EXPECT_FALSE(result->profile_error);
     EXPECT_FALSE(result->recording_path);
     EXPECT_TRUE(result->command_preview.ends_with(" --shortcut-mod=lctrl,lalt"));
     EXPECT_EQ(manager.running(), std::vector<std::string>{serial});
@@ -292,13 +293,35 @@ TEST_F(Sessions, RecordingPathForANetworkPhoneAndNoneWithOtg) {
     for (const auto& arg : last.argv) EXPECT_FALSE(arg.starts_with("--record"));
 }
 
+// The launch says why its settings were not kept, in the system's words.
 TEST_F(Sessions, ProfileThatCannotBeSavedStillLaunches) {
-    write_file(*paths::data_dir(), "a file where the data folder should be");
-    SessionManager manager(log);
-    auto result = manager.launch(plain(serial));
-    ASSERT_TRUE(result);
-    EXPECT_FALSE(result->profile_saved);
-    EXPECT_EQ(manager.running(), std::vector<std::string>{serial});
+    struct Case {
+        std::string name;
+        std::function<void(const fs::path& data)> block;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"the data folder is a file",
+         [](const fs::path& data) { write_file(data, "a file where the data folder should be"); },
+         "Not a directory"},
+        {"the temporary file is a folder",
+         [](const fs::path& data) {
+             fs::create_directories(data / "learned-profiles.json.tmp" / "x");
+         },
+         "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        const fs::path data = *paths::data_dir();
+        fs::remove_all(data);
+        c.block(data);
+        SessionManager manager(log);
+        auto result = manager.launch(plain(serial));
+        ASSERT_TRUE(result) << c.name;
+        EXPECT_FALSE(result->profile_saved) << c.name;
+        ASSERT_TRUE(result->profile_error) << c.name;
+        EXPECT_EQ(result->profile_error->message(), c.reason) << c.name;
+        EXPECT_EQ(manager.running(), std::vector<std::string>{serial}) << c.name;
+    }
 }
 
 // A damaged profile file is replaced by the launch that learns a profile, as before, but kept

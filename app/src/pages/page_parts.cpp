@@ -1,4 +1,5 @@
-// The page header, the status line of the mode and Wi-Fi pages, and the view's click listener.
+// The page header, the status line of the mode, Wi-Fi and Settings pages, and the view's click
+// listener.
 #include "app.hpp"
 #include "pages.hpp"
 #include "ui.hpp"

@@ -1,4 +1,4 @@
-// The Settings page: the menu-bar launcher switch and the About card.
+// The Settings page: the status line, the menu-bar launcher switch and the About card.
 #include "app.hpp"
 #include "components.hpp"
 #include "pages.hpp"
@@ -7,13 +7,17 @@
 
 kit::Element Pocketglass::settings_page(kit::Window&, kit::App& cx) {
     // The switch keeps no state of its own: the saved preference redraws every window.
-    auto menu_bar = [](bool on, kit::App& app) {
-        prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; });
+    auto menu_bar = [weak = weak_from_this()](bool on, kit::App& app) {
+        auto saved = prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; });
+        if (auto view = weak.lock()) view->tell_save(SavedFile::Settings, saved);
     };
-    return kit::div()
-        .flex_col()
-        .gap(kit::rem(1))
-        .child(app::page_header("Settings", "How Pocketglass fits into this computer."))
+    auto page =
+        kit::div()
+            .flex_col()
+            .gap(kit::rem(1))
+            .child(app::page_header("Settings", "How Pocketglass fits into this computer."));
+    if (auto line = status_line()) page.child(std::move(*line));
+    return std::move(page)
         .child(ui::card().child(ui::setting_row(
             app::h_flex_label("Menu bar launcher"),
             "Your phones and their battery in the menu bar; start any mode or stop a session in "

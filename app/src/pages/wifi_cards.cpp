@@ -172,8 +172,11 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
         rows.push_back(ui::setting_row(phone.display_name(), phone.address, std::move(controls)));
     }
     auto auto_connect = [weak = weak_from_this()](bool on, kit::App& app) {
-        prefs::update_prefs(app, [on](Prefs& p) { p.auto_connect = on; });
-        if (auto view = weak.lock(); view && on) view->reconnect_now();
+        auto saved = prefs::update_prefs(app, [on](Prefs& p) { p.auto_connect = on; });
+        auto view = weak.lock();
+        if (!view) return;
+        view->tell_save(SavedFile::Settings, saved);
+        if (on) view->reconnect_now();
     };
     return with_rows(ui::card().child(ui::card_title("bookmark", "Remembered phones")),
                      std::move(rows), "Phones you connect over Wi-Fi are remembered here.")
