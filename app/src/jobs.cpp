@@ -93,7 +93,7 @@ tasks::Outcome<DoctorReport> doctor() {
                         .scrcpy = check_tool(Tool::Scrcpy, "--version")};
     auto listed = adb::list_devices();
     if (listed) report.devices = std::move(*listed);
-    else report.devices = strings::adb_error(listed.error());
+    else report.devices = strings::adb_error_in_doctor(listed.error());
     return report;
 }
 

@@ -11,6 +11,7 @@
 #include "application.hpp"
 #include "prefs.hpp"
 #include "shell.hpp"
+#include "strings.hpp"
 
 namespace menubar::imp {
 namespace {
@@ -41,7 +42,7 @@ std::string phone_title(const PhoneSnapshot& phone) {
 void add_phone(kit::TrayMenu& menu, ActionMap& actions, const PhoneSnapshot& phone) {
     if (!phone.ready) {
         const std::string& detail =
-            phone.state == "unauthorized" ? "tap Allow on the phone" : phone.state;
+            strings::awaits_allow(phone.state) ? "tap Allow on the phone" : phone.state;
         menu.item(fmt::format("{} — {}", phone.name, detail), false);
         return;
     }

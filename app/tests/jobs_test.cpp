@@ -46,8 +46,8 @@ TEST(Jobs, DoctorWithAdbMissingStillChecksScrcpy) {
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->adb, ToolCheck{});
     EXPECT_EQ(report->scrcpy.version, "scrcpy 4.1");
-    EXPECT_EQ(report->devices,
-              (decltype(report->devices)("adb was not found. Open Doctor for help.")));
+    EXPECT_EQ(report->devices, (decltype(report->devices)("adb was not found.")))
+        << "the Doctor does not send the user to itself";
 }
 
 TEST(Jobs, ReconnectKeepsTheAddressesThatConnectedInOrder) {
