@@ -77,6 +77,14 @@ struct PhoneSnapshot {
 // when the text cannot be encoded.
 QrModules qr_modules(std::string_view text);
 
+// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
+// the same serial is another phone.
+struct ListedAs {
+    std::optional<std::string> model;
+    std::optional<std::string> device;
+    bool operator==(const ListedAs&) const = default;
+};
+
 using SerialMode = std::pair<std::string, Mode>;
 using SharedSessions = std::shared_ptr<SessionLock>;
 
@@ -167,6 +175,8 @@ public:
     std::uint64_t status_stamp = 0;  // counts set_status: each new stamp is shown in view
     std::optional<TaskHandle<std::vector<DeviceInfo>>> devices_task;
     std::optional<std::pair<std::string, TaskHandle<DeviceProfile>>> inspecting;
+    // The listing of each phone when its inspection started.
+    std::unordered_map<std::string, ListedAs> inspected_as;
     std::optional<std::pair<Mode, TaskHandle<LaunchResult>>> launching;
     std::optional<TaskHandle<Nothing>> stop_task;
     std::optional<TaskHandle<WifiOutcome>> wifi_task;
@@ -232,6 +242,9 @@ private:
     bool take_listing();
     void listing_arrived(std::vector<DeviceInfo> list, bool& changed);
     bool inspect();
+    // Drops what was learned of the phone behind `serial` (profile, settings, battery, an
+    // inspection in flight), so that the phone listed there now is inspected afresh.
+    void forget_phone(const std::string& serial);
     bool take_launch();
     bool take_stop();
     bool take_wifi();

@@ -25,14 +25,19 @@ std::optional<std::string> first_line(const std::string& text) {
     return line;
 }
 
-// Connects and names the result "Connected to {}."; `hint` follows a failure after a blank.
+// adb's text, then the hint as a sentence of its own.
+std::string with_hint(std::string text, const char* hint) {
+    if (!hint) return text;
+    if (text.empty()) return hint;
+    if (!text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) text += '.';
+    return fmt::format("{} {}", text, hint);
+}
+
+// Connects and names the result "Connected to {}."; `hint` follows a failure.
 tasks::Outcome<WifiOutcome> connect_with(const std::string& address,
                                          std::optional<std::string> name, const char* hint) {
     auto connected = wireless::connect(address);
-    if (!connected) {
-        auto text = strings::adb_error(connected.error());
-        return std::unexpected(hint ? fmt::format("{} {}", text, hint) : text);
-    }
+    if (!connected) return std::unexpected(with_hint(strings::adb_error(connected.error()), hint));
     return WifiOutcome{fmt::format("Connected to {}.", *connected),
                        RememberWifi{*connected, std::move(name)}};
 }
@@ -93,7 +98,7 @@ tasks::Outcome<DoctorReport> doctor() {
                         .scrcpy = check_tool(Tool::Scrcpy, "--version")};
     auto listed = adb::list_devices();
     if (listed) report.devices = std::move(*listed);
-    else report.devices = strings::adb_error(listed.error());
+    else report.devices = strings::adb_error_in_doctor(listed.error());
     return report;
 }
 
@@ -120,10 +125,12 @@ tasks::Outcome<DeviceProfile> inspect(const std::string& serial) {
     return or_adb_text(adb::inspect_device(serial));
 }
 
-tasks::Outcome<WifiOutcome> connect_address(const std::string& address) {
+tasks::Outcome<WifiOutcome> connect_address(const std::string& address, bool adb_can_pair) {
+    // An adb that cannot pair leaves the page without a QR code or pairing code to point at.
     return connect_with(address, std::nullopt,
-                        "On Android 11 and newer, pair the phone first with the QR code or "
-                        "pairing code above.");
+                        adb_can_pair ? "On Android 11 and newer, pair the phone first with the QR "
+                                       "code or pairing code above."
+                                     : "On Android 11 and newer, pair the phone first.");
 }
 
 tasks::Outcome<WifiOutcome> disconnect(const std::string& address) {

@@ -81,7 +81,8 @@ tasks::Outcome<std::vector<BatteryLevel>> battery_levels(const std::vector<std::
 tasks::Outcome<DoctorReport> doctor();
 tasks::Outcome<LaunchResult> launch(const LaunchConfig& config, SessionLock& sessions);
 tasks::Outcome<DeviceProfile> inspect(const std::string& serial);
-tasks::Outcome<WifiOutcome> connect_address(const std::string& address);
+// `adb_can_pair`: whether the hint after a failure may point at the page's pairing.
+tasks::Outcome<WifiOutcome> connect_address(const std::string& address, bool adb_can_pair);
 tasks::Outcome<WifiOutcome> disconnect(const std::string& address);
 tasks::Outcome<WifiOutcome> move_to_wifi(const std::string& serial,
                                          std::optional<std::string> name);

@@ -11,11 +11,16 @@
 #include "application.hpp"
 #include "prefs.hpp"
 #include "shell.hpp"
+#include "strings.hpp"
+#include "text.hpp"
 
 namespace menubar::imp {
 namespace {
 
 constexpr int icon_side = 18;
+// The most characters of a phone's name a menu title shows: about 350 px in a menu font, so a
+// long name leaves the battery, connection and submenu arrow on screen.
+constexpr std::size_t name_chars = 48;
 
 struct TrayCell {
     std::optional<Tray> tray;
@@ -29,9 +34,15 @@ TrayCell& cell(kit::App& app) {
     return app.set_global(TrayCell{});
 }
 
+// The name as a menu title shows it: a longer one cut between characters, ending in "…".
+std::string shown_name(const std::string& name) {
+    if (text::prefix(name, name_chars).size() == name.size()) return name;
+    return std::string(text::prefix(name, name_chars - 1)) + "…";
+}
+
 // The phone's title in the menu: its name, then what is known, joined by " · ".
 std::string phone_title(const PhoneSnapshot& phone) {
-    std::string title = phone.name;
+    std::string title = shown_name(phone.name);
     if (phone.battery) title += fmt::format(" · {}%", *phone.battery);
     title += phone.wifi ? " · Wi-Fi" : " · USB";
     if (phone.live) title += " · Live";
@@ -41,8 +52,8 @@ std::string phone_title(const PhoneSnapshot& phone) {
 void add_phone(kit::TrayMenu& menu, ActionMap& actions, const PhoneSnapshot& phone) {
     if (!phone.ready) {
         const std::string& detail =
-            phone.state == "unauthorized" ? "tap Allow on the phone" : phone.state;
-        menu.item(fmt::format("{} — {}", phone.name, detail), false);
+            strings::awaits_allow(phone.state) ? "tap Allow on the phone" : phone.state;
+        menu.item(fmt::format("{} — {}", shown_name(phone.name), detail), false);
         return;
     }
     kit::TrayMenu modes;

@@ -17,22 +17,25 @@ struct Overloaded : F... {
 // Linux lists a USB phone it may not open as "no permissions (<reason>); see [...]".
 bool lacks_usb_permission(const std::string& state) { return state.starts_with("no permissions"); }
 
+constexpr const char* adb_missing = "adb was not found.";
+constexpr const char* scrcpy_missing = "The mirroring engine (scrcpy) was not found.";
+
 }  // namespace
 
 std::string adb_error(const AdbError& error) {
     return std::visit(
         Overloaded{
             [](const AdbError::AdbMissing&) -> std::string {
-                return "adb was not found. Open Doctor for help.";
+                return fmt::format("{} Open Doctor for help.", adb_missing);
             },
             [](const AdbError::ScrcpyMissing&) -> std::string {
-                return "The mirroring engine (scrcpy) was not found. Open Doctor for help.";
+                return fmt::format("{} Open Doctor for help.", scrcpy_missing);
             },
             [](const AdbError::NotListed&) -> std::string {
                 return "The phone is no longer connected.";
             },
             [](const AdbError::BadState& e) -> std::string {
-                if (e.state == "unauthorized")
+                if (awaits_allow(e.state))
                     return "Unlock the phone and tap Allow on the USB debugging prompt.";
                 if (lacks_usb_permission(e.state))
                     return "This computer has no permission to use the phone over USB. Add the "
@@ -47,6 +50,25 @@ std::string adb_error(const AdbError& error) {
             },
         },
         error.value);
+}
+
+std::string adb_error_in_doctor(const AdbError& error) {
+    if (error.is<AdbError::AdbMissing>()) return adb_missing;
+    if (error.is<AdbError::ScrcpyMissing>()) return scrcpy_missing;
+    return adb_error(error);
+}
+
+std::string missing_tool_advice(Tool tool, const std::optional<std::filesystem::path>& runtime) {
+    const char* install = tool == Tool::Adb ? "Install adb from your distribution's packages"
+                                            : "Install scrcpy 4.0 or newer";
+    std::string folders = "in its own folder, ";
+    if (runtime) folders += fmt::format("in {}, ", text::decode_lossy(runtime->string()));
+    return fmt::format("{}; Pocketglass looks for it {}in /usr/local/bin and on PATH.", install,
+                       folders);
+}
+
+bool awaits_allow(std::string_view state) {
+    return state == "unauthorized" || state == "authorizing";
 }
 
 std::string pair_error(const PairError& error) {

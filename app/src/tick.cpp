@@ -24,6 +24,8 @@ std::optional<TaskPoll<T>> take(std::optional<TaskHandle<T>>& slot) {
     return answer;
 }
 
+ListedAs listed_as(const DeviceInfo& phone) { return {phone.model, phone.device}; }
+
 }  // namespace
 
 bool Pocketglass::tick(kit::App& app) {
@@ -91,6 +93,12 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
         device_error.reset();
         changed = true;
     }
+    for (const auto& d : devices) {
+        auto known = inspected_as.find(d.serial);
+        if (!d.ready() || known == inspected_as.end() || known->second == listed_as(d)) continue;
+        forget_phone(d.serial);
+        changed = true;
+    }
     // Selection: kept while listed, else the first ready phone, else the first phone.
     bool listed = selected && find_phone(devices, *selected);
     if (!listed) {
@@ -127,9 +135,11 @@ bool Pocketglass::inspect() {
         auto next = std::ranges::find_if(candidates, [&](const std::string& serial) {
             return !profiles.contains(serial) && is_ready(serial);
         });
-        if (next != candidates.end())
+        if (next != candidates.end()) {
+            inspected_as.insert_or_assign(*next, listed_as(*find_phone(devices, *next)));
             inspecting.emplace(*next,
                                tasks::spawn([serial = *next] { return jobs::inspect(serial); }));
+        }
     }
     if (!inspecting) return false;
     auto answer = inspecting->second.poll();
@@ -143,6 +153,15 @@ bool Pocketglass::inspect() {
         set_status(false, *answer.failed());
     }
     return true;
+}
+
+void Pocketglass::forget_phone(const std::string& serial) {
+    profiles.erase(serial);
+    std::erase_if(recommendations, [&](const auto& entry) { return entry.first.first == serial; });
+    std::erase_if(configs, [&](const auto& entry) { return entry.first.first == serial; });
+    battery.erase(serial);
+    inspected_as.erase(serial);
+    if (inspecting && inspecting->first == serial) inspecting.reset();
 }
 
 bool Pocketglass::take_launch() {

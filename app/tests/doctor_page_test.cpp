@@ -5,7 +5,6 @@
 
 #include "page_fixture.hpp"
 #include "page_support.hpp"
-#include "remote_config.hpp"
 
 namespace {
 
@@ -40,12 +39,21 @@ protected:
     }
 };
 
+using Phones = std::vector<DeviceInfo>;
 const ToolCheck adb_found{"/usr/bin/adb", "Android Debug Bridge version 1.0.41", ToolSource::Path};
 
 TEST_F(DoctorPage, RowsOfAReport) {
-    std::string damaged = "This copy of Pocketglass may be damaged. Download it again from " +
-                          std::string(remote_config::web_domain()) + ".";
-    using Phones = std::vector<DeviceInfo>;
+    // Neither tool comes with Pocketglass on Linux: the rows say what to install and where the
+    // lookup searches, and the listing's row does not send the user to the page it is on.
+    const std::string runtime = (tools.home() / ".local/share/Pocketglass/runtime").string();
+    const std::string install_adb =
+        "Install adb from your distribution's packages; Pocketglass "
+        "looks for it in its own folder, in " +
+        runtime + ", in /usr/local/bin and on PATH.";
+    const std::string install_scrcpy =
+        "Install scrcpy 4.0 or newer; Pocketglass looks for it in "
+        "its own folder, in " +
+        runtime + ", in /usr/local/bin and on PATH.";
     struct Case {
         const char* name;
         DoctorReport report;
@@ -53,10 +61,10 @@ TEST_F(DoctorPage, RowsOfAReport) {
     };
     const Case cases[] = {
         {"both tools missing, listing failed",
-         {{}, {}, std::string("adb was not found. Open Doctor for help.")},
-         {{"circle-x", "adb not found", damaged},
-          {"circle-x", "scrcpy not found", damaged},
-          {"circle-x", "Could not list phones", "adb was not found. Open Doctor for help."}}},
+         {{}, {}, std::string("adb was not found.")},
+         {{"circle-x", "adb not found", install_adb},
+          {"circle-x", "scrcpy not found", install_scrcpy},
+          {"circle-x", "Could not list phones", "adb was not found."}}},
         {"found tools, one without a version, no phone",
          {adb_found, {"/opt/pg/runtime/scrcpy", std::nullopt, ToolSource::Runtime}, Phones{}},
          {{"circle-check", "adb: Android Debug Bridge version 1.0.41",
@@ -68,6 +76,7 @@ TEST_F(DoctorPage, RowsOfAReport) {
          {adb_found,
           {"/usr/local/bin/scrcpy", "scrcpy 4.1", ToolSource::Homebrew},
           Phones{{.serial = "R58M", .state = "unauthorized"},
+                 {.serial = "192.168.1.51:5555", .state = "authorizing", .wireless = true},
                  {.serial = "192.168.1.50:5555",
                   .state = "device",
                   .model = "Pixel_7",
@@ -78,6 +87,8 @@ TEST_F(DoctorPage, RowsOfAReport) {
            "/usr/bin/adb (found on PATH)"},
           {"circle-check", "scrcpy: scrcpy 4.1", "/usr/local/bin/scrcpy (Homebrew)"},
           {"circle-x", "R58M", "Unlock the phone and tap Allow on the USB debugging prompt."},
+          {"circle-x", "192.168.1.51:5555",
+           "Unlock the phone and tap Allow on the USB debugging prompt."},
           {"circle-check", "Pixel 7", "Wi-Fi · ready"},
           {"circle-check", "0A1B", "USB · ready"},
           {"circle-x", "0C2D", "The phone is offline. Reconnect it and try again."}}},
@@ -126,6 +137,14 @@ TEST_F(DoctorPage, Pictures) {
         {"/usr/local/bin/scrcpy", "scrcpy 4.1 <https://example.invalid>", ToolSource::Homebrew},
         view->devices};
     EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page"));
+
+    // What a Debian user meets first: the distribution's adb, and no scrcpy.
+    test_support::ScopedEnv data("XDG_DATA_HOME", "/home/user/.local/share");
+    view->doctor->adb.version = "Android Debug Bridge version 1.0.41";
+    view->doctor->scrcpy = {};
+    view->devices = {{.serial = "192.168.1.50:5555", .state = "authorizing", .wireless = true}};
+    view->doctor->devices = view->devices;
+    EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page-no-scrcpy"));
 }
 
 }  // namespace

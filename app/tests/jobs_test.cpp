@@ -46,8 +46,8 @@ TEST(Jobs, DoctorWithAdbMissingStillChecksScrcpy) {
     ASSERT_TRUE(report.has_value());
     EXPECT_EQ(report->adb, ToolCheck{});
     EXPECT_EQ(report->scrcpy.version, "scrcpy 4.1");
-    EXPECT_EQ(report->devices,
-              (decltype(report->devices)("adb was not found. Open Doctor for help.")));
+    EXPECT_EQ(report->devices, (decltype(report->devices)("adb was not found.")))
+        << "the Doctor does not send the user to itself";
 }
 
 TEST(Jobs, ReconnectKeepsTheAddressesThatConnectedInOrder) {
@@ -61,19 +61,26 @@ TEST(Jobs, ReconnectKeepsTheAddressesThatConnectedInOrder) {
 TEST(Jobs, WifiOutcomesAndTheirTexts) {
     test_support::FakeTools tools;
     write_file(tools.adb_dir() / "connect", "10.0.0.1:5555\tok\n");
+    tools.set_adb("commands/connect 10.0.0.8:5555", "failed to connect: timed out.\n");
     struct Case {
         const char* name;
         tasks::Outcome<WifiOutcome> outcome;
         tasks::Outcome<WifiOutcome> expected;
     };
     const Case cases[] = {
-        {"address", jobs::connect_address(" 10.0.0.1 "),
+        {"address", jobs::connect_address(" 10.0.0.1 ", true),
          WifiOutcome{"Connected to 10.0.0.1:5555.", RememberWifi{"10.0.0.1:5555"}}},
-        {"invalid address", jobs::connect_address("phone_name:5555"),
-         std::unexpected("invalid address On Android 11 and newer, pair the phone first with the "
-                         "QR code or pairing code above.")},
+        {"invalid address", jobs::connect_address("phone_name:5555", true),
+         std::unexpected("invalid address. On Android 11 and newer, pair the phone first with "
+                         "the QR code or pairing code above.")},
+        {"refused, with an adb that cannot pair", jobs::connect_address("10.0.0.7:5555", false),
+         std::unexpected("failed to connect to '10.0.0.7:5555': Connection refused. On Android "
+                         "11 and newer, pair the phone first.")},
+        {"adb's text ends a sentence", jobs::connect_address("10.0.0.8:5555", true),
+         std::unexpected("failed to connect: timed out. On Android 11 and newer, pair the phone "
+                         "first with the QR code or pairing code above.")},
         {"discovered, refused", jobs::connect_discovered("10.0.0.7:4000"),
-         std::unexpected("failed to connect to '10.0.0.7:4000': Connection refused If this "
+         std::unexpected("failed to connect to '10.0.0.7:4000': Connection refused. If this "
                          "phone hasn't been paired with this computer yet, pair it above first.")},
         {"remembered keeps its name", jobs::connect_remembered("10.0.0.1:5555", "Tab"),
          WifiOutcome{"Connected to 10.0.0.1:5555.", RememberWifi{"10.0.0.1:5555", "Tab"}}},

@@ -144,10 +144,12 @@ TEST(MenuBarMenu, ListsThePhonesAndWhatTheyOffer) {
          true,
          with_footer({"No phone connected (disabled)"}, true)},
         {"phones that are not ready",
-         {phone("T1", "Tab S9", "unauthorized"), phone("R58M", "R58M", "offline"),
+         {phone("T1", "Tab S9", "unauthorized"), phone("P6", "Pixel 6", "authorizing"),
+          phone("R58M", "R58M", "offline"),
           phone("X9", "X9", "no permissions (missing udev rules?)")},
          false,
-         with_footer({"Tab S9 — tap Allow on the phone (disabled)", "R58M — offline (disabled)",
+         with_footer({"Tab S9 — tap Allow on the phone (disabled)",
+                      "Pixel 6 — tap Allow on the phone (disabled)", "R58M — offline (disabled)",
                       "X9 — no permissions (missing udev rules?) (disabled)"},
                      false)},
         {"a ready USB phone",
@@ -325,6 +327,39 @@ TEST(MenuBarLoop, TitlesShowAsWritten) {
     d.pass();
     EXPECT_EQ(d.view->selected, "A1");
     EXPECT_EQ(d.view->page, Page::Camera);
+}
+
+// A name as long as a listing may hold is cut to what a menu can show; the battery, the connection
+// and the state stay whole, and an "&" still shows as written.
+TEST(MenuBarLoop, LongNamesAreCutAndTheTitlesKeepTheirEnds) {
+    Desktop d(true);
+    d.show_root_view();
+    const std::string x47(47, 'x');
+    std::string accents;
+    for (int i = 0; i < 100; ++i) accents += "é";
+    d.add_device("A1", "AT&T_" + std::string(251, 'x'), true);  // as long as a name is kept
+    d.view->battery["A1"] = 84;
+    d.add_device("A2", x47 + "y");  // 48 characters: whole
+    d.add_device("A3", accents);
+    d.view->devices.push_back(
+        {.serial = "127.0.0.1:5555", .state = "authorizing", .model = std::string(256, 'z')});
+    d.pass();
+    EXPECT_EQ(d.tray().icon->shown_titles(),
+              (std::vector<std::string>{
+                  "AT&T " + std::string(42, 'x') + "… · 84% · Wi-Fi",
+                  x47 + "y · USB",
+                  accents.substr(0, 47 * 2) + "… · USB",
+                  std::string(47, 'z') + "… — tap Allow on the phone",
+                  "",
+                  "Open Pocketglass",
+                  "",
+                  "Quit Pocketglass",
+              }));
+    ASSERT_TRUE(
+        d.tray().icon->choose({"AT&T " + std::string(42, 'x') + "… · 84% · Wi-Fi", "Game"}));
+    d.pass();
+    EXPECT_EQ(d.view->selected, "A1");
+    EXPECT_EQ(d.view->page, Page::Game);
 }
 
 TEST(MenuBarLoop, ThePreferenceRemovesAndRestoresTheItem) {

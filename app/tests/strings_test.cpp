@@ -13,6 +13,8 @@ TEST(Strings, AdbErrorSentences) {
         {AdbError::NotListed{}, "The phone is no longer connected."},
         {AdbError::BadState{"unauthorized"},
          "Unlock the phone and tap Allow on the USB debugging prompt."},
+        {AdbError::BadState{"authorizing"},
+         "Unlock the phone and tap Allow on the USB debugging prompt."},
         {AdbError::BadState{"Unauthorized"},
          "The phone is Unauthorized. Reconnect it and try again."},
         {AdbError::BadState{"offline"}, "The phone is offline. Reconnect it and try again."},
@@ -27,6 +29,29 @@ TEST(Strings, AdbErrorSentences) {
          "or newer. Connecting with IP address and port works with this adb."},
     };
     for (const auto& [error, text] : cases) EXPECT_EQ(strings::adb_error(error), text);
+}
+
+// On the Doctor page a missing tool is named without "Open Doctor for help."; the rest is as
+// everywhere else.
+TEST(Strings, AdbErrorSentencesOnTheDoctorPage) {
+    const std::pair<AdbError, std::string> cases[] = {
+        {AdbError::AdbMissing{}, "adb was not found."},
+        {AdbError::ScrcpyMissing{}, "The mirroring engine (scrcpy) was not found."},
+        {AdbError::NotListed{}, "The phone is no longer connected."},
+        {AdbError::Failed{"timed out after 15 s"}, "timed out after 15 s"},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(strings::adb_error_in_doctor(error), text);
+}
+
+TEST(Strings, WhatToInstallForAMissingTool) {
+    const std::filesystem::path runtime = "/home/u/.local/share/Pocketglass/runtime";
+    EXPECT_EQ(
+        strings::missing_tool_advice(Tool::Adb, runtime),
+        "Install adb from your distribution's packages; Pocketglass looks for it in its own "
+        "folder, in /home/u/.local/share/Pocketglass/runtime, in /usr/local/bin and on PATH.");
+    EXPECT_EQ(strings::missing_tool_advice(Tool::Scrcpy, std::nullopt),
+              "Install scrcpy 4.0 or newer; Pocketglass looks for it in its own folder, in "
+              "/usr/local/bin and on PATH.");
 }
 
 TEST(Strings, PairErrorSentences) {

@@ -115,6 +115,72 @@ TEST_F(Tick, SelectionMovesWhenTheSelectedPhoneGoesAway) {
     }
 }
 
+// Wi-Fi addresses are reused: a listing that names another model or device at a known serial
+// is another phone, inspected afresh; the same phone coming back, or listed without names while
+// it is not ready, keeps what was learned of it.
+TEST_F(Tick, AnotherPhoneAtAKnownSerialIsInspectedAfresh) {
+    const std::string serial = "127.0.0.1:5555";
+    struct Phone {
+        const char* pairs;
+        const char* model;
+        const char* brand;
+        const char* sdk;
+    };
+    const Phone pixel{"product:cheetah model:Pixel_7_Pro device:cheetah", "Pixel 7 Pro", "google",
+                      "34"};
+    const Phone galaxy{"product:a10dd model:Galaxy_A10 device:a10", "Galaxy A10", "samsung", "29"};
+    const auto serve = [&](const Phone& phone, const char* state = "device") {
+        std::filesystem::remove(tools.adb_dir() / "devices");
+        std::filesystem::remove_all(tools.adb_dir() / "phones");
+        tools.add_phone(serial, state, std::string(state) == "device" ? phone.pairs : "");
+        tools.set_prop(serial, "ro.product.model", phone.model);
+        tools.set_prop(serial, "ro.product.brand", phone.brand);
+        tools.set_prop(serial, "ro.build.version.sdk", phone.sdk);
+    };
+    const auto inspections = [&] {
+        return std::ranges::count(
+            tools.adb_calls(),
+            std::vector<std::string>{"-s", serial, "shell", "getprop", "ro.product.model"});
+    };
+    const auto inspected = [&] {
+        run_listing();
+        tick_until([&] { return !view->inspecting; });
+        return view->profiles.contains(serial) ? view->profiles.at(serial).model : "";
+    };
+
+    serve(pixel);
+    EXPECT_EQ(inspected(), "Pixel 7 Pro");
+    ASSERT_TRUE(view->config_for(serial, Mode::Mirror));
+    EXPECT_TRUE(view->configs.at({serial, Mode::Mirror}).audio);
+    view->battery[serial] = 85;
+
+    struct Step {
+        const char* name;
+        Phone phone;
+        const char* state;
+        std::string model;
+        long inspections;
+    };
+    const Step steps[] = {
+        {"listed again", pixel, "device", "Pixel 7 Pro", 1},
+        {"offline, without names", pixel, "offline", "Pixel 7 Pro", 1},
+        {"back", pixel, "device", "Pixel 7 Pro", 1},
+        {"another phone at the address", galaxy, "device", "Galaxy A10", 2},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        serve(step.phone, step.state);
+        EXPECT_EQ(inspected(), step.model);
+        EXPECT_EQ(inspections(), step.inspections);
+    }
+    EXPECT_FALSE(view->configs.contains({serial, Mode::Mirror})) << "no settings of the old phone";
+    EXPECT_FALSE(view->battery.contains(serial));
+    auto config = view->config_for(serial, Mode::Mirror);
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->audio) << "Android 10 has no sound to forward";
+    EXPECT_EQ(view->snapshot().at(0).name, "Galaxy A10");
+}
+
 TEST_F(Tick, AutoStartIsQueuedAndLoggedOnceWhenThePhoneBecomesReady) {
     view->remembered.auto_start["A"] = Mode::Camera;
     view->remembered.auto_start["R"] = Mode::Mirror;

@@ -454,8 +454,19 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     EXPECT_FALSE(view->qr);
     discover();
     EXPECT_EQ(mdns_calls(), 2);
+    // Nothing looks for phones, and nothing on the page pairs.
+    for (const char* gone :
+         {"Found on your network", "Looking for phones with Wireless debugging turned on…"})
+        EXPECT_FALSE(shows(page(), gone)) << gone;
     tools.set_adb("connect", "10.0.0.2:5555\tok\n");
     page();
+    view->connect_input->set_text("10.0.0.3:5555");
+    ASSERT_TRUE(click("connect"));
+    auto refused = finish_wifi_job();
+    ASSERT_TRUE(refused.failed());
+    EXPECT_EQ(*refused.failed(),
+              "failed to connect to '10.0.0.3:5555': Connection refused. On Android 11 and newer, "
+              "pair the phone first.");
     view->connect_input->set_text("10.0.0.2:5555");
     ASSERT_TRUE(click("connect"));
     auto connected = finish_wifi_job();
@@ -471,6 +482,7 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     auto drawn = page();
     EXPECT_TRUE(kt::find(drawn, "qr-new"));
     EXPECT_FALSE(kt::find(drawn, "pair-unavailable"));
+    EXPECT_TRUE(shows(drawn, "Found on your network"));
     EXPECT_TRUE(view->qr);
 }
 

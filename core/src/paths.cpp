@@ -42,7 +42,7 @@ std::vector<Group> search_groups() {
     std::vector<Group> groups;
     if (auto exe = executable_dir())
         groups.push_back({ToolSource::BuiltIn, {*exe / "runtime", *exe / "scrcpy", *exe}});
-    if (auto data = data_dir()) groups.push_back({ToolSource::Runtime, {*data / "runtime"}});
+    if (auto runtime = runtime_dir()) groups.push_back({ToolSource::Runtime, {*runtime}});
     groups.push_back({ToolSource::Homebrew,
                       {"/opt/homebrew/bin", "/usr/local/bin", "/opt/homebrew/opt/scrcpy/bin",
                        "/opt/homebrew/opt/android-platform-tools/bin"}});
@@ -116,6 +116,12 @@ std::optional<fs::path> data_dir() {
     if (auto xdg = env_value("XDG_DATA_HOME"); xdg && fs::path(*xdg).is_absolute())
         return fs::path(*xdg) / "Pocketglass";
     return *home_dir / ".local" / "share" / "Pocketglass";
+}
+
+std::optional<fs::path> runtime_dir() {
+    auto data = data_dir();
+    if (!data) return std::nullopt;
+    return *data / "runtime";
 }
 
 std::optional<fs::path> media_root() {

@@ -42,6 +42,8 @@ std::optional<std::filesystem::path> executable_dir();
 // $XDG_DATA_HOME/Pocketglass, else ~/.local/share/Pocketglass; absent when HOME is unset or
 // empty. Not created here.
 std::optional<std::filesystem::path> data_dir();
+// The data folder's "runtime", searched for the tools after the program's own folder.
+std::optional<std::filesystem::path> runtime_dir();
 // ~/Videos/Pocketglass; absent when HOME is unset or empty. Not created here.
 std::optional<std::filesystem::path> media_root();
 

@@ -9,7 +9,7 @@
 
 #include "app.hpp"
 #include "pages.hpp"
-#include "remote_config.hpp"
+#include "paths.hpp"
 #include "strings.hpp"
 #include "ui.hpp"
 
@@ -55,12 +55,11 @@ std::string_view source_text(ToolSource source) {
     return "";
 }
 
-kit::Element tool_row(std::string_view name, const ToolCheck& check) {
+kit::Element tool_row(Tool tool, const ToolCheck& check) {
+    std::string_view name = tool == Tool::Adb ? "adb" : "scrcpy";
     if (!check.path)
-        return check_row(
-            Check::Failed, fmt::format("{} not found", name),
-            fmt::format("This copy of Pocketglass may be damaged. Download it again from {}.",
-                        remote_config::web_domain()));
+        return check_row(Check::Failed, fmt::format("{} not found", name),
+                         strings::missing_tool_advice(tool, paths::runtime_dir()));
     std::string detail = check.source
                              ? fmt::format("{} ({})", *check.path, source_text(*check.source))
                              : *check.path;
@@ -104,8 +103,8 @@ kit::Element Pocketglass::doctor_page(kit::Window&, kit::App&) {
     if (!doctor) {
         card.child(ui::muted("Checking tools and phones…"));
     } else {
-        card.child(tool_row("adb", doctor->adb))
-            .child(tool_row("scrcpy", doctor->scrcpy))
+        card.child(tool_row(Tool::Adb, doctor->adb))
+            .child(tool_row(Tool::Scrcpy, doctor->scrcpy))
             .children(phone_rows(doctor->devices));
     }
     return kit::div()

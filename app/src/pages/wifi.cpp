@@ -54,9 +54,10 @@ kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
             .gap(kit::rem(1))
             .child(app::page_header("Wi-Fi", "Mirror without a cable on the same network."));
     if (auto line = status_line()) page.child(std::move(*line));
+    page.child(pair_card());
+    // An adb that cannot look finds nothing: the pair card says so, and no card waits for it.
+    if (!adb_cannot_pair()) page.child(discovered_card());
     return std::move(page)
-        .child(pair_card())
-        .child(discovered_card())
         .child(address_card())
         .child(usb_card())
         .child(wifi_phones_card())

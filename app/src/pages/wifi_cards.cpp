@@ -87,7 +87,9 @@ kit::Element Pocketglass::address_card() {
             return;
         }
         // The job normalizes again; it gets the text as typed.
-        view.start_wifi(tasks::spawn([address] { return jobs::connect_address(address); }),
+        view.start_wifi(tasks::spawn([address, can_pair = !view.adb_cannot_pair()] {
+                            return jobs::connect_address(address, can_pair);
+                        }),
                         "connect");
     });
     return ui::card()
