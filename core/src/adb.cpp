@@ -29,11 +29,6 @@ std::size_t no_permissions_length(std::string_view rest) {
     return end == std::string_view::npos ? rest.size() : end + 1;
 }
 
-// A name or value as the phone gave it, cut to the bound.
-std::string bounded(std::string_view text) {
-    return std::string(text::prefix(text, phone_text_max));
-}
-
 // Bytes that no serial or state holds: control characters (a blank or tab between the columns
 // aside), and bytes that were not UTF-8 (decoded as U+FFFD). A line whose serial and state hold
 // them is junk, not a phone; a name with them (adb prints names as the phone gives them) is
@@ -63,7 +58,7 @@ std::optional<DeviceInfo> parse_device_line(std::string_view line) {
     } else {
         tokens = text::split_whitespace(rest);
         if (!tokens.empty()) state = tokens.front();
-        phone.state = tokens.empty() ? "unknown" : bounded(state);
+        phone.state = tokens.empty() ? "unknown" : bounded_text(state);
         if (!tokens.empty()) tokens.erase(tokens.begin());
     }
     const auto columns_end = state.empty() ? first.front().end() : state.end();
@@ -73,7 +68,7 @@ std::optional<DeviceInfo> parse_device_line(std::string_view line) {
         const std::size_t colon = token.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view key = token.substr(0, colon);
-        std::string value = bounded(token.substr(colon + 1));
+        std::string value = bounded_text(token.substr(colon + 1));
         if (key == "model") phone.model = std::move(value);
         else if (key == "product") phone.product = std::move(value);
         else if (key == "device") phone.device = std::move(value);
@@ -118,7 +113,7 @@ std::string getprop(std::string_view serial, std::string_view key) {
     if (!command) return {};
     auto finished = process::run(std::move(*command), adb_limit);
     if (!finished || !finished->status.success()) return {};
-    return bounded(text::trim(text::decode_lossy(finished->out)));
+    return bounded_text(text::trim(text::decode_lossy(finished->out)));
 }
 
 std::expected<std::vector<DeviceInfo>, AdbError> list_devices() {

@@ -46,8 +46,12 @@ const DeviceInfo* find_phone(const std::vector<DeviceInfo>& phones, std::string_
     return listed == phones.end() ? nullptr : &*listed;
 }
 
+std::string bounded_text(std::string_view text) {
+    return std::string(text::prefix(text, phone_text_max));
+}
+
 std::string DeviceInfo::display_name() const {
-    if (!model) return std::string(text::prefix(serial, phone_text_max));
+    if (!model) return bounded_text(serial);
     std::string name = *model;
     std::ranges::replace(name, '_', ' ');
     return name;

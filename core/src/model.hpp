@@ -63,6 +63,8 @@ enum class ProfileKind : std::uint8_t {
 // What a phone tells of itself (property values, the names and state in a listing) is cut to
 // this many characters when read: far longer than any real name, short enough to draw.
 inline constexpr std::size_t phone_text_max = 256;
+// `text` cut to that bound, between two characters.
+std::string bounded_text(std::string_view text);
 
 struct DeviceInfo {
     std::string serial;

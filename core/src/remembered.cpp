@@ -12,6 +12,8 @@ struct json::Read<WifiPhone> {
         json::Record record(value);
         WifiPhone phone{.address = record.required<std::string>("address"),
                         .name = record.optional<std::optional<std::string>>("name")};
+        // The name came from the phone; the file may since have been changed.
+        if (phone.name) phone.name = bounded_text(*phone.name);
         return record.finish(std::move(phone));
     }
 };

@@ -159,6 +159,22 @@ TEST(RememberedStore, ReadsLenientlyButAnyViolationEmptiesTheWholeFile) {
     }
 }
 
+// A name is cut to the bound of what a phone tells of itself, however long the file made it.
+TEST(RememberedStore, ANameIsReadCutBetweenCharacters) {
+    const std::string e_acute = "\u00e9";  // two bytes
+    auto name = [&](std::size_t characters) {
+        std::string text;
+        for (std::size_t i = 0; i < characters; ++i) text += e_acute;
+        return text;
+    };
+    for (std::size_t length : {phone_text_max, std::size_t{100000}}) {
+        TempDir folder;
+        RememberedStore store{folder / "remembered-phones.json"};
+        write_file(store.path, R"({"wifi":[{"address":"a:1","name":")" + name(length) + R"("}]})");
+        EXPECT_EQ(store.load(), (Remembered{.wifi = {{"a:1", name(phone_text_max)}}})) << length;
+    }
+}
+
 TEST(RememberedStore, UnknownMembersAreGoneAfterTheNextSave) {
     TempDir folder;
     RememberedStore store{folder / "remembered-phones.json"};

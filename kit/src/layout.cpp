@@ -710,70 +710,143 @@ namespace {
 
 bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
 
-// The length of the longest start of `word` whose width is within `max`; at least one code
-// point. Widths grow with the length: a search that doubles its step and then halves it finds
-// it, in one measurement when a single code point fills the line (text at its narrowest).
-std::size_t fitting_start(std::string_view word, float max,
-                          const std::function<float(std::string_view)>& width) {
-    std::vector<std::size_t> ends;
-    for (std::size_t i = 1; i <= word.size(); ++i)
-        if (i == word.size() || !continues_code_point(word[i])) ends.push_back(i);
-    std::size_t lo = 0, hi = ends.size() - 1;
-    for (std::size_t step = 1; lo + step <= hi; step *= 2) {
-        if (width(word.substr(0, ends[lo + step])) > max) {
-            hi = lo + step - 1;
-            break;
+using Width = std::function<float(std::string_view)>;
+
+// The end of the code point at `i`.
+std::size_t next_end(std::string_view s, std::size_t i) {
+    for (++i; i < s.size() && continues_code_point(s[i]);) ++i;
+    return i;
+}
+
+// The end `n` code points on from the end `i`, or back from it but not before `first`.
+std::size_t ends_on(std::string_view s, std::size_t i, std::size_t n) {
+    for (; n > 0 && i < s.size(); --n) i = next_end(s, i);
+    return i;
+}
+std::size_t ends_back(std::string_view s, std::size_t i, std::size_t n, std::size_t first) {
+    for (; n > 0 && i > first; --n)
+        for (--i; i > 0 && continues_code_point(s[i]);) --i;
+    return std::max(i, first);
+}
+
+bool longer_than(std::string_view s, std::size_t code_points) {
+    for (std::size_t i = 0, n = 0; i < s.size(); i = next_end(s, i))
+        if (++n > code_points) return true;
+    return false;
+}
+
+struct Start {
+    std::size_t size;
+    float width;
+};
+
+// The longest start of `word` whose width is within `max`, and its width; at least one code
+// point; the whole word when it fits. A start is about as wide as its code points' widths
+// summed (what shaping them together changes, kerning, aside): the sum tells where the line
+// about ends, and a word too long to shape is cut there. Otherwise the start ending there is
+// measured, and the end moves on or back by one code point, then two, four..., and then halves
+// its step, until the longest start within `max` is found. Widths grow with the length. Nothing
+// past the line is measured, so a word of many lines costs time in proportion to its length.
+Start fitting_start(std::string_view word, float max, const Width& width, bool summed) {
+    const std::size_t first = next_end(word, 0);
+    std::size_t guess = first;
+    float sum = width(word.substr(0, first));
+    for (std::size_t next = 0; guess < word.size(); guess = next) {
+        next = next_end(word, guess);
+        float more = sum + width(word.substr(guess, next - guess));
+        if (more > max) break;
+        sum = more;
+    }
+    if (summed) return {guess, sum};
+    // The longest start known to count (the first code point counts even when too wide) and
+    // its width when measured, and the shortest known to be too wide (none: past the word).
+    std::size_t lo = 0, hi = word.size() + 1;
+    std::optional<float> lo_width;
+    auto fits = [&](std::size_t end) {
+        float w = width(word.substr(0, end));
+        if (w <= max) lo = end, lo_width = w;
+        else hi = end;
+        return w <= max;
+    };
+    if (guess == first || fits(guess)) {
+        lo = guess;
+        for (std::size_t step = 1; lo < word.size(); step *= 2)
+            if (!fits(ends_on(word, lo, step))) break;
+    } else {
+        for (std::size_t step = 1; lo == 0; step *= 2) {
+            std::size_t end = ends_back(word, hi, step, first);
+            if (end == first) lo = first;
+            else fits(end);
         }
-        lo += step;
     }
-    while (lo < hi) {
-        std::size_t mid = (lo + hi + 1) / 2;
-        if (width(word.substr(0, ends[mid])) <= max) lo = mid;
-        else hi = mid - 1;
+    if (hi <= word.size()) {
+        std::vector<std::size_t> between;
+        for (std::size_t end = next_end(word, lo); end < hi; end = next_end(word, end))
+            between.push_back(end);
+        std::ranges::partition_point(between, fits);
     }
-    return ends[lo];
+    if (!lo_width) lo_width = width(word.substr(0, lo));
+    return {lo, *lo_width};
 }
 
 }  // namespace
 
-std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
-                                          const std::function<float(std::string_view)>& width,
-                                          bool anywhere) {
-    if (!max_width) return {text};
-    std::vector<std::string_view> lines;
+void for_each_line(std::string_view text, std::optional<float> max_width, const Width& width,
+                   bool anywhere, const std::function<void(std::string_view, float)>& add) {
+    if (!max_width) return add(text, width(text));
     if (anywhere && *max_width <= 0) {  // no room at all (a min-content size): a code point a line
-        for (std::size_t i = 0; i < text.size();) {
-            std::size_t next = i + 1;
-            while (next < text.size() && continues_code_point(text[next])) ++next;
-            if (text[i] != ' ') lines.push_back(text.substr(i, next - i));
-            i = next;
+        bool any = false;
+        for (std::size_t i = 0; i < text.size(); i = next_end(text, i)) {
+            std::string_view code_point = text.substr(i, next_end(text, i) - i);
+            if (code_point != " ") add(code_point, width(code_point)), any = true;
         }
-        if (lines.empty()) lines.emplace_back();
-        return lines;
+        if (!any) add({}, 0);
+        return;
     }
     std::size_t line_start = 0, line_end = 0, pos = 0;
     bool open = false;
+    float line_width = 0;
+    bool measured = false;  // whether the line's width is known
+    auto close = [&] {
+        std::string_view line = text.substr(line_start, line_end - line_start);
+        add(line, measured ? line_width : width(line));
+    };
     while (pos < text.size()) {
         std::size_t start = text.find_first_not_of(' ', pos);
         if (start == std::string_view::npos) break;
         std::size_t end = std::min(text.find(' ', start), text.size());
         pos = end;
-        if (open && width(text.substr(line_start, end - line_start)) <= *max_width) {
-            line_end = end;
-            continue;
+        if (open) {
+            float w = width(text.substr(line_start, end - line_start));
+            if (w <= *max_width) {
+                line_end = end, line_width = w, measured = true;
+                continue;
+            }
+            close();
         }
-        if (open) lines.push_back(text.substr(line_start, line_end - line_start));
+        measured = false;
         // The word starts a line; one that does not fit there either fills lines of its own.
-        while (anywhere && width(text.substr(start, end - start)) > *max_width) {
-            std::size_t cut =
-                start + fitting_start(text.substr(start, end - start), *max_width, width);
-            if (cut >= end) break;  // a single code point
-            lines.push_back(text.substr(start, cut - start));
-            start = cut;
+        bool summed = anywhere && longer_than(text.substr(start, end - start), longest_shaped_word);
+        while (anywhere) {
+            Start fit = fitting_start(text.substr(start, end - start), *max_width, width, summed);
+            if (start + fit.size >= end) {  // the rest fits, or is a single code point
+                line_width = fit.width, measured = true;
+                break;
+            }
+            add(text.substr(start, fit.size), fit.width);
+            start += fit.size;
         }
         line_start = start, line_end = end, open = true;
     }
-    lines.push_back(open ? text.substr(line_start, line_end - line_start) : std::string_view());
+    if (open) close();
+    else add({}, 0);
+}
+
+std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
+                                          const Width& width, bool anywhere) {
+    std::vector<std::string_view> lines;
+    for_each_line(text, max_width, width, anywhere,
+                  [&lines](std::string_view line, float) { lines.push_back(line); });
     return lines;
 }
 

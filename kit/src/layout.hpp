@@ -4,6 +4,7 @@
 // tests can use a deterministic measurer and the window Qt's font metrics.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string_view>
@@ -57,10 +58,22 @@ public:
                              std::optional<float> max_width) = 0;
 };
 
+// A word of more code points than this is measured as its code points' widths, each alone,
+// summed, and broken where they fill the line: shaping takes about a microsecond a character, a
+// word of 100,000 longer than a frame, and no real word is so long. A measurer measures such a
+// word so.
+inline constexpr std::size_t longest_shaped_word = 256;
+
 // Breaks `text` into lines at blanks, greedily as a browser does, so that each line's `width`
 // stays within `max_width`; without a maximum the text is one line. A word longer than a line
 // starts a line of its own and runs out of it, or with `anywhere` breaks inside where it fills
-// the line (at code points; unlike a browser, never after a hyphen).
+// the line (at code points; unlike a browser, never after a hyphen). Tells `line` each line and
+// its width, in order. A line is measured as it grows: each time as the last run measured with
+// a blank and a word added. Takes time in proportion to the length of the text.
+void for_each_line(std::string_view text, std::optional<float> max_width,
+                   const std::function<float(std::string_view)>& width, bool anywhere,
+                   const std::function<void(std::string_view line, float width)>& line);
+// The lines alone.
 std::vector<std::string_view> break_lines(std::string_view text, std::optional<float> max_width,
                                           const std::function<float(std::string_view)>& width,
                                           bool anywhere = false);

@@ -4,7 +4,9 @@
 
 #include <QFontDatabase>
 #include <QStringList>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "kit_theme.hpp"
 
@@ -45,7 +47,8 @@ QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
     auto it = faces_.find(key);
     if (it == faces_.end()) {
         QFont f = fonts::make(style.size, style.weight);
-        it = faces_.emplace(key, Face{f, QFontMetricsF(f), {}}).first;
+        it = faces_.emplace(key, Face{.font = f, .metrics = QFontMetricsF(f)}).first;
+        it->second.ascii.fill(-1);
     }
     return it->second;
 }
@@ -85,9 +88,9 @@ QString qstring(std::string_view s) {
 // widths, each as a longer and longer run of words. A run measures what shaping it alone gives:
 // its words and blanks, each shaped once per face, plus the kerning across each boundary
 // between a word and a blank, which shaping the run as a whole adds and its parts alone do not.
-float QtTextMeasurer::advance(Face& face, std::string_view piece) {
-    float width = 0;
-    std::string_view before;  // the last code point of the token before
+// A piece that goes on from a run of `width` ending in the code point `before` adds to it.
+float QtTextMeasurer::advance(Face& face, std::string_view piece, float width,
+                              std::string_view before) {
     for (std::size_t i = 0; i < piece.size();) {
         bool blank = piece[i] == ' ';
         std::size_t end = blank ? piece.find_first_not_of(' ', i) : piece.find(' ', i);
@@ -104,14 +107,45 @@ float QtTextMeasurer::advance(Face& face, std::string_view piece) {
 }
 
 float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
+    if (word.size() <= 4 && first_code_point(word).size() == word.size())
+        return code_point_advance(face, word);
     if (auto it = face.advances.find(word); it != face.advances.end()) return it->second;
-    QString text = qstring(word);
-    // A single character needs no shaping: its advance comes straight from the font.
-    auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
-                                                     : face.metrics.horizontalAdvance(text));
+    std::size_t code_points = 0;
+    for (std::size_t i = 0; i < word.size() && code_points <= longest_shaped_word; ++i)
+        code_points += !continues_code_point(word[i]);
+    if (code_points > longest_shaped_word) {  // in order, as break_lines sums them
+        float width = 0;
+        for (std::size_t i = 0; i < word.size();) {
+            std::string_view c = first_code_point(word.substr(i));
+            width += code_point_advance(face, c);
+            i += c.size();
+        }
+        return width;
+    }
+    auto width = static_cast<float>(face.metrics.horizontalAdvance(qstring(word)));
     if (face.advances.size() > 20000) face.advances.clear();
     face.advances.emplace(std::string(word), width);
     return width;
+}
+
+// A single character needs no shaping: its advance comes straight from the font.
+float QtTextMeasurer::code_point_advance(Face& face, std::string_view code_point) {
+    if (code_point.size() == 1 && static_cast<unsigned char>(code_point[0]) < 128) {
+        float& ascii = face.ascii[static_cast<unsigned char>(code_point[0])];
+        if (ascii < 0)
+            ascii = static_cast<float>(face.metrics.horizontalAdvance(QLatin1Char(code_point[0])));
+        return ascii;
+    }
+    if (code_point.size() > 4) return word_advance(face, code_point);  // not UTF-8
+    std::uint64_t key = 0;
+    std::memcpy(&key, code_point.data(), code_point.size());
+    key |= static_cast<std::uint64_t>(code_point.size()) << 32;
+    if (auto it = face.code_points.find(key); it != face.code_points.end()) return it->second;
+    QString text = qstring(code_point);
+    auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
+                                                     : face.metrics.horizontalAdvance(text));
+    if (face.code_points.size() > 20000) face.code_points.clear();
+    return face.code_points.emplace(key, width).first->second;
 }
 
 // What the font's kerning adds between two code points: the pair shaped together, less each.
@@ -123,11 +157,26 @@ float QtTextMeasurer::kerning(Face& face, std::string_view left, std::string_vie
     return face.kerning.emplace(std::move(pair), k).first->second;
 }
 
+// Lines grow by a blank and a word at a time: a run that goes on from the last one measured past
+// the end of its last word adds to its width, as measuring it whole would and in the same order,
+// so that a line costs time in proportion to its length.
+std::function<float(std::string_view)> QtTextMeasurer::run_widths(Face& face) {
+    return [this, &face, last = std::string_view(),
+            last_width = 0.0f](std::string_view piece) mutable {
+        bool goes_on = !last.empty() && piece.data() == last.data() && piece.size() > last.size() &&
+                       last.back() != ' ' && piece[last.size()] == ' ';
+        last_width =
+            goes_on ? advance(face, piece.substr(last.size()), last_width, last_code_point(last))
+                    : advance(face, piece);
+        last = piece;
+        return last_width;
+    };
+}
+
 std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const TextStyle& style,
                                                     std::optional<float> max_width) {
-    Face& f = face(style);
-    auto width = [this, &f](std::string_view piece) { return advance(f, piece); };
-    return break_lines(text, style.nowrap ? std::nullopt : max_width, width, style.break_anywhere);
+    return break_lines(text, style.nowrap ? std::nullopt : max_width, run_widths(face(style)),
+                       style.break_anywhere);
 }
 
 TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
@@ -142,11 +191,13 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                .add(text)
                                .view();
     if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
-    Face& f = face(style);
-    float widest = 0;
-    auto ls = lines(text, style, wrap);
-    for (auto l : ls) widest = std::max(widest, advance(f, l));
-    TextSize size{widest, line_height(style) * static_cast<float>(ls.size())};
+    float widest = 0, lines = 0;
+    for_each_line(text, wrap, run_widths(face(style)), style.break_anywhere,
+                  [&](std::string_view, float width) {
+                      widest = std::max(widest, width);
+                      ++lines;
+                  });
+    TextSize size{widest, line_height(style) * lines};
     if (sizes_.size() > 20000) sizes_.clear();
     sizes_.emplace(std::string(key), size);
     return size;

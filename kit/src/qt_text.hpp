@@ -5,6 +5,8 @@
 
 #include <QFont>
 #include <QFontMetricsF>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -31,11 +33,16 @@ private:
         QFont font;
         QFontMetricsF metrics;
         std::unordered_map<std::string, float, KeyHash, std::equal_to<>> advances;  // of words
+        std::array<float, 128> ascii;                          // negative: not yet measured
+        std::unordered_map<std::uint64_t, float> code_points;  // the others, by their UTF-8
         std::unordered_map<std::string, float> kerning;  // of pairs of code points, around blanks
     };
     Face& face(const TextStyle& style);
-    float advance(Face& face, std::string_view piece);
+    float advance(Face& face, std::string_view piece, float width = 0,
+                  std::string_view before = {});
     float word_advance(Face& face, std::string_view word);
+    float code_point_advance(Face& face, std::string_view code_point);
+    std::function<float(std::string_view)> run_widths(Face& face);
     float kerning(Face& face, std::string_view left, std::string_view right);
 
     std::unordered_map<long long, Face> faces_;

@@ -279,6 +279,44 @@ TEST(Layout, LinesBreakAtBlanksAndLongWordsWhereTheyFillTheLine) {
     }
 }
 
+// A start of a word is narrower or wider than its code points summed (kerning, here a quarter
+// between each two): the line ends where the start measured whole fills it, but a word too long
+// to shape is cut where its code points summed fill it.
+TEST(Layout, AWordBreaksWhereItsStartMeasuredWholeFillsTheLine) {
+    struct Case {
+        std::size_t length;
+        float kerning;
+        std::size_t per_line, lines;
+    };
+    for (Case c : {Case{40, -0.25f, 10, 4}, Case{40, 0.25f, 6, 7},
+                   Case{kit::longest_shaped_word + 44, -0.25f, 8, 38}}) {
+        auto width = [&](std::string_view s) {
+            auto n = static_cast<float>(s.size());
+            return s.empty() ? 0 : n + c.kerning * (n - 1);
+        };
+        const std::string word(c.length, 'x');
+        auto lines = kit::break_lines(word, 8, width, true);
+        EXPECT_EQ(lines.size(), c.lines) << c.length << " " << c.kerning;
+        EXPECT_EQ(lines.front().size(), c.per_line) << c.length << " " << c.kerning;
+    }
+}
+
+// Breaking a word of many lines measures about as much text as the word holds, not the rest of
+// the word again for each line.
+TEST(Layout, AWordOfManyLinesIsBrokenMeasuringAboutItsLength) {
+    for (std::size_t length : {kit::longest_shaped_word, std::size_t{20000}}) {
+        std::size_t measured = 0;  // characters, over every measurement
+        auto width = [&](std::string_view s) {
+            measured += s.size();
+            return static_cast<float>(s.size());
+        };
+        const std::string word(length, 'x');
+        auto lines = kit::break_lines(word, 8, width, true);
+        EXPECT_EQ(lines.size(), length / 8);
+        EXPECT_LE(measured, 4 * length) << length;
+    }
+}
+
 // A layout that starts from the last one's sizes: what did not change is not measured again, and
 // every box is where a layout from scratch puts it.
 struct CountingMeasurer : kit::TextMeasurer {
