@@ -169,7 +169,10 @@ void Painter::blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                           const std::function<void(QPainter&, const QRectF&)>& draw) {
     QRect target = whole_pixels(r);
     if (target.isEmpty()) return;
-    p.drawImage(target.topLeft(), cached(p, target.size(), key, draw));
+    qreal ratio = ratio_of(p);
+    DeviceBox placed = on_device(target, ratio);
+    p.drawImage(QPointF(placed.pixels.topLeft()) / ratio,
+                cached(whole_sheet(placed, target.size(), ratio), key, draw));
 }
 
 QRect Painter::whole_pixels(const QRectF& r) {
@@ -178,19 +181,21 @@ QRect Painter::whole_pixels(const QRectF& r) {
         QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
 }
 
-std::string_view Painter::picture_key(QSize size, qreal dpr, std::string_view key) {
-    return full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
+qreal Painter::ratio_of(const QPainter& p) {
+    return p.device() ? p.device()->devicePixelRatioF() : 1.0;
 }
 
-QImage Painter::draw_picture(QSize size, qreal dpr,
-                             const std::function<void(QPainter&, const QRectF&)>& draw) {
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter ip(&image);
-    ip.setRenderHint(QPainter::Antialiasing);
-    draw(ip, QRectF(0, 0, size.width(), size.height()));
-    return image;
+std::string_view Painter::picture_key(const Sheet& sheet, std::string_view key) {
+    return full_key_.clear()
+        .add(sheet.pixels.width())
+        .add(sheet.pixels.height())
+        .add(sheet.lead.x())
+        .add(sheet.lead.y())
+        .add(sheet.box.width())
+        .add(sheet.box.height())
+        .add(sheet.ratio)
+        .add(key)
+        .view();
 }
 
 const QImage& Painter::keep_picture(std::string full, QImage image) {
@@ -204,19 +209,18 @@ const QImage& Painter::keep_picture(std::string full, QImage image) {
     return boxes_.insert_or_assign(std::move(full), std::move(image)).first->second;
 }
 
-const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
+const QImage& Painter::cached(const Sheet& sheet, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
-    qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string_view full = picture_key(size, dpr, key);
+    std::string_view full = picture_key(sheet, key);
     if (auto it = boxes_.find(full); it != boxes_.end()) return it->second;
-    return keep_picture(std::string(full), draw_picture(size, dpr, draw));
+    return keep_picture(std::string(full), draw_sheet(sheet, draw));
 }
 
 // How a box's background and border are drawn: plain small rectangles and square gradients are
 // filled directly, rounded gradients cached whole, and the rest drawn from nine pieces of a small
 // cached image (or cached whole when too small for that). The key of a cached picture is left in
 // `key_`.
-Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius) {
+Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ratio) {
     const auto& b = n.borders;
     Chrome c;
     c.border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
@@ -244,20 +248,17 @@ Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius) {
         .add(c.border);
     if (c.border) add_color(key_, *n.style.border_color);
     if (c.target.isEmpty()) return c;
-    c.corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
-    int side = 2 * c.corner + 1;
-    if (!gradient && c.target.width() >= side && c.target.height() >= side) {
-        c.way = Chrome::Patch;
-        c.picture = QSize(side, side);
-    } else {
-        c.way = Chrome::Whole;
-        c.picture = c.target.size();
-    }
+    int corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
+    c.placed = on_device(c.target, ratio);
+    std::optional<Sheet> patch =
+        gradient ? std::nullopt : patch_sheet(c.placed, corner, ratio, c.corners);
+    c.way = patch ? Chrome::Patch : Chrome::Whole;
+    c.sheet = patch ? *patch : whole_sheet(c.placed, c.target.size(), ratio);
     return c;
 }
 
 void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
-    Chrome c = plan_chrome(n, radius);
+    Chrome c = plan_chrome(n, radius, ratio_of(p));
     switch (c.way) {
     case Chrome::None: return;
     case Chrome::Fill:
@@ -277,11 +278,12 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
     case Chrome::Patch:
     case Chrome::Whole: break;
     }
-    const QImage& picture =
-        cached(p, c.picture, key_.view(),
-               [&](QPainter& ip, const QRectF& local) { box(ip, n, local, radius, c.border); });
-    if (c.way == Chrome::Whole) p.drawImage(c.target.topLeft(), picture);
-    else nine_patch(p, c.target, c.corner, picture);
+    const QImage& picture = cached(c.sheet, key_.view(), [&](QPainter& ip, const QRectF& local) {
+        box(ip, n, local, radius, c.border);
+    });
+    if (c.way == Chrome::Whole)
+        p.drawImage(QPointF(c.placed.pixels.topLeft()) / c.sheet.ratio, picture);
+    else nine_patch(p, c.placed.pixels, c.corners, picture);
 }
 
 // A square gradient seen a second time is kept as runs of one colour (see GradientRuns); a first
@@ -309,36 +311,39 @@ void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radiu
 }
 
 // A box of one colour is its four corners, four edges stretched along and a middle, so only an
-// image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
-// then allocates and fills no image the size of a card.
-void Painter::nine_patch(QPainter& p, const QRect& t, int c, const QImage& patch) {
-    qreal dpr = patch.devicePixelRatio();
-    int mid_w = t.width() - 2 * c, mid_h = t.height() - 2 * c;
-    int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c},
-        sx[] = {0, c, c + 1};
-    int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c},
-        sy[] = {0, c, c + 1};
-    int sw[] = {c, 1, c};
+// image of about (2c + 1)² device pixels is rasterised, c being the larger of radius and border: a
+// first frame then allocates and fills no image the size of a card. `t` and `c` are device pixels.
+void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const QImage& patch) {
+    qreal ratio = patch.devicePixelRatio();
+    int xs[] = {t.left(), t.left() + c.left(), t.right() + 1 - c.right()},
+        ws[] = {c.left(), t.width() - c.left() - c.right(), c.right()},
+        sx[] = {0, c.left(), c.left() + 1}, sw[] = {c.left(), 1, c.right()};
+    int ys[] = {t.top(), t.top() + c.top(), t.bottom() + 1 - c.bottom()},
+        hs[] = {c.top(), t.height() - c.top() - c.bottom(), c.bottom()},
+        sy[] = {0, c.top(), c.top() + 1}, sh[] = {c.top(), 1, c.bottom()};
     // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
     // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
     // stretched pieces go in bands of 64 rows, which Qt draws on this thread.
     constexpr int band = 64;
-    QColor middle = patch.pixelColor(QPoint(static_cast<int>(c * dpr), static_cast<int>(c * dpr)));
+    QColor middle = patch.pixelColor(QPoint(c.left(), c.top()));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             if (ws[col] <= 0 || hs[row] <= 0) continue;
             if (row == 1 && col == 1 && middle.alpha() == 255) {
-                p.fillRect(QRect(xs[col], ys[row], ws[col], hs[row]), middle);
+                p.fillRect(logical_rect(QRect(xs[col], ys[row], ws[col], hs[row]), ratio), middle);
                 continue;
             }
-            QRectF source(sx[col] * dpr, sy[row] * dpr, sw[col] * dpr, sw[row] * dpr);
-            if (row != 1) {  // corners and the rows of the top and bottom edges: c rows high
-                p.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), patch, source);
+            QRectF source(sx[col], sy[row], sw[col], sh[row]);
+            if (row != 1) {  // corners and the rows of the top and bottom edges
+                p.drawImage(logical_rect(QRect(xs[col], ys[row], ws[col], hs[row]), ratio), patch,
+                            source);
                 continue;
             }
             for (int y = 0; y < hs[row]; y += band)
-                p.drawImage(QRectF(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
-                            patch, source);
+                p.drawImage(
+                    logical_rect(QRect(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
+                                 ratio),
+                    patch, source);
         }
     }
 }
@@ -512,11 +517,11 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
         if (!seen && (n.children.empty() || n.clips)) return;
         if (seen) {
             float radius = this->radius(n);
-            Chrome c = plan_chrome(n, radius);
+            Chrome c = plan_chrome(n, radius, dpr);
             if (c.way == Chrome::Patch || c.way == Chrome::Whole)
-                want(picture_key(c.picture, dpr, key_.view()), false,
-                     c.picture.width() * c.picture.height(), [&n, radius, c, dpr] {
-                         return draw_picture(c.picture, dpr, [&](QPainter& ip, const QRectF& r) {
+                want(picture_key(c.sheet, key_.view()), false,
+                     c.sheet.pixels.width() * c.sheet.pixels.height(), [&n, radius, c] {
+                         return draw_sheet(c.sheet, [&](QPainter& ip, const QRectF& r) {
                              box(ip, n, r, radius, c.border);
                          });
                      });

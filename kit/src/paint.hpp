@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "cache_key.hpp"
+#include "device_box.hpp"
 #include "gradient_runs.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
@@ -60,9 +61,10 @@ private:
     struct Chrome {
         enum Way { None, Fill, Gradient, Patch, Whole } way = None;
         bool border = false;
-        QRect target;    // the box on whole pixels
-        QSize picture;   // of a nine-patch (Patch) or of the whole box (Whole)
-        int corner = 0;  // a nine-patch's corner size
+        QRect target;      // the box on whole logical pixels
+        DeviceBox placed;  // and on the device (Patch, Whole)
+        Sheet sheet;       // the picture of a nine-patch (Patch) or of the whole box (Whole)
+        QMargins corners;  // a nine-patch's corner pieces, in device pixels
     };
 
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
@@ -70,15 +72,14 @@ private:
     void blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                      const std::function<void(QPainter&, const QRectF&)>& draw);
     static QRect whole_pixels(const QRectF& r);
-    std::string_view picture_key(QSize size, qreal dpr, std::string_view key);
-    // Draws `draw` into a new transparent picture; touches nothing of the painter.
-    static QImage draw_picture(QSize size, qreal dpr,
-                               const std::function<void(QPainter&, const QRectF&)>& draw);
+    static qreal ratio_of(const QPainter& p);
+    std::string_view picture_key(const Sheet& sheet, std::string_view key);
     const QImage& keep_picture(std::string full_key, QImage image);
-    const QImage& cached(QPainter& p, QSize size, std::string_view key,
+    const QImage& cached(const Sheet& sheet, std::string_view key,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
-    static void nine_patch(QPainter& p, const QRect& target, int corner, const QImage& patch);
-    Chrome plan_chrome(const LayoutNode& n, float radius);
+    static void nine_patch(QPainter& p, const QRect& target, const QMargins& corners,
+                           const QImage& patch);
+    Chrome plan_chrome(const LayoutNode& n, float radius, qreal ratio);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     static void box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border);
     const GradientRuns* gradient_runs(const LinearGradient& g, QSize size);

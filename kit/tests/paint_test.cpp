@@ -389,3 +389,67 @@ TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rounded, bordered, translucent boxes: a card, a pill and one too small for nine pieces.
+constexpr QRectF boxes[] = {{13, 11, 161, 97}, {10, 130, 90, 28}, {121, 131, 21, 23}};
+constexpr float box_radius = 14;
+constexpr std::uint32_t box_fill = 0xffffff30, box_edge = 0xffffff70;  // RGBA
+
+// The boxes as Qt draws them straight into a frame of `size` at `ratio`, over the ground.
+QImage qt_drawn(QSize size, double ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor::fromRgb(ground));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto qt = [](std::uint32_t rgba) { return QColor::fromRgba((rgba >> 8) | (rgba << 24)); };
+    for (const QRectF& box : boxes) {
+        qreal radius = std::min<qreal>(box_radius, std::min(box.width(), box.height()) / 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qt(box_fill));
+        p.drawRoundedRect(box, radius, radius);
+        p.setPen(QPen(qt(box_edge), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+    return image;
+}
+
+// A box drawn from cached pieces looks at every device pixel ratio as Qt draws it directly: an
+// even middle without seams, its corners and border where Qt puts them.
+TEST(Paint, ACachedBoxLooksAsQtDrawsItAtEveryRatio) {
+    const QSize size(192, 168);  // whole device pixels at every ratio
+    for (double ratio : {1.0, 1.25, 1.5, 1.75}) {
+        kit::App app;
+        kit::testing::Canvas canvas(app, static_cast<float>(size.width()),
+                                    static_cast<float>(size.height()), ratio);
+        auto root = kit::div().size_full().relative().bg(kit::rgb(ground));
+        for (const QRectF& b : boxes)
+            root.child(placed(static_cast<float>(b.x()), static_cast<float>(b.y()),
+                              static_cast<float>(b.width()), static_cast<float>(b.height()))
+                           .rounded(kit::px(box_radius))
+                           .border_1()
+                           .border_color(kit::rgba(box_edge))
+                           .bg(kit::rgba(box_fill)));
+        canvas.frame(std::move(root));
+        QImage want = qt_drawn(size, ratio);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                QColor w = want.pixelColor(x, y);
+                auto same = near(canvas.pixel(x, y),
+                                 {static_cast<float>(w.redF()), static_cast<float>(w.greenF()),
+                                  static_cast<float>(w.blueF()), 1},
+                                 1.5f / 255);  // blending twice rounds apart
+                if (!same && off++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + ": " + same.message();
+            }
+        }
+        EXPECT_EQ(off, 0) << "device pixels unlike Qt's at " << ratio << ", the first at " << first;
+    }
+}
+
+}  // namespace
