@@ -600,7 +600,10 @@ float Window::height() const {
 bool Window::save_png(const std::filesystem::path& path) {
     if (!impl_->surface) return false;
     render_now();
-    QImage image(impl_->surface->size(), QImage::Format_ARGB32_Premultiplied);
+    // At the window's own ratio: each device pixel as the screen would get it.
+    qreal ratio = impl_->surface->devicePixelRatioF();
+    QImage image(impl_->surface->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.setDotsPerMeterX(3780);  // 96 dpi, the resolution fonts are sized for
     image.setDotsPerMeterY(3780);
     image.fill(Qt::transparent);
@@ -620,14 +623,17 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     // megabytes, and could hand back no shaped line.
     auto job = std::make_shared<std::vector<Element>>(std::move(trees));
     m.app->post([job, width = static_cast<float>(m.surface->width()),
-                 height = static_cast<float>(m.surface->height()), rem = m.rem,
+                 height = static_cast<float>(m.surface->height()),
+                 ratio = m.surface->devicePixelRatioF(), rem = m.rem,
                  had_scrollbar = m.had_scrollbar, target = std::weak_ptr<Drawing>(m.drawing),
                  done = std::move(done)](App& app) mutable {
         if (auto d = target.lock()) {
             const Theme& look = theme(app);
             // Only the cached pictures and lines matter, not the frame: it is drawn into one
-            // pixel, clipped to the window's area so that nothing is left out as unseen.
+            // pixel, clipped to the window's area so that nothing is left out as unseen, at the
+            // window's ratio, which the pictures are drawn for.
             QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
             image.setDotsPerMeterX(3780);  // 96 dpi, as the window's surfaces
             image.setDotsPerMeterY(3780);
             LayoutInput input{.rem = rem,
