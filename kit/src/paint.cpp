@@ -118,6 +118,21 @@ void Painter::paint(QPainter& p, const LayoutNode& root, const Theme& theme, flo
     QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window());
     prepare(root, clip, p.device() ? p.device()->devicePixelRatioF() : 1.0);
     node(p, root, clip);
+    // The frame's layout and painting are one round of the caches.
+    boxes_.next_round();
+    icons_.next_round();
+    svgs_.next_round();
+    texts_.next_round();
+    gradients_.next_round();
+    text_.next_round();
+}
+
+std::vector<CacheUse> Painter::cache_use() const {
+    std::vector<CacheUse> use = {boxes_.use("box pictures"), icons_.use("icons"),
+                                 svgs_.use("icon files"), texts_.use("prepared texts"),
+                                 gradients_.use("gradient runs")};
+    for (const CacheUse& u : text_.cache_use()) use.push_back(u);
+    return use;
 }
 
 float Painter::radius(const LayoutNode& n) const {
@@ -198,21 +213,25 @@ std::string_view Painter::picture_key(const Sheet& sheet, std::string_view key) 
         .view();
 }
 
+namespace {
+
+// What an image costs a cache: its pixels and its key.
+std::size_t image_cost(const QImage& image, const std::string& key) {
+    return static_cast<std::size_t>(image.sizeInBytes()) + key.size();
+}
+
+}  // namespace
+
 const QImage& Painter::keep_picture(std::string full, QImage image) {
-    auto bytes = static_cast<std::size_t>(image.sizeInBytes());
-    if (boxes_.size() >= 512 || box_bytes_ + bytes > box_budget) {
-        boxes_.clear();
-        box_bytes_ = 0;
-    }
-    box_bytes_ += bytes;
     ++picture_renders_;
-    return boxes_.insert_or_assign(std::move(full), std::move(image)).first->second;
+    std::size_t cost = image_cost(image, full);
+    return boxes_.insert(std::move(full), std::move(image), cost);
 }
 
 const QImage& Painter::cached(const Sheet& sheet, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
     std::string_view full = picture_key(sheet, key);
-    if (auto it = boxes_.find(full); it != boxes_.end()) return it->second;
+    if (const QImage* kept = boxes_.find(full)) return *kept;
     return keep_picture(std::string(full), draw_sheet(sheet, draw));
 }
 
@@ -291,18 +310,17 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
 const GradientRuns* Painter::gradient_runs(const LinearGradient& g, QSize size) {
     std::string_view key =
         add_background(key_.clear().add(size.width()).add(size.height()), Background(g)).view();
-    auto it = gradients_.find(key);
-    if (it == gradients_.end()) {
-        if (gradients_.size() >= 8) gradients_.clear();  // a window resized through many sizes
-        gradients_.emplace(std::string(key), SeenGradient{});
+    SeenGradient* seen = gradients_.find(key);
+    if (!seen) {
+        gradients_.insert(std::string(key), SeenGradient{}, key.size());
         return nullptr;
     }
-    SeenGradient& seen = it->second;
-    if (!seen.tried) {
-        seen.tried = true;
-        seen.runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
+    if (!seen->tried) {
+        auto runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
+        std::size_t cost = key.size() + (runs ? runs->bytes() : 0);
+        seen = &gradients_.insert(std::string(key), SeenGradient{true, std::move(runs)}, cost);
     }
-    return seen.runs ? &*seen.runs : nullptr;
+    return seen->runs ? &*seen->runs : nullptr;
 }
 
 void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border) {
@@ -398,7 +416,8 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
                                .add(tenths)
                                .add(s)
                                .view();
-    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (const TextBlock* kept = texts_.find(key)) return *kept;
+    std::string kept_key(key);
     const QFontMetricsF& fm = text_.metrics(t);
     const QFont& font = text_.font(t);
     TextBlock block;
@@ -419,8 +438,7 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
     } else {
         for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
     }
-    if (texts_.size() > 4000) texts_.clear();
-    return texts_.emplace(std::string(key), std::move(block)).first->second;
+    return texts_.insert(std::move(kept_key), std::move(block), 1);
 }
 
 void Painter::text(QPainter& p, const LayoutNode& n) {
@@ -462,30 +480,30 @@ std::string_view Painter::icon_key(const std::string& name, int size, QRgb color
 }
 
 const QByteArray* Painter::svg(const std::string& name) {
-    if (missing_.contains(name)) return nullptr;
-    auto it = svgs_.find(name);
-    if (it == svgs_.end()) {
+    std::optional<QByteArray>* source = svgs_.find(name);
+    if (!source) {
         QFile file(QString::fromStdString(icons::icon_file(name).string()));
-        if (!file.open(QIODevice::ReadOnly)) {
+        std::optional<QByteArray> read;
+        if (file.open(QIODevice::ReadOnly)) read = file.readAll();
+        else
             std::fprintf(stderr, "pocketglass: icon \"%s\" not found in %s\n", name.c_str(),
                          icons::icon_dir().c_str());
-            missing_.insert(name);
-            return nullptr;
-        }
-        it = svgs_.emplace(name, file.readAll()).first;
+        std::size_t cost = name.size() + (read ? static_cast<std::size_t>(read->size()) : 0);
+        source = &svgs_.insert(name, std::move(read), cost);
     }
-    return &it->second;
+    return *source ? &**source : nullptr;
 }
 
 const QImage* Painter::icon_image(const std::string& name, int size, QRgb color, qreal dpr) {
     std::string_view key = icon_key(name, size, color, dpr);
-    if (auto it = icons_.find(key); it != icons_.end()) return &it->second;
+    if (const QImage* kept = icons_.find(key)) return kept;
     std::string kept(key);
     const QByteArray* source = svg(name);
     if (!source) return nullptr;
     ++icon_renders_;
-    return &icons_.emplace(std::move(kept), rasterise_icon(*source, size, color, dpr))
-                .first->second;
+    QImage image = rasterise_icon(*source, size, color, dpr);
+    std::size_t cost = image_cost(image, kept);
+    return &icons_.insert(std::move(kept), std::move(image), cost);
 }
 
 // A first frame rasterises many icons and box pictures, each on its own; those of the visible
@@ -507,7 +525,7 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
     std::vector<const LayoutNode*> texts;
     auto want = [&](std::string_view key, bool icon, int cost, std::function<QImage()> draw) {
         if (wanted.size() == most || listed.contains(key) ||
-            (icon ? icons_.contains(key) : boxes_.contains(key)))
+            (icon ? icons_.find(key) : boxes_.find(key)))  // a find keeps it for the frame
             return;
         wanted.push_back({std::string(key), std::move(draw), icon, cost, {}});
         listed.insert(wanted.back().key);
@@ -561,7 +579,8 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
             ++pictures_ahead_;
             continue;
         }
-        icons_.emplace(std::move(w.key), std::move(w.image));
+        std::size_t cost = image_cost(w.image, w.key);
+        icons_.insert(std::move(w.key), std::move(w.image), cost);
         ++icon_renders_;
     }
 }

@@ -18,6 +18,7 @@
 #include "gradient_runs.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
+#include "lru_cache.hpp"
 #include "qt_text.hpp"
 
 namespace kit {
@@ -51,10 +52,16 @@ public:
     std::size_t picture_renders() const { return picture_renders_; }
     std::size_t pictures_drawn_ahead() const { return pictures_ahead_; }
 
-    // The bytes of the cached box images, kept within `box_budget`: a window resized by dragging
-    // draws its rounded gradients at every size it passes.
-    std::size_t box_bytes() const { return box_bytes_; }
+    // What is kept for frames, each within a budget. Box images in bytes: a window resized by
+    // dragging draws its rounded gradients at every size it passes.
+    std::size_t box_bytes() const { return boxes_.cost(); }
     static constexpr std::size_t box_budget = 32u << 20;
+    static constexpr std::size_t icon_budget = 2u << 20;      // bytes of icon images
+    static constexpr std::size_t svg_budget = 256u << 10;     // bytes of icon files read
+    static constexpr std::size_t text_budget = 4000;          // texts of prepared lines
+    static constexpr std::size_t gradient_budget = 1u << 20;  // bytes of gradient runs
+    // The painter's caches and its measurer's.
+    std::vector<CacheUse> cache_use() const;
 
 private:
     // How a box's background and border are drawn, and the picture it needs.
@@ -105,17 +112,15 @@ private:
     const Theme* theme_ = nullptr;
     const PaintState* state_ = nullptr;
     float rem_ = 14;
-    std::unordered_map<std::string, QByteArray> svgs_;
-    std::unordered_set<std::string> missing_;
-    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons_;
-    std::unordered_map<std::string, TextBlock, KeyHash, std::equal_to<>> texts_;
-    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
+    LruCache<std::optional<QByteArray>> svgs_{svg_budget};  // none: the icon set lacks it
+    LruCache<QImage> icons_{icon_budget};
+    LruCache<TextBlock> texts_{text_budget};
+    LruCache<QImage> boxes_{box_budget};
     struct SeenGradient {
         bool tried = false;  // to take its runs
         std::optional<GradientRuns> runs;
     };
-    std::unordered_map<std::string, SeenGradient, KeyHash, std::equal_to<>> gradients_;
-    std::size_t box_bytes_ = 0;
+    LruCache<SeenGradient> gradients_{gradient_budget};
     CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0, picture_renders_ = 0, pictures_ahead_ = 0;
 };

@@ -42,12 +42,29 @@ QFont make(float px, int weight) {
 
 QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
     long long key = static_cast<long long>(style.size * 100) * 1000 + style.weight;
-    auto it = faces_.find(key);
-    if (it == faces_.end()) {
-        QFont f = fonts::make(style.size, style.weight);
-        it = faces_.emplace(key, Face{f, QFontMetricsF(f), {}}).first;
-    }
-    return it->second;
+    if (Face* kept = faces_.find(key)) return *kept;
+    QFont f = fonts::make(style.size, style.weight);
+    return faces_.insert(key, Face{f, QFontMetricsF(f)}, 1);
+}
+
+void QtTextMeasurer::next_round() {
+    faces_.for_each([](Face& f) {
+        f.advances.next_round();
+        f.kerning.next_round();
+    });
+    faces_.next_round();
+    sizes_.next_round();
+}
+
+std::vector<CacheUse> QtTextMeasurer::cache_use() const {
+    CacheUse words{"measured words", 0, word_budget}, pairs{"kerning pairs", 0, pair_budget};
+    faces_.for_each([&](const Face& f) {
+        words.cost = std::max(words.cost, f.advances.cost());
+        words.let_go += f.advances.let_go();
+        pairs.cost = std::max(pairs.cost, f.kerning.cost());
+        pairs.let_go += f.kerning.let_go();
+    });
+    return {faces_.use("font faces"), words, pairs, sizes_.use("measured texts")};
 }
 
 const QFont& QtTextMeasurer::font(const TextStyle& style) { return face(style).font; }
@@ -104,23 +121,22 @@ float QtTextMeasurer::advance(Face& face, std::string_view piece) {
 }
 
 float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
-    if (auto it = face.advances.find(word); it != face.advances.end()) return it->second;
+    if (const float* kept = face.advances.find(word)) return *kept;
     QString text = qstring(word);
     // A single character needs no shaping: its advance comes straight from the font.
     auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
                                                      : face.metrics.horizontalAdvance(text));
-    if (face.advances.size() > 20000) face.advances.clear();
-    face.advances.emplace(std::string(word), width);
+    face.advances.insert(std::string(word), width, 1);
     return width;
 }
 
 // What the font's kerning adds between two code points: the pair shaped together, less each.
 float QtTextMeasurer::kerning(Face& face, std::string_view left, std::string_view right) {
     std::string pair = std::string(left).append(right);
-    if (auto it = face.kerning.find(pair); it != face.kerning.end()) return it->second;
+    if (const float* kept = face.kerning.find(pair)) return *kept;
     auto together = static_cast<float>(face.metrics.horizontalAdvance(qstring(pair)));
     float k = together - word_advance(face, left) - word_advance(face, right);
-    return face.kerning.emplace(std::move(pair), k).first->second;
+    return face.kerning.insert(std::move(pair), k, 1);
 }
 
 std::vector<std::string_view> QtTextMeasurer::lines(std::string_view text, const TextStyle& style,
@@ -141,14 +157,14 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                .add(style.break_anywhere)
                                .add(text)
                                .view();
-    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    if (const TextSize* kept = sizes_.find(key)) return *kept;
+    std::string kept_key(key);
     Face& f = face(style);
     float widest = 0;
     auto ls = lines(text, style, wrap);
     for (auto l : ls) widest = std::max(widest, advance(f, l));
     TextSize size{widest, line_height(style) * static_cast<float>(ls.size())};
-    if (sizes_.size() > 20000) sizes_.clear();
-    sizes_.emplace(std::string(key), size);
+    sizes_.insert(std::move(kept_key), size, 1);
     return size;
 }
 
