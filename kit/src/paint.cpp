@@ -667,8 +667,11 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
 }
 
 std::shared_ptr<Drawing> drawing(App& app) {
-    if (auto* shared = app.try_global<std::shared_ptr<Drawing>>()) return *shared;
-    return app.set_global(std::make_shared<Drawing>());
+    auto* held = app.try_global<std::weak_ptr<Drawing>>();
+    if (auto shared = held ? held->lock() : nullptr) return shared;
+    auto made = std::make_shared<Drawing>();
+    app.set_global(std::weak_ptr<Drawing>(made));
+    return made;
 }
 
 }  // namespace kit

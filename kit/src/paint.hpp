@@ -126,12 +126,15 @@ private:
 };
 
 // The caches every window and canvas of an App measure and draw with, so that what one has
-// measured or drawn, or what was prepared for them (Window::warm_up), is not done again.
+// measured or drawn, or what was prepared for them (Window::warm_up), is not done again. They
+// live while an open window or a canvas holds them: a program whose last window closed (to a
+// tray) keeps nothing for frames it does not draw.
 struct Drawing {
     QtTextMeasurer measurer;
     Painter painter{measurer};
     std::size_t prepared = 0;  // trees a warm-up has prepared
 };
+// The App's caches, made afresh when nothing holds them.
 std::shared_ptr<Drawing> drawing(App& app);
 
 }  // namespace kit

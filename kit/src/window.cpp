@@ -100,7 +100,7 @@ struct Window::Impl {
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
     std::size_t layouts = 0, renders = 0;
-    std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows
+    std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows; while open
 
     IdSet hovered;
     ScrollOffsets scroll;
@@ -488,6 +488,7 @@ void Window::Impl::closed() {
     open = false;
     surface = nullptr;
     refresh.reset();
+    drawing.reset();  // the last window to close lets the App's caches go
     if (view) view->attach(nullptr);
     for (auto& cb : closed_callbacks) cb();
     // The App lets go of the window now, but the window itself lives until the next turn of the
@@ -652,9 +653,11 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     });
 }
 
-std::size_t Window::prepared_trees() const { return impl_->drawing->prepared; }
+std::size_t Window::prepared_trees() const { return impl_->drawing ? impl_->drawing->prepared : 0; }
 
-std::size_t Window::icon_renders() const { return impl_->drawing->painter.icon_renders(); }
+std::size_t Window::icon_renders() const {
+    return impl_->drawing ? impl_->drawing->painter.icon_renders() : 0;
+}
 
 std::size_t Window::layouts() const { return impl_->layouts; }
 
