@@ -5,6 +5,8 @@
 // and paints nothing: the window only takes its handlers.
 #include "window.hpp"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -488,7 +490,12 @@ void Window::Impl::closed() {
     open = false;
     surface = nullptr;
     refresh.reset();
-    drawing.reset();  // the last window to close lets the App's caches go
+    // The last window to close lets the App's caches go. Freed, their pictures and texts stay
+    // with the allocator, many in the arenas of the pool's threads that drew them, until it is
+    // told to give back the pages it holds free.
+    bool last = drawing.use_count() == 1;
+    drawing.reset();
+    if (last) malloc_trim(0);
     if (view) view->attach(nullptr);
     for (auto& cb : closed_callbacks) cb();
     // The App lets go of the window now, but the window itself lives until the next turn of the
