@@ -511,6 +511,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
         app.first_frame_done();  // none will come from this window
         return std::unexpected("the Qt application has not been created");
     }
+    test_probe::window_opening();
     std::shared_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
     Impl& impl = *w->impl_;
