@@ -12,6 +12,7 @@
 #include "process.hpp"
 #include "kit_theme.hpp"
 #include "menubar.hpp"
+#include "paint.hpp"
 #include "prefs.hpp"
 #include "shell.hpp"
 #include "shell_support.hpp"
@@ -110,7 +111,8 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
 }
 
 // Once the window has drawn its first frame, it prepares every other page on a worker: each
-// page's first frame then finds its icons drawn.
+// page's first frame then finds its icons and box pictures drawn, at the window's device pixel
+// ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
 TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
     test_support::FakeTools tools;
     shell_test::use_offscreen();
@@ -124,13 +126,15 @@ TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
             },
             once([&](kit::App& app) {
                 auto window = shell::tracked_window().lock();
-                std::size_t icons = window->icon_renders();
+                std::size_t icons = window->icon_renders(),
+                            pictures = kit::drawing(app)->painter.picture_renders();
                 for (Page page : {Page::Creator, Page::Camera, Page::Desktop, Page::Game,
                                   Page::Wifi, Page::Doctor, Page::Settings}) {
                     root_view(app)->page = page;
                     ASSERT_TRUE(window->save_png(kit::testing::output_dir() / "prepared.png"));
                 }
                 EXPECT_EQ(window->icon_renders(), icons);
+                EXPECT_EQ(kit::drawing(app)->painter.picture_renders(), pictures);
             }),
         });
 }

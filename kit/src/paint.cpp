@@ -118,6 +118,21 @@ void Painter::paint(QPainter& p, const LayoutNode& root, const Theme& theme, flo
     QRectF clip = p.hasClipping() ? p.clipBoundingRect() : QRectF(p.window());
     prepare(root, clip, p.device() ? p.device()->devicePixelRatioF() : 1.0);
     node(p, root, clip);
+    // The frame's layout and painting are one round of the caches.
+    boxes_.next_round();
+    icons_.next_round();
+    svgs_.next_round();
+    texts_.next_round();
+    gradients_.next_round();
+    text_.next_round();
+}
+
+std::vector<CacheUse> Painter::cache_use() const {
+    std::vector<CacheUse> use = {boxes_.use("box pictures"), icons_.use("icons"),
+                                 svgs_.use("icon files"), texts_.use("prepared texts"),
+                                 gradients_.use("gradient runs")};
+    for (const CacheUse& u : text_.cache_use()) use.push_back(u);
+    return use;
 }
 
 float Painter::radius(const LayoutNode& n) const {
@@ -169,7 +184,10 @@ void Painter::blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                           const std::function<void(QPainter&, const QRectF&)>& draw) {
     QRect target = whole_pixels(r);
     if (target.isEmpty()) return;
-    p.drawImage(target.topLeft(), cached(p, target.size(), key, draw));
+    qreal ratio = ratio_of(p);
+    DeviceBox placed = on_device(target, ratio);
+    p.drawImage(QPointF(placed.pixels.topLeft()) / ratio,
+                cached(whole_sheet(placed, target.size(), ratio), key, draw));
 }
 
 QRect Painter::whole_pixels(const QRectF& r) {
@@ -178,45 +196,50 @@ QRect Painter::whole_pixels(const QRectF& r) {
         QSize(static_cast<int>(std::lround(r.width())), static_cast<int>(std::lround(r.height())))};
 }
 
-std::string_view Painter::picture_key(QSize size, qreal dpr, std::string_view key) {
-    return full_key_.clear().add(size.width()).add(size.height()).add(dpr).add(key).view();
+qreal Painter::ratio_of(const QPainter& p) {
+    return p.device() ? p.device()->devicePixelRatioF() : 1.0;
 }
 
-QImage Painter::draw_picture(QSize size, qreal dpr,
-                             const std::function<void(QPainter&, const QRectF&)>& draw) {
-    QImage image(size * dpr, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(dpr);
-    image.fill(Qt::transparent);
-    QPainter ip(&image);
-    ip.setRenderHint(QPainter::Antialiasing);
-    draw(ip, QRectF(0, 0, size.width(), size.height()));
-    return image;
+std::string_view Painter::picture_key(const Sheet& sheet, std::string_view key) {
+    return full_key_.clear()
+        .add(sheet.pixels.width())
+        .add(sheet.pixels.height())
+        .add(sheet.lead.x())
+        .add(sheet.lead.y())
+        .add(sheet.box.width())
+        .add(sheet.box.height())
+        .add(sheet.ratio)
+        .add(key)
+        .view();
 }
+
+namespace {
+
+// What an image costs a cache: its pixels and its key.
+std::size_t image_cost(const QImage& image, const std::string& key) {
+    return static_cast<std::size_t>(image.sizeInBytes()) + key.size();
+}
+
+}  // namespace
 
 const QImage& Painter::keep_picture(std::string full, QImage image) {
-    auto bytes = static_cast<std::size_t>(image.sizeInBytes());
-    if (boxes_.size() >= 512 || box_bytes_ + bytes > box_budget) {
-        boxes_.clear();
-        box_bytes_ = 0;
-    }
-    box_bytes_ += bytes;
     ++picture_renders_;
-    return boxes_.insert_or_assign(std::move(full), std::move(image)).first->second;
+    std::size_t cost = image_cost(image, full);
+    return boxes_.insert(std::move(full), std::move(image), cost);
 }
 
-const QImage& Painter::cached(QPainter& p, QSize size, std::string_view key,
+const QImage& Painter::cached(const Sheet& sheet, std::string_view key,
                               const std::function<void(QPainter&, const QRectF&)>& draw) {
-    qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
-    std::string_view full = picture_key(size, dpr, key);
-    if (auto it = boxes_.find(full); it != boxes_.end()) return it->second;
-    return keep_picture(std::string(full), draw_picture(size, dpr, draw));
+    std::string_view full = picture_key(sheet, key);
+    if (const QImage* kept = boxes_.find(full)) return *kept;
+    return keep_picture(std::string(full), draw_sheet(sheet, draw));
 }
 
 // How a box's background and border are drawn: plain small rectangles and square gradients are
 // filled directly, rounded gradients cached whole, and the rest drawn from nine pieces of a small
 // cached image (or cached whole when too small for that). The key of a cached picture is left in
 // `key_`.
-Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius) {
+Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ratio) {
     const auto& b = n.borders;
     Chrome c;
     c.border = (b.top > 0 || b.right > 0 || b.bottom > 0 || b.left > 0) && n.style.border_color &&
@@ -244,20 +267,17 @@ Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius) {
         .add(c.border);
     if (c.border) add_color(key_, *n.style.border_color);
     if (c.target.isEmpty()) return c;
-    c.corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
-    int side = 2 * c.corner + 1;
-    if (!gradient && c.target.width() >= side && c.target.height() >= side) {
-        c.way = Chrome::Patch;
-        c.picture = QSize(side, side);
-    } else {
-        c.way = Chrome::Whole;
-        c.picture = c.target.size();
-    }
+    int corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
+    c.placed = on_device(c.target, ratio);
+    std::optional<Sheet> patch =
+        gradient ? std::nullopt : patch_sheet(c.placed, corner, ratio, c.corners);
+    c.way = patch ? Chrome::Patch : Chrome::Whole;
+    c.sheet = patch ? *patch : whole_sheet(c.placed, c.target.size(), ratio);
     return c;
 }
 
 void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius) {
-    Chrome c = plan_chrome(n, radius);
+    Chrome c = plan_chrome(n, radius, ratio_of(p));
     switch (c.way) {
     case Chrome::None: return;
     case Chrome::Fill:
@@ -277,11 +297,12 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
     case Chrome::Patch:
     case Chrome::Whole: break;
     }
-    const QImage& picture =
-        cached(p, c.picture, key_.view(),
-               [&](QPainter& ip, const QRectF& local) { box(ip, n, local, radius, c.border); });
-    if (c.way == Chrome::Whole) p.drawImage(c.target.topLeft(), picture);
-    else nine_patch(p, c.target, c.corner, picture);
+    const QImage& picture = cached(c.sheet, key_.view(), [&](QPainter& ip, const QRectF& local) {
+        box(ip, n, local, radius, c.border);
+    });
+    if (c.way == Chrome::Whole)
+        p.drawImage(QPointF(c.placed.pixels.topLeft()) / c.sheet.ratio, picture);
+    else nine_patch(p, c.placed.pixels, c.corners, picture);
 }
 
 // A square gradient seen a second time is kept as runs of one colour (see GradientRuns); a first
@@ -289,18 +310,17 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
 const GradientRuns* Painter::gradient_runs(const LinearGradient& g, QSize size) {
     std::string_view key =
         add_background(key_.clear().add(size.width()).add(size.height()), Background(g)).view();
-    auto it = gradients_.find(key);
-    if (it == gradients_.end()) {
-        if (gradients_.size() >= 8) gradients_.clear();  // a window resized through many sizes
-        gradients_.emplace(std::string(key), SeenGradient{});
+    SeenGradient* seen = gradients_.find(key);
+    if (!seen) {
+        gradients_.insert(std::string(key), SeenGradient{}, key.size());
         return nullptr;
     }
-    SeenGradient& seen = it->second;
-    if (!seen.tried) {
-        seen.tried = true;
-        seen.runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
+    if (!seen->tried) {
+        auto runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
+        std::size_t cost = key.size() + (runs ? runs->bytes() : 0);
+        seen = &gradients_.insert(std::string(key), SeenGradient{true, std::move(runs)}, cost);
     }
-    return seen.runs ? &*seen.runs : nullptr;
+    return seen->runs ? &*seen->runs : nullptr;
 }
 
 void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border) {
@@ -309,36 +329,39 @@ void Painter::box(QPainter& p, const LayoutNode& n, const QRectF& r, float radiu
 }
 
 // A box of one colour is its four corners, four edges stretched along and a middle, so only an
-// image of (2c + 1)² pixels is rasterised, c being the larger of radius and border: a first frame
-// then allocates and fills no image the size of a card.
-void Painter::nine_patch(QPainter& p, const QRect& t, int c, const QImage& patch) {
-    qreal dpr = patch.devicePixelRatio();
-    int mid_w = t.width() - 2 * c, mid_h = t.height() - 2 * c;
-    int xs[] = {t.left(), t.left() + c, t.right() + 1 - c}, ws[] = {c, mid_w, c},
-        sx[] = {0, c, c + 1};
-    int ys[] = {t.top(), t.top() + c, t.bottom() + 1 - c}, hs[] = {c, mid_h, c},
-        sy[] = {0, c, c + 1};
-    int sw[] = {c, 1, c};
+// image of about (2c + 1)² device pixels is rasterised, c being the larger of radius and border: a
+// first frame then allocates and fills no image the size of a card. `t` and `c` are device pixels.
+void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const QImage& patch) {
+    qreal ratio = patch.devicePixelRatio();
+    int xs[] = {t.left(), t.left() + c.left(), t.right() + 1 - c.right()},
+        ws[] = {c.left(), t.width() - c.left() - c.right(), c.right()},
+        sx[] = {0, c.left(), c.left() + 1}, sw[] = {c.left(), 1, c.right()};
+    int ys[] = {t.top(), t.top() + c.top(), t.bottom() + 1 - c.bottom()},
+        hs[] = {c.top(), t.height() - c.top() - c.bottom(), c.bottom()},
+        sy[] = {0, c.top(), c.top() + 1}, sh[] = {c.top(), 1, c.bottom()};
     // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
     // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
     // stretched pieces go in bands of 64 rows, which Qt draws on this thread.
     constexpr int band = 64;
-    QColor middle = patch.pixelColor(QPoint(static_cast<int>(c * dpr), static_cast<int>(c * dpr)));
+    QColor middle = patch.pixelColor(QPoint(c.left(), c.top()));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
             if (ws[col] <= 0 || hs[row] <= 0) continue;
             if (row == 1 && col == 1 && middle.alpha() == 255) {
-                p.fillRect(QRect(xs[col], ys[row], ws[col], hs[row]), middle);
+                p.fillRect(logical_rect(QRect(xs[col], ys[row], ws[col], hs[row]), ratio), middle);
                 continue;
             }
-            QRectF source(sx[col] * dpr, sy[row] * dpr, sw[col] * dpr, sw[row] * dpr);
-            if (row != 1) {  // corners and the rows of the top and bottom edges: c rows high
-                p.drawImage(QRectF(xs[col], ys[row], ws[col], hs[row]), patch, source);
+            QRectF source(sx[col], sy[row], sw[col], sh[row]);
+            if (row != 1) {  // corners and the rows of the top and bottom edges
+                p.drawImage(logical_rect(QRect(xs[col], ys[row], ws[col], hs[row]), ratio), patch,
+                            source);
                 continue;
             }
             for (int y = 0; y < hs[row]; y += band)
-                p.drawImage(QRectF(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
-                            patch, source);
+                p.drawImage(
+                    logical_rect(QRect(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
+                                 ratio),
+                    patch, source);
         }
     }
 }
@@ -393,7 +416,8 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
                                .add(tenths)
                                .add(s)
                                .view();
-    if (auto it = texts_.find(key); it != texts_.end()) return it->second;
+    if (const TextBlock* kept = texts_.find(key)) return *kept;
+    std::string kept_key(key);
     const QFontMetricsF& fm = text_.metrics(t);
     const QFont& font = text_.font(t);
     TextBlock block;
@@ -414,8 +438,7 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
     } else {
         for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
     }
-    if (texts_.size() > 4000) texts_.clear();
-    return texts_.emplace(std::string(key), std::move(block)).first->second;
+    return texts_.insert(std::move(kept_key), std::move(block), 1);
 }
 
 void Painter::text(QPainter& p, const LayoutNode& n) {
@@ -457,30 +480,30 @@ std::string_view Painter::icon_key(const std::string& name, int size, QRgb color
 }
 
 const QByteArray* Painter::svg(const std::string& name) {
-    if (missing_.contains(name)) return nullptr;
-    auto it = svgs_.find(name);
-    if (it == svgs_.end()) {
+    std::optional<QByteArray>* source = svgs_.find(name);
+    if (!source) {
         QFile file(QString::fromStdString(icons::icon_file(name).string()));
-        if (!file.open(QIODevice::ReadOnly)) {
+        std::optional<QByteArray> read;
+        if (file.open(QIODevice::ReadOnly)) read = file.readAll();
+        else
             std::fprintf(stderr, "pocketglass: icon \"%s\" not found in %s\n", name.c_str(),
                          icons::icon_dir().c_str());
-            missing_.insert(name);
-            return nullptr;
-        }
-        it = svgs_.emplace(name, file.readAll()).first;
+        std::size_t cost = name.size() + (read ? static_cast<std::size_t>(read->size()) : 0);
+        source = &svgs_.insert(name, std::move(read), cost);
     }
-    return &it->second;
+    return *source ? &**source : nullptr;
 }
 
 const QImage* Painter::icon_image(const std::string& name, int size, QRgb color, qreal dpr) {
     std::string_view key = icon_key(name, size, color, dpr);
-    if (auto it = icons_.find(key); it != icons_.end()) return &it->second;
+    if (const QImage* kept = icons_.find(key)) return kept;
     std::string kept(key);
     const QByteArray* source = svg(name);
     if (!source) return nullptr;
     ++icon_renders_;
-    return &icons_.emplace(std::move(kept), rasterise_icon(*source, size, color, dpr))
-                .first->second;
+    QImage image = rasterise_icon(*source, size, color, dpr);
+    std::size_t cost = image_cost(image, kept);
+    return &icons_.insert(std::move(kept), std::move(image), cost);
 }
 
 // A first frame rasterises many icons and box pictures, each on its own; those of the visible
@@ -502,7 +525,7 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
     std::vector<const LayoutNode*> texts;
     auto want = [&](std::string_view key, bool icon, int cost, std::function<QImage()> draw) {
         if (wanted.size() == most || listed.contains(key) ||
-            (icon ? icons_.contains(key) : boxes_.contains(key)))
+            (icon ? icons_.find(key) : boxes_.find(key)))  // a find keeps it for the frame
             return;
         wanted.push_back({std::string(key), std::move(draw), icon, cost, {}});
         listed.insert(wanted.back().key);
@@ -512,11 +535,11 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
         if (!seen && (n.children.empty() || n.clips)) return;
         if (seen) {
             float radius = this->radius(n);
-            Chrome c = plan_chrome(n, radius);
+            Chrome c = plan_chrome(n, radius, dpr);
             if (c.way == Chrome::Patch || c.way == Chrome::Whole)
-                want(picture_key(c.picture, dpr, key_.view()), false,
-                     c.picture.width() * c.picture.height(), [&n, radius, c, dpr] {
-                         return draw_picture(c.picture, dpr, [&](QPainter& ip, const QRectF& r) {
+                want(picture_key(c.sheet, key_.view()), false,
+                     c.sheet.pixels.width() * c.sheet.pixels.height(), [&n, radius, c] {
+                         return draw_sheet(c.sheet, [&](QPainter& ip, const QRectF& r) {
                              box(ip, n, r, radius, c.border);
                          });
                      });
@@ -556,7 +579,8 @@ void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
             ++pictures_ahead_;
             continue;
         }
-        icons_.emplace(std::move(w.key), std::move(w.image));
+        std::size_t cost = image_cost(w.image, w.key);
+        icons_.insert(std::move(w.key), std::move(w.image), cost);
         ++icon_renders_;
     }
 }
@@ -643,8 +667,11 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
 }
 
 std::shared_ptr<Drawing> drawing(App& app) {
-    if (auto* shared = app.try_global<std::shared_ptr<Drawing>>()) return *shared;
-    return app.set_global(std::make_shared<Drawing>());
+    auto* held = app.try_global<std::weak_ptr<Drawing>>();
+    if (auto shared = held ? held->lock() : nullptr) return shared;
+    auto made = std::make_shared<Drawing>();
+    app.set_global(std::weak_ptr<Drawing>(made));
+    return made;
 }
 
 }  // namespace kit

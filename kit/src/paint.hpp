@@ -14,9 +14,11 @@
 #include <memory>
 
 #include "cache_key.hpp"
+#include "device_box.hpp"
 #include "gradient_runs.hpp"
 #include "kit_theme.hpp"
 #include "layout.hpp"
+#include "lru_cache.hpp"
 #include "qt_text.hpp"
 
 namespace kit {
@@ -50,19 +52,26 @@ public:
     std::size_t picture_renders() const { return picture_renders_; }
     std::size_t pictures_drawn_ahead() const { return pictures_ahead_; }
 
-    // The bytes of the cached box images, kept within `box_budget`: a window resized by dragging
-    // draws its rounded gradients at every size it passes.
-    std::size_t box_bytes() const { return box_bytes_; }
+    // What is kept for frames, each within a budget. Box images in bytes: a window resized by
+    // dragging draws its rounded gradients at every size it passes.
+    std::size_t box_bytes() const { return boxes_.cost(); }
     static constexpr std::size_t box_budget = 32u << 20;
+    static constexpr std::size_t icon_budget = 2u << 20;      // bytes of icon images
+    static constexpr std::size_t svg_budget = 256u << 10;     // bytes of icon files read
+    static constexpr std::size_t text_budget = 4000;          // texts of prepared lines
+    static constexpr std::size_t gradient_budget = 1u << 20;  // bytes of gradient runs
+    // The painter's caches and its measurer's.
+    std::vector<CacheUse> cache_use() const;
 
 private:
     // How a box's background and border are drawn, and the picture it needs.
     struct Chrome {
         enum Way { None, Fill, Gradient, Patch, Whole } way = None;
         bool border = false;
-        QRect target;    // the box on whole pixels
-        QSize picture;   // of a nine-patch (Patch) or of the whole box (Whole)
-        int corner = 0;  // a nine-patch's corner size
+        QRect target;      // the box on whole logical pixels
+        DeviceBox placed;  // and on the device (Patch, Whole)
+        Sheet sheet;       // the picture of a nine-patch (Patch) or of the whole box (Whole)
+        QMargins corners;  // a nine-patch's corner pieces, in device pixels
     };
 
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
@@ -70,15 +79,14 @@ private:
     void blit_cached(QPainter& p, const QRectF& r, std::string_view key,
                      const std::function<void(QPainter&, const QRectF&)>& draw);
     static QRect whole_pixels(const QRectF& r);
-    std::string_view picture_key(QSize size, qreal dpr, std::string_view key);
-    // Draws `draw` into a new transparent picture; touches nothing of the painter.
-    static QImage draw_picture(QSize size, qreal dpr,
-                               const std::function<void(QPainter&, const QRectF&)>& draw);
+    static qreal ratio_of(const QPainter& p);
+    std::string_view picture_key(const Sheet& sheet, std::string_view key);
     const QImage& keep_picture(std::string full_key, QImage image);
-    const QImage& cached(QPainter& p, QSize size, std::string_view key,
+    const QImage& cached(const Sheet& sheet, std::string_view key,
                          const std::function<void(QPainter&, const QRectF&)>& draw);
-    static void nine_patch(QPainter& p, const QRect& target, int corner, const QImage& patch);
-    Chrome plan_chrome(const LayoutNode& n, float radius);
+    static void nine_patch(QPainter& p, const QRect& target, const QMargins& corners,
+                           const QImage& patch);
+    Chrome plan_chrome(const LayoutNode& n, float radius, qreal ratio);
     void chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float radius);
     static void box(QPainter& p, const LayoutNode& n, const QRectF& r, float radius, bool border);
     const GradientRuns* gradient_runs(const LinearGradient& g, QSize size);
@@ -104,28 +112,29 @@ private:
     const Theme* theme_ = nullptr;
     const PaintState* state_ = nullptr;
     float rem_ = 14;
-    std::unordered_map<std::string, QByteArray> svgs_;
-    std::unordered_set<std::string> missing_;
-    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> icons_;
-    std::unordered_map<std::string, TextBlock, KeyHash, std::equal_to<>> texts_;
-    std::unordered_map<std::string, QImage, KeyHash, std::equal_to<>> boxes_;
+    LruCache<std::optional<QByteArray>> svgs_{svg_budget};  // none: the icon set lacks it
+    LruCache<QImage> icons_{icon_budget};
+    LruCache<TextBlock> texts_{text_budget};
+    LruCache<QImage> boxes_{box_budget};
     struct SeenGradient {
         bool tried = false;  // to take its runs
         std::optional<GradientRuns> runs;
     };
-    std::unordered_map<std::string, SeenGradient, KeyHash, std::equal_to<>> gradients_;
-    std::size_t box_bytes_ = 0;
+    LruCache<SeenGradient> gradients_{gradient_budget};
     CacheKey key_, full_key_;  // buffers of the key being looked up
     std::size_t icon_renders_ = 0, picture_renders_ = 0, pictures_ahead_ = 0;
 };
 
 // The caches every window and canvas of an App measure and draw with, so that what one has
-// measured or drawn, or what was prepared for them (Window::warm_up), is not done again.
+// measured or drawn, or what was prepared for them (Window::warm_up), is not done again. They
+// live while an open window or a canvas holds them: a program whose last window closed (to a
+// tray) keeps nothing for frames it does not draw.
 struct Drawing {
     QtTextMeasurer measurer;
     Painter painter{measurer};
     std::size_t prepared = 0;  // trees a warm-up has prepared
 };
+// The App's caches, made afresh when nothing holds them.
 std::shared_ptr<Drawing> drawing(App& app);
 
 }  // namespace kit

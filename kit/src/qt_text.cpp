@@ -44,13 +44,35 @@ QFont make(float px, int weight) {
 
 QtTextMeasurer::Face& QtTextMeasurer::face(const TextStyle& style) {
     long long key = static_cast<long long>(style.size * 100) * 1000 + style.weight;
-    auto it = faces_.find(key);
-    if (it == faces_.end()) {
-        QFont f = fonts::make(style.size, style.weight);
-        it = faces_.emplace(key, Face{.font = f, .metrics = QFontMetricsF(f)}).first;
-        it->second.ascii.fill(-1);
-    }
-    return it->second;
+    if (Face* kept = faces_.find(key)) return *kept;
+    QFont f = fonts::make(style.size, style.weight);
+    Face& made = faces_.insert(key, Face{.font = f, .metrics = QFontMetricsF(f)}, 1);
+    made.ascii.fill(-1);
+    return made;
+}
+
+void QtTextMeasurer::next_round() {
+    faces_.for_each([](Face& f) {
+        f.advances.next_round();
+        f.code_points.next_round();
+        f.kerning.next_round();
+    });
+    faces_.next_round();
+    sizes_.next_round();
+}
+
+std::vector<CacheUse> QtTextMeasurer::cache_use() const {
+    CacheUse words{"measured words", 0, word_budget}, pairs{"kerning pairs", 0, pair_budget},
+        characters{"measured characters", 0, character_budget};
+    faces_.for_each([&](const Face& f) {
+        for (auto [use, cache] : {std::pair{&words, &f.advances}, std::pair{&pairs, &f.kerning}}) {
+            use->cost = std::max(use->cost, cache->cost());
+            use->let_go += cache->let_go();
+        }
+        characters.cost = std::max(characters.cost, f.code_points.cost());
+        characters.let_go += f.code_points.let_go();
+    });
+    return {faces_.use("font faces"), words, pairs, characters, sizes_.use("measured texts")};
 }
 
 const QFont& QtTextMeasurer::font(const TextStyle& style) { return face(style).font; }
@@ -109,7 +131,7 @@ float QtTextMeasurer::advance(Face& face, std::string_view piece, float width,
 float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
     if (word.size() <= 4 && first_code_point(word).size() == word.size())
         return code_point_advance(face, word);
-    if (auto it = face.advances.find(word); it != face.advances.end()) return it->second;
+    if (const float* kept = face.advances.find(word)) return *kept;
     std::size_t code_points = 0;
     for (std::size_t i = 0; i < word.size() && code_points <= longest_shaped_word; ++i)
         code_points += !continues_code_point(word[i]);
@@ -123,8 +145,7 @@ float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
         return width;
     }
     auto width = static_cast<float>(face.metrics.horizontalAdvance(qstring(word)));
-    if (face.advances.size() > 20000) face.advances.clear();
-    face.advances.emplace(std::string(word), width);
+    face.advances.insert(std::string(word), width, 1);
     return width;
 }
 
@@ -140,21 +161,20 @@ float QtTextMeasurer::code_point_advance(Face& face, std::string_view code_point
     std::uint64_t key = 0;
     std::memcpy(&key, code_point.data(), code_point.size());
     key |= static_cast<std::uint64_t>(code_point.size()) << 32;
-    if (auto it = face.code_points.find(key); it != face.code_points.end()) return it->second;
+    if (const float* kept = face.code_points.find(key)) return *kept;
     QString text = qstring(code_point);
     auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
                                                      : face.metrics.horizontalAdvance(text));
-    if (face.code_points.size() > 20000) face.code_points.clear();
-    return face.code_points.emplace(key, width).first->second;
+    return face.code_points.insert(key, width, 1);
 }
 
 // What the font's kerning adds between two code points: the pair shaped together, less each.
 float QtTextMeasurer::kerning(Face& face, std::string_view left, std::string_view right) {
     std::string pair = std::string(left).append(right);
-    if (auto it = face.kerning.find(pair); it != face.kerning.end()) return it->second;
+    if (const float* kept = face.kerning.find(pair)) return *kept;
     auto together = static_cast<float>(face.metrics.horizontalAdvance(qstring(pair)));
     float k = together - word_advance(face, left) - word_advance(face, right);
-    return face.kerning.emplace(std::move(pair), k).first->second;
+    return face.kerning.insert(std::move(pair), k, 1);
 }
 
 // Lines grow by a blank and a word at a time: a run that goes on from the last one measured past
@@ -190,7 +210,8 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                                .add(style.break_anywhere)
                                .add(text)
                                .view();
-    if (auto it = sizes_.find(key); it != sizes_.end()) return it->second;
+    if (const TextSize* kept = sizes_.find(key)) return *kept;
+    std::string kept_key(key);
     float widest = 0, lines = 0;
     for_each_line(text, wrap, run_widths(face(style)), style.break_anywhere,
                   [&](std::string_view, float width) {
@@ -198,8 +219,8 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                       ++lines;
                   });
     TextSize size{widest, line_height(style) * lines};
-    if (sizes_.size() > 20000) sizes_.clear();
-    sizes_.emplace(std::string(key), size);
+    std::size_t cost = kept_key.size() + sizeof(TextSize) + 64;  // with the entry's own keeping
+    sizes_.insert(std::move(kept_key), size, cost);
     return size;
 }
 

@@ -13,6 +13,7 @@
 
 #include "cache_key.hpp"
 #include "layout.hpp"
+#include "lru_cache.hpp"
 
 namespace kit {
 
@@ -28,14 +29,22 @@ public:
     const QFont& font(const TextStyle& style);
     const QFontMetricsF& metrics(const TextStyle& style);
 
+    // What is kept, each within a budget of entries (per face for words, characters and pairs),
+    // but measured texts within a budget of bytes: a text's key holds the whole text.
+    static constexpr std::size_t face_budget = 16, word_budget = 8192, pair_budget = 1024,
+                                 character_budget = 1024, size_budget = 2 << 20;
+    // Ends a frame's round of the caches (see LruCache).
+    void next_round();
+    std::vector<CacheUse> cache_use() const;
+
 private:
     struct Face {
         QFont font;
         QFontMetricsF metrics;
-        std::unordered_map<std::string, float, KeyHash, std::equal_to<>> advances;  // of words
-        std::array<float, 128> ascii;                          // negative: not yet measured
-        std::unordered_map<std::uint64_t, float> code_points;  // the others, by their UTF-8
-        std::unordered_map<std::string, float> kerning;  // of pairs of code points, around blanks
+        LruCache<float> advances{word_budget};                         // of words
+        std::array<float, 128> ascii;                                  // negative: not yet measured
+        LruCache<float, std::uint64_t> code_points{character_budget};  // the others, by their UTF-8
+        LruCache<float> kerning{pair_budget};  // of pairs of code points, around blanks
     };
     Face& face(const TextStyle& style);
     float advance(Face& face, std::string_view piece, float width = 0,
@@ -45,8 +54,8 @@ private:
     std::function<float(std::string_view)> run_widths(Face& face);
     float kerning(Face& face, std::string_view left, std::string_view right);
 
-    std::unordered_map<long long, Face> faces_;
-    std::unordered_map<std::string, TextSize, KeyHash, std::equal_to<>> sizes_;
+    LruCache<Face, long long> faces_{face_budget};
+    LruCache<TextSize> sizes_{size_budget};
     CacheKey key_;  // the buffer of the key being looked up
 };
 

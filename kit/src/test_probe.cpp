@@ -152,6 +152,9 @@ public:
         last_click_ns_ = now_ns();
         write();
     }
+    void window_opening() {
+        if (rss_before_window_ == 0) rss_before_window_ = resident_bytes();
+    }
     // Members of "tray" to set; an empty object removes it.
     void tray(const QJsonObject& members) {
         if (members.isEmpty()) tray_ = {};
@@ -161,6 +164,14 @@ public:
     }
 
 private:
+    static std::int64_t resident_bytes() {
+        long long pages = 0, resident = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "re")) {
+            if (std::fscanf(statm, "%lld %lld", &pages, &resident) != 2) resident = 0;
+            std::fclose(statm);
+        }
+        return resident * ::sysconf(_SC_PAGESIZE);
+    }
     void start_heartbeat() {
         auto* app = QCoreApplication::instance();
         const char* pauses = std::getenv("POCKETGLASS_TEST_PROBE_PAUSES");
@@ -206,6 +217,7 @@ private:
         doc.insert("last_click_ns", static_cast<qint64>(last_click_ns_));
         doc.insert("longest_pause_ms", longest_pause_ms_);
         doc.insert("pauses", pauses_);
+        doc.insert("rss_before_window", static_cast<qint64>(rss_before_window_));
         if (!tray_.isEmpty()) doc.insert("tray", tray_);
         file_.put(QJsonDocument(doc).toJson(QJsonDocument::Compact));
     }
@@ -214,7 +226,7 @@ private:
     QJsonObject frame_, tray_;
     QJsonArray pauses_;
     std::uint64_t frames_ = 0;
-    std::int64_t first_frame_ns_ = 0, last_click_ns_ = 0;
+    std::int64_t first_frame_ns_ = 0, last_click_ns_ = 0, rss_before_window_ = 0;
     double longest_pause_ms_ = 0;
     int schedstat_ = -1;
     std::int64_t last_beat_ns_ = 0, last_waited_ns_ = 0;
@@ -233,6 +245,10 @@ Probe* probe() {
 }  // namespace
 
 bool enabled() { return probe() != nullptr; }
+
+void window_opening() {
+    if (auto* p = probe()) p->window_opening();
+}
 
 void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid) {
     if (auto* p = probe()) p->frame(window, width, height, laid);

@@ -13,6 +13,8 @@
 //                       POCKETGLASS_TEST_PROBE_PAUSES is set too, as the heartbeat costs CPU of
 //                       its own, which figures of an idle program must not count
 //   "pauses"            the latest 64 pauses of 20 ms or more: {"at_ns" (when it ended), "ms"}
+//   "rss_before_window" the bytes the process had resident when its first window was about to
+//                       open (VmRSS)
 //   "window"            the X window id of the window painted last, "size" its [width, height]
 //   "elements"          per element id ("name" or "name/index"): "box" [x, y, width, height] in
 //                       window coordinates, "clickable", and "texts" under it
@@ -35,6 +37,7 @@ class TrayMenu;
 namespace test_probe {
 
 bool enabled();
+void window_opening();
 void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid);
 void clicked();
 void tray_text(const std::optional<std::string>& title, const std::string& tooltip);

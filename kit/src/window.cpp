@@ -5,6 +5,8 @@
 // and paints nothing: the window only takes its handlers.
 #include "window.hpp"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -100,7 +102,7 @@ struct Window::Impl {
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
     std::size_t layouts = 0, renders = 0;
-    std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows
+    std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows; while open
 
     IdSet hovered;
     ScrollOffsets scroll;
@@ -501,6 +503,12 @@ void Window::Impl::closed() {
     open = false;
     surface = nullptr;
     refresh.reset();
+    // The last window to close lets the App's caches go. Freed, their pictures and texts stay
+    // with the allocator, many in the arenas of the pool's threads that drew them, until it is
+    // told to give back the pages it holds free.
+    bool last = drawing.use_count() == 1;
+    drawing.reset();
+    if (last) malloc_trim(0);
     if (view) view->attach(nullptr);
     for (auto& cb : closed_callbacks) cb();
     // The App lets go of the window now, but the window itself lives until the next turn of the
@@ -516,6 +524,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
         app.first_frame_done();  // none will come from this window
         return std::unexpected("the Qt application has not been created");
     }
+    test_probe::window_opening();
     std::shared_ptr<Window> w(new Window());
     w->impl_ = std::make_unique<Impl>();
     Impl& impl = *w->impl_;
@@ -613,7 +622,10 @@ float Window::height() const {
 bool Window::save_png(const std::filesystem::path& path) {
     if (!impl_->surface) return false;
     render_now();
-    QImage image(impl_->surface->size(), QImage::Format_ARGB32_Premultiplied);
+    // At the window's own ratio: each device pixel as the screen would get it.
+    qreal ratio = impl_->surface->devicePixelRatioF();
+    QImage image(impl_->surface->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
     image.setDotsPerMeterX(3780);  // 96 dpi, the resolution fonts are sized for
     image.setDotsPerMeterY(3780);
     image.fill(Qt::transparent);
@@ -633,14 +645,17 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     // megabytes, and could hand back no shaped line.
     auto job = std::make_shared<std::vector<Element>>(std::move(trees));
     m.app->post([job, width = static_cast<float>(m.surface->width()),
-                 height = static_cast<float>(m.surface->height()), rem = m.rem,
+                 height = static_cast<float>(m.surface->height()),
+                 ratio = m.surface->devicePixelRatioF(), rem = m.rem,
                  had_scrollbar = m.had_scrollbar, target = std::weak_ptr<Drawing>(m.drawing),
                  done = std::move(done)](App& app) mutable {
         if (auto d = target.lock()) {
             const Theme& look = theme(app);
             // Only the cached pictures and lines matter, not the frame: it is drawn into one
-            // pixel, clipped to the window's area so that nothing is left out as unseen.
+            // pixel, clipped to the window's area so that nothing is left out as unseen, at the
+            // window's ratio, which the pictures are drawn for.
             QImage image(1, 1, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
             image.setDotsPerMeterX(3780);  // 96 dpi, as the window's surfaces
             image.setDotsPerMeterY(3780);
             LayoutInput input{.rem = rem,
@@ -659,9 +674,11 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     });
 }
 
-std::size_t Window::prepared_trees() const { return impl_->drawing->prepared; }
+std::size_t Window::prepared_trees() const { return impl_->drawing ? impl_->drawing->prepared : 0; }
 
-std::size_t Window::icon_renders() const { return impl_->drawing->painter.icon_renders(); }
+std::size_t Window::icon_renders() const {
+    return impl_->drawing ? impl_->drawing->painter.icon_renders() : 0;
+}
 
 std::size_t Window::layouts() const { return impl_->layouts; }
 

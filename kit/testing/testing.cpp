@@ -194,18 +194,20 @@ struct Canvas::Impl {
     App* app;
     QImage image;
     std::shared_ptr<Drawing> drawing;  // the App's, shared with its windows and canvases
-    Element tree;  // the one `laid` refers to
+    Element tree;                      // the one `laid` refers to
     LayoutNode laid;
     Theme laid_theme;
     IdSet had_scrollbar;
 };
 
-Canvas::Canvas(App& app, float width, float height) : impl_(std::make_unique<Impl>()) {
+Canvas::Canvas(App& app, float width, float height, double ratio)
+    : impl_(std::make_unique<Impl>()) {
     ensure_qt();
     impl_->app = &app;
     impl_->drawing = drawing(app);
-    impl_->image = QImage(static_cast<int>(width), static_cast<int>(height),
+    impl_->image = QImage(QSize(static_cast<int>(width), static_cast<int>(height)) * ratio,
                           QImage::Format_ARGB32_Premultiplied);
+    impl_->image.setDevicePixelRatio(ratio);
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);
 }
@@ -222,12 +224,13 @@ void Canvas::frame(Element root) {
                       .root_text = window_text(t.font_size, t.colors.foreground),
                       .had_scrollbar = &m.had_scrollbar,
                       .previous = m.laid.element && m.laid_theme == t ? &m.laid : nullptr};
-    m.laid = layout::compute(m.tree, static_cast<float>(m.image.width()),
-                             static_cast<float>(m.image.height()), input);
+    QSizeF size = m.image.deviceIndependentSize();
+    m.laid = layout::compute(m.tree, static_cast<float>(size.width()),
+                             static_cast<float>(size.height()), input);
     m.laid_theme = t;
     m.had_scrollbar = layout::with_scrollbar(m.laid);
     QPainter p(&m.image);
-    p.fillRect(m.image.rect(), qcolor(t.colors.background));
+    p.fillRect(QRectF(QPointF(0, 0), m.image.deviceIndependentSize()), qcolor(t.colors.background));
     m.drawing->painter.paint(p, m.laid, t, t.font_size, PaintState{});
 }
 

@@ -99,11 +99,12 @@ private:
 // for benchmarks and for the painter's tests, which read its pixels.
 class Canvas {
 public:
-    Canvas(App& app, float width, float height);
+    // `width` × `height` logical pixels at `ratio` device pixels each way.
+    Canvas(App& app, float width, float height, double ratio = 1);
     ~Canvas();
     void frame(Element root);
     std::size_t icon_renders() const;
-    // The colour of one pixel of the last frame, not premultiplied.
+    // The colour of one device pixel of the last frame, not premultiplied.
     Rgba pixel(int x, int y) const;
     bool save_png(const std::filesystem::path& path) const;
 

@@ -12,8 +12,12 @@
 #include <string>
 #include <thread>
 
+#include "../../core/tests/test_support.hpp"
 #include "app_test_support.hpp"
 #include "browser.hpp"
+#include "paint.hpp"
+#include "testing.hpp"
+#include "window.hpp"
 
 namespace {
 
@@ -99,6 +103,43 @@ TEST(AppLife, ClosingTheLastWindowDoesNotQuit) {
     });
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(reopened);
+}
+
+// What the App's windows keep for their frames goes with the last of them, as when the program
+// is closed to its tray; a window opened later draws with caches of its own.
+TEST(AppLife, TheLastWindowToCloseLetsTheDrawingCachesGo) {
+    kit::testing::ensure_qt();
+    kit::App app;
+    auto view = std::make_shared<kit::testing::FnView>([](kit::Window&, kit::App&) {
+        return kit::div()
+            .p(kit::px(8))
+            .rounded(kit::px(10))
+            .border_1()
+            .border_color(kit::rgb(0x3b4252))
+            .bg(kit::rgb(0x1e2230))
+            .child(kit::icon("wifi").size(kit::px(18)))
+            .child(kit::text("Pair a phone"));
+    });
+    test_support::TempDir pictures;
+    auto open = [&] {
+        auto window = kit::Window::open(
+            app, {.width = 300, .height = 200, .centered = false, .show = false}, view);
+        EXPECT_TRUE(window.has_value());
+        (*window)->render_now();
+        EXPECT_TRUE((*window)->save_png(pictures / "frame.png"));  // painted, as when shown
+        return *window;
+    };
+    auto first = open(), second = open();
+    std::weak_ptr<kit::Drawing> caches = kit::drawing(app);
+    ASSERT_GT(caches.lock()->painter.picture_renders(), 0u);
+    first->close();
+    kit::testing::release_closed_windows();
+    EXPECT_FALSE(caches.expired()) << "a window is still open";
+    second->close();
+    kit::testing::release_closed_windows();
+    EXPECT_TRUE(caches.expired());
+    auto later = open();
+    EXPECT_EQ(later->icon_renders(), 1u);
 }
 
 TEST(AppLife, RefreshReachesEveryRegisteredWindow) {

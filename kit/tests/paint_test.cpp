@@ -9,10 +9,14 @@
 #include <QRegion>
 
 #include <cmath>
+#include <fstream>
+#include <functional>
 #include <string>
 
+#include "../../core/tests/test_support.hpp"
 #include "application.hpp"
 #include "gradient_runs.hpp"
+#include "icons.hpp"
 #include "paint.hpp"
 #include "qt_text.hpp"
 #include "testing.hpp"
@@ -386,6 +390,192 @@ TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
         EXPECT_FALSE(runs->draw(p, QRect(at, QSize(10, 10))));  // not the size it was made for
     }
     EXPECT_EQ(untouched, black);
+}
+
+}  // namespace
+
+namespace {
+
+// Rounded, bordered, translucent boxes: a card, a pill and one too small for nine pieces.
+constexpr QRectF boxes[] = {{13, 11, 161, 97}, {10, 130, 90, 28}, {121, 131, 21, 23}};
+constexpr float box_radius = 14;
+constexpr std::uint32_t box_fill = 0xffffff30, box_edge = 0xffffff70;  // RGBA
+
+// The boxes as Qt draws them straight into a frame of `size` at `ratio`, over the ground.
+QImage qt_drawn(QSize size, double ratio) {
+    QImage image(size * ratio, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(QColor::fromRgb(ground));
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    auto qt = [](std::uint32_t rgba) { return QColor::fromRgba((rgba >> 8) | (rgba << 24)); };
+    for (const QRectF& box : boxes) {
+        qreal radius = std::min<qreal>(box_radius, std::min(box.width(), box.height()) / 2);
+        p.setPen(Qt::NoPen);
+        p.setBrush(qt(box_fill));
+        p.drawRoundedRect(box, radius, radius);
+        p.setPen(QPen(qt(box_edge), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), radius - 0.5, radius - 0.5);
+    }
+    return image;
+}
+
+// A box drawn from cached pieces looks at every device pixel ratio as Qt draws it directly: an
+// even middle without seams, its corners and border where Qt puts them.
+TEST(Paint, ACachedBoxLooksAsQtDrawsItAtEveryRatio) {
+    const QSize size(192, 168);  // whole device pixels at every ratio
+    for (double ratio : {1.0, 1.25, 1.5, 1.75}) {
+        kit::App app;
+        kit::testing::Canvas canvas(app, static_cast<float>(size.width()),
+                                    static_cast<float>(size.height()), ratio);
+        auto root = kit::div().size_full().relative().bg(kit::rgb(ground));
+        for (const QRectF& b : boxes)
+            root.child(placed(static_cast<float>(b.x()), static_cast<float>(b.y()),
+                              static_cast<float>(b.width()), static_cast<float>(b.height()))
+                           .rounded(kit::px(box_radius))
+                           .border_1()
+                           .border_color(kit::rgba(box_edge))
+                           .bg(kit::rgba(box_fill)));
+        canvas.frame(std::move(root));
+        QImage want = qt_drawn(size, ratio);
+        int off = 0;
+        std::string first;
+        for (int y = 0; y < want.height(); ++y) {
+            for (int x = 0; x < want.width(); ++x) {
+                QColor w = want.pixelColor(x, y);
+                auto same = near(canvas.pixel(x, y),
+                                 {static_cast<float>(w.redF()), static_cast<float>(w.greenF()),
+                                  static_cast<float>(w.blueF()), 1},
+                                 1.5f / 255);  // blending twice rounds apart
+                if (!same && off++ == 0)
+                    first = std::to_string(x) + ", " + std::to_string(y) + ": " + same.message();
+            }
+        }
+        EXPECT_EQ(off, 0) << "device pixels unlike Qt's at " << ratio << ", the first at " << first;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A rounded gradient of its own per `variant`: a picture of the whole box each.
+kit::Element rounded_gradient(int variant) {
+    return kit::div()
+        .absolute()
+        .top(kit::px(0))
+        .left(kit::px(0))
+        .bottom(kit::px(0))
+        .right(kit::px(0))
+        .rounded(kit::px(12))
+        .bg(kit::linear_gradient(static_cast<float>(variant), kit::stop(kit::rgb(0xff0000), 0),
+                                 kit::stop(kit::rgb(0x0000ff), 1)));
+}
+
+// A frame whose pictures need more than the budget keeps what fits from one frame to the next and
+// draws only the rest again, rather than every picture every frame.
+TEST(Paint, AFrameThatNeedsMoreThanTheBudgetKeepsWhatFits) {
+    kit::App app;
+    const int width = 1000, height = 600, boxes = 20;
+    kit::testing::Canvas canvas(app, width, height);
+    auto tree = [&] {
+        auto root = kit::div().size_full().relative();
+        for (int i = 0; i < boxes; ++i) root.child(rounded_gradient(i));
+        return root;
+    };
+    const auto& painter = kit::drawing(app)->painter;
+    const std::size_t fits = kit::Painter::box_budget / (std::size_t{width} * height * 4 + 64);
+    ASSERT_LT(fits, static_cast<std::size_t>(boxes));
+    canvas.frame(tree());
+    kit::Rgba first = canvas.pixel(500, 300);
+    for (int frame = 0; frame < 2; ++frame) {
+        std::size_t before = painter.picture_renders();
+        canvas.frame(tree());
+        EXPECT_LE(painter.picture_renders() - before, boxes - fits) << "frame " << frame + 2;
+        EXPECT_LE(painter.box_bytes(), kit::Painter::box_budget);
+    }
+    kit::Rgba last = canvas.pixel(500, 300);
+    EXPECT_TRUE(first.r == last.r && first.g == last.g && first.b == last.b);
+}
+
+std::string code_point(int cp) {  // as UTF-8, below U+0800
+    return cp < 0x80 ? std::string(1, static_cast<char>(cp))
+                     : std::string{static_cast<char>(0xc0 | (cp >> 6)),
+                                   static_cast<char>(0x80 | (cp & 0x3f))};
+}
+
+// Frames that show ever new things: every cache of the painter and its measurer lets values go
+// and stays within its budget.
+TEST(Paint, EveryCacheStaysWithinItsBudget) {
+    kit::App app;
+    auto caches = kit::drawing(app);  // one set of caches for every canvas here
+    test_support::TempDir icon_dir;   // the icon set's "wifi" and icon files of 8 KiB each
+    std::filesystem::copy_file(kit::icons::icon_file("wifi"), icon_dir / "wifi.svg");
+    for (int i = 0; i < 40; ++i)
+        std::ofstream(icon_dir / ("pad-" + std::to_string(i) + ".svg"))
+            << "<svg xmlns=\"http://www.w3.org/2000/svg\" viewBox=\"0 0 24 24\"><!--"
+            << std::string(8192, ' ') << "--><circle cx=\"12\" cy=\"12\" r=\"9\" "
+            << "fill=\"currentColor\"/></svg>";
+    auto grid = [] { return kit::div().size_full().flex_row().flex_wrap().items_start(); };
+    struct Work {
+        const char* what;
+        int frames;
+        std::function<kit::Element(int)> frame;
+    };
+    const Work work[] = {
+        {"a rounded gradient at ever other sizes", 20,
+         [](int f) {
+             return kit::div().size_full().relative().child(
+                 rounded_gradient(0).right(kit::px(static_cast<float>(10 * f))));
+         }},
+        {"a square gradient at ever other sizes, each twice", 40,
+         [](int f) {
+             return kit::div()
+                 .size_full()
+                 .pr(kit::px(static_cast<float>(10 * (f / 2))))
+                 .child(kit::div().size_full().bg(
+                     kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
+                                          kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1))));
+         }},
+        {"icons in ever other colours", 10,
+         [&](int f) {
+             auto root = grid();
+             for (int i = 0; i < 30; ++i)
+                 root.child(
+                     kit::icon("wifi")
+                         .size(kit::px(48))
+                         .text_color(kit::rgb(static_cast<std::uint32_t>(0x102030 + 30 * f + i))));
+             return root;
+         }},
+        {"icons from ever other files", 40,
+         [&](int f) {
+             return grid().child(kit::icon("pad-" + std::to_string(f)).size(kit::px(16)));
+         }},
+        {"ever other texts, in ever other sizes", 20,
+         [&](int f) {
+             auto root = grid().text_size(kit::px(8));
+             root.child(kit::div()
+                            .text_size(kit::px(9 + static_cast<float>(f) / 2))
+                            .child(kit::text("Size")));
+             for (int i = 0; i < 1200; ++i)  // the first 300 or so are seen
+                 root.child(
+                     kit::div().child(kit::text("a " + code_point(0x100 + (f * 1200 + i) % 1100) +
+                                                std::to_string(i + 1200 * f))));
+             return root;
+         }},
+    };
+    {
+        test_support::ScopedEnv icons("POCKETGLASS_ICON_DIR", icon_dir.path().string());
+        for (const auto& w : work) {
+            kit::testing::Canvas canvas(app, 1000, 600);
+            for (int f = 0; f < w.frames; ++f) canvas.frame(w.frame(f));
+        }
+    }
+    for (const kit::CacheUse& use : caches->painter.cache_use()) {
+        EXPECT_LE(use.cost, use.budget) << use.name;
+        EXPECT_GT(use.let_go, 0u) << use.name << ": the work did not fill it";
+    }
 }
 
 }  // namespace
