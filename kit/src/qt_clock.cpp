@@ -1,8 +1,12 @@
-// The application's clock: one single-shot precise QTimer per scheduled callback.
+// The application's clock: Qt's precise timers on one object of its own. A fired timer is killed
+// before its callback runs; no timer object is made or deleted per callback, so a loop's pass
+// costs the event loop one wake-up and nothing posted after it.
 #include <QObject>
-#include <QTimer>
+#include <QTimerEvent>
 
+#include <algorithm>
 #include <unordered_map>
+#include <utility>
 
 #include "timers.hpp"
 
@@ -12,35 +16,56 @@ namespace {
 class QtClock : public Clock {
 public:
     Id schedule(Millis delay, std::function<void()> callback) override {
-        auto id = next_id_++;
-        auto* timer = new QTimer(&owner_);
-        timer->setSingleShot(true);
-        timer->setTimerType(Qt::PreciseTimer);
-        QObject::connect(timer, &QTimer::timeout, &owner_,
-                         [this, id, callback = std::move(callback)]() mutable {
-                             auto run = std::move(callback);
-                             forget(id);  // deletes the timer, and with it this closure
-                             run();
-                         });
-        timers_.emplace(id, timer);
-        timer->start(std::max(delay, Millis{0}));
+        const Id id = next_id_++;
+        const int timer = owner_.startTimer(std::max(delay, Millis{0}), Qt::PreciseTimer);
+        entries_.emplace(id, Entry{timer, std::move(callback)});
+        if (timer != 0) ids_.emplace(timer, id);
         return id;
     }
-    void cancel(Id id) override { forget(id); }
-    bool pending(Id id) const override { return timers_.contains(id); }
+    void cancel(Id id) override {
+        auto it = entries_.find(id);
+        if (it == entries_.end()) return;
+        forget(it);
+    }
+    bool pending(Id id) const override { return entries_.contains(id); }
 
 private:
-    void forget(Id id) {
-        auto it = timers_.find(id);
-        if (it == timers_.end()) return;
-        it->second->stop();
-        it->second->deleteLater();
-        timers_.erase(it);
+    struct Entry {
+        int timer;  // Qt's id, which Qt gives out again once killed; 0 when none could be started
+        std::function<void()> callback;
+    };
+
+    class Owner : public QObject {
+    public:
+        explicit Owner(QtClock& clock) : clock_(clock) {}
+
+    protected:
+        void timerEvent(QTimerEvent* event) override { clock_.fire(event->timerId()); }
+
+    private:
+        QtClock& clock_;
+    };
+
+    void fire(int timer) {
+        auto id = ids_.find(timer);
+        if (id == ids_.end()) return;
+        auto it = entries_.find(id->second);
+        auto run = std::move(it->second.callback);
+        forget(it);
+        run();
+    }
+    void forget(std::unordered_map<Id, Entry>::iterator it) {
+        if (it->second.timer != 0) {
+            owner_.killTimer(it->second.timer);
+            ids_.erase(it->second.timer);
+        }
+        entries_.erase(it);
     }
 
-    QObject owner_;
+    Owner owner_{*this};
     Id next_id_ = 1;
-    std::unordered_map<Id, QTimer*> timers_;
+    std::unordered_map<Id, Entry> entries_;
+    std::unordered_map<int, Id> ids_;  // Qt's timer id to ours
 };
 
 }  // namespace

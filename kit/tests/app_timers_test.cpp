@@ -121,6 +121,26 @@ TEST(QtClock, FiresInDueOrderOnTheEventLoop) {
     EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
 }
 
+// A loop's pass wakes the event loop once: no timer object is made for it, nor deleted after it.
+TEST(QtClock, RunsALoopWithoutMakingOrDeletingObjects) {
+    kit_test::TestApp test;
+    struct Watch : QObject {
+        int seen = 0;
+        bool eventFilter(QObject*, QEvent* event) override {
+            const auto type = event->type();
+            seen += type == QEvent::ChildAdded || type == QEvent::ChildRemoved ||
+                    type == QEvent::DeferredDelete;
+            return false;
+        }
+    } watch;
+    int passes = 0;
+    kit::Loop loop(test.app, 1ms, [&](kit::App&) { ++passes; });
+    QCoreApplication::instance()->installEventFilter(&watch);
+    ASSERT_TRUE(kit_test::process_until([&] { return passes >= 5; }));
+    QCoreApplication::instance()->removeEventFilter(&watch);
+    EXPECT_EQ(watch.seen, 0);
+}
+
 TEST(Post, RunsOnTheUiThreadFromAnyThread) {
     kit_test::TestApp test;
     auto ui = std::this_thread::get_id();
