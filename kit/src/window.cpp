@@ -1,8 +1,8 @@
 // The window: a QWidget surface that renders its view into an element tree, lays it out and
 // paints it, and turns pointer events into hover, clicks, cursors and scrolling by element id.
-// A frame is: render (only when the view notified), layout, place the line editors, repaint. A
-// render that gives the tree of the last frame again (views may re-render on a timer) lays out
-// and paints nothing: the window only takes its handlers.
+// A frame is: render (when asked: the view notified, the App refreshed its windows, the window
+// opened), layout, place the line editors, repaint. A render that gives the tree of the last frame
+// again lays out and paints nothing: the window only takes its handlers.
 #include "window.hpp"
 
 #include <QApplication>
@@ -33,6 +33,7 @@ namespace kit {
 View::~View() = default;
 
 void View::notify() {
+    ++requests_;
     if (window_) window_->notify();
 }
 
@@ -42,9 +43,6 @@ Element Root::render(Window& window, App& app) {
     window.set_rem_size(theme(app).font_size);
     return view_ ? view_->render(window, app) : div();
 }
-
-// The rem size comes from the theme, whose changes refresh every window anyway.
-bool Root::unchanged_since_render() const { return view_ && view_->unchanged_since_render(); }
 
 void Root::attach(Window* window) {
     View::attach(window);
@@ -116,8 +114,7 @@ struct Window::Impl {
     Cursor cursor = Cursor::Default;
     std::vector<std::weak_ptr<TextInput>> placed;
 
-    void schedule(bool always = false);
-    bool nothing_new() const;
+    void schedule();
     void rebuild();
     bool same_frame(const Element& next) const;
     void take_handlers(Element next);
@@ -215,22 +212,13 @@ void Window::Impl::repaint() {
     if (surface) surface->update();
 }
 
-// `always` for requests from outside the view (opening, App::refresh_windows), which may change
-// what it draws without its knowing.
-void Window::Impl::schedule(bool always) {
-    if (frame_pending || !surface || (!always && nothing_new())) return;
+void Window::Impl::schedule() {
+    if (frame_pending || !surface) return;
     frame_pending = true;
     QTimer::singleShot(0, surface, [this] {
         frame_pending = false;
         rebuild();
     });
-}
-
-// The view has nothing new and the frame's rem size and theme still hold: a request that changes
-// nothing costs neither a render nor a comparison.
-bool Window::Impl::nothing_new() const {
-    return frame && view && laid_rem == rem && laid_theme == theme(*app) &&
-           view->unchanged_since_render();
 }
 
 void Window::Impl::rebuild() {
@@ -538,8 +526,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             impl.surface->move(area.center() - impl.surface->rect().center());
         }
     }
-    impl.refresh =
-        app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(true); });
+    impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
     app.try_global<OpenWindows>()->windows.push_back(w);
     if (options.show) {
@@ -550,7 +537,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             return std::unexpected("the window could not be shown");
         }
     }
-    impl.schedule(true);
+    impl.schedule();
     return w;
 }
 
