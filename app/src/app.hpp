@@ -11,6 +11,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -123,9 +124,6 @@ public:
 
     // The window: the frame around the page shown (pages/frame.cpp, pages/sidebar.cpp).
     kit::Element render(kit::Window& window, kit::App& app) override;
-    // Nothing changed since the last render: no request but the open log's own (see tick) and no
-    // new log line.
-    bool unchanged_since_render() const override;
     // The window as page `other` would show it now, for the window to prepare its first frame
     // (kit::Window::warm_up). The state stays as it is: the page shown stays, no pairing opens,
     // no settings are made.
@@ -150,14 +148,22 @@ public:
     void tell_save(SavedFile file, const SaveNotices::Saved& saved);
     kit::Element switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
                          kit::App& cx);
-    // A click handler that runs `handler` on this view for as long as the view lives.
-    kit::ClickHandler listener(std::function<void(Pocketglass&, kit::App&)> handler);
-    // Asks the window to draw the view again (nothing without a window) and counts the request.
-    void notify();
-    // The same request for the open log card to follow new lines: it changes nothing else, so
-    // the window draws again only when a line arrived.
+    // A handler for a control that runs `handler` on this view for as long as the view lives,
+    // then asks for a frame: handlers only change fields. `Args` are what the control passes
+    // before the App: nothing for a click, the new position for a switch, the value chosen.
+    template <class... Args>
+    std::function<void(Args..., kit::App&)> listener(
+        std::type_identity_t<std::function<void(Pocketglass&, Args..., kit::App&)>> handler) {
+        return [weak = weak_from_this(), handler = std::move(handler)](Args... args, kit::App& cx) {
+            if (auto view = weak.lock()) {
+                handler(*view, args..., cx);
+                view->notify();
+            }
+        };
+    }
+    // The open log card's request of a poll pass: a frame only when a line arrived since the last
+    // render.
     void follow_log();
-    std::uint64_t render_requests = 0;
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
 
@@ -218,9 +224,11 @@ public:
     explicit Pocketglass(Now now);
 
 private:
-    // Requests other than follow_log, and the log's pushes, so far and as of the last render.
-    std::uint64_t changes_ = 0;
-    std::optional<std::pair<std::uint64_t, std::uint64_t>> rendered_;
+    // The log's pushes as of the last render.
+    std::optional<std::uint64_t> rendered_pushes_;
+    // Whether the last render left something out because the sessions were busy (a launch held
+    // their lock): the poll loop then asks for another frame.
+    bool left_out_ = false;
     SaveNotices save_notices_;
 
     // The cards of the Wi-Fi page, in page order; drawing may create its text inputs and a QR

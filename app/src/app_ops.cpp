@@ -1,6 +1,7 @@
 // The root view's operations: start or queue a session, stop one, change the page, open a QR
 // pairing, reconnect remembered phones, save them, and edit or reset a LaunchConfig. All return
-// at once; the slow steps run as background tasks.
+// at once; the slow steps run as background tasks. They only change fields: whoever runs them
+// asks for the frame (the listeners, the poll loop, the menu bar's actions).
 #include "app.hpp"
 
 #include <algorithm>
@@ -15,25 +16,21 @@ void Pocketglass::start_for(const std::string& serial, Mode mode) {
             set_status(
                 false,
                 "Keyboard & mouse only needs a USB cable. Turn it off to mirror over Wi-Fi.");
-            notify();
             return;
         }
         status.reset();
         launching.emplace(mode, tasks::spawn([config = std::move(*config), s = sessions] {
                               return jobs::launch(config, *s);
                           }));
-        notify();
         return;
     }
     if (std::ranges::none_of(start_queue, [&](const SerialMode& e) { return e.first == serial; }))
         start_queue.emplace_back(serial, mode);
-    notify();
 }
 
 void Pocketglass::stop(const std::string& serial) {
     stop_task = tasks::spawn([serial, s = sessions] { return jobs::stop(serial, *s); });
     status.reset();
-    notify();
 }
 
 void Pocketglass::set_page(Page new_page) {
@@ -43,7 +40,6 @@ void Pocketglass::set_page(Page new_page) {
         if (page == Page::Doctor && !doctor) run_doctor();
     }
     if (page == Page::Wifi && pair_method == PairMethod::Qr && !qr) start_qr();
-    notify();
 }
 
 void Pocketglass::start_qr() {
@@ -71,10 +67,7 @@ void Pocketglass::reconnect_now() {
 }
 
 void Pocketglass::save_remembered() {
-    if (auto failure = store_remembered()) {
-        set_status(false, std::move(*failure));
-        notify();
-    }
+    if (auto failure = store_remembered()) set_status(false, std::move(*failure));
 }
 
 std::optional<std::string> Pocketglass::store_remembered() {
@@ -85,10 +78,7 @@ std::optional<std::string> Pocketglass::store_remembered() {
 }
 
 void Pocketglass::tell_save(SavedFile file, const SaveNotices::Saved& saved) {
-    if (auto failure = save_news(file, saved)) {
-        set_status(false, std::move(*failure));
-        notify();
-    }
+    if (auto failure = save_news(file, saved)) set_status(false, std::move(*failure));
 }
 
 std::optional<std::string> Pocketglass::save_news(SavedFile file, const SaveNotices::Saved& saved) {
@@ -113,17 +103,14 @@ void Pocketglass::edit(Mode mode, const std::function<void(LaunchConfig&)>& chan
     auto config = configs.find({*selected, mode});
     if (config == configs.end()) return;
     change(config->second);
-    notify();
 }
 
 void Pocketglass::reset_smart(Mode mode) {
     if (!selected) return;
     configs.erase({*selected, mode});
-    notify();
 }
 
 void Pocketglass::run_doctor() {
     if (doctor_task) return;
     doctor_task = tasks::spawn([] { return jobs::doctor(); });
-    notify();
 }

@@ -68,18 +68,8 @@ std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
     return view;
 }
 
-void Pocketglass::notify() {
-    ++changes_;
-    follow_log();
-}
-
 void Pocketglass::follow_log() {
-    ++render_requests;
-    kit::View::notify();
-}
-
-bool Pocketglass::unchanged_since_render() const {
-    return rendered_ == std::pair(changes_, log.pushed());
+    if (rendered_pushes_ != log.pushed()) notify();
 }
 
 namespace {

@@ -176,11 +176,13 @@ void run_action(const Action& action, kit::App& app) {
         if (!view) return;
         view->selected = start->serial;
         view->status.reset();
-        view->notify();
         view->set_page(session_page(start->mode));
         view->start_for(start->serial, start->mode);
+        view->notify();
     } else if (const auto* stop = std::get_if<Stop>(&action)) {
-        if (view) view->stop(stop->serial);
+        if (!view) return;
+        view->stop(stop->serial);
+        view->notify();
     } else if (std::holds_alternative<ReconnectWifi>(action)) {
         if (view) view->reconnect_now();
     } else if (std::holds_alternative<OpenWindow>(action)) {

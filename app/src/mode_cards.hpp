@@ -49,10 +49,9 @@ template <class T>
 kit::Element choice_row(const CardContext& c, Mode mode, std::string_view label,
                         std::string_view help, std::string_view id, const Options<T>& options,
                         const T& selected, Write<T> write) {
-    auto on_select = [weak = c.view.weak_from_this(), mode, write](T value, kit::App&) {
-        if (auto root = weak.lock())
-            root->edit(mode, [&](LaunchConfig& config) { write(config, value); });
-    };
+    auto on_select = c.view.listener<T>([mode, write](Pocketglass& root, T value, kit::App&) {
+        root.edit(mode, [&](LaunchConfig& config) { write(config, value); });
+    });
     return ui::setting_row(label, help, ui::segmented<T>(id, options, selected, on_select));
 }
 

@@ -34,9 +34,6 @@ public:
     kit::Element render(kit::Window& window, kit::App& app) override {
         return root_ ? root_->render(window, app) : kit::div();
     }
-    bool unchanged_since_render() const override {
-        return root_ && root_->unchanged_since_render();
-    }
     void attach(kit::Window* window) override {
         kit::Window* old = this->window();
         View::attach(window);

@@ -48,7 +48,8 @@ bool Pocketglass::tick(kit::App& app) {
         browse();
     }
     changed |= copy_running();
-    if (changed) notify();
+    // A frame that left something out for busy sessions is made again until it shows it all.
+    if (changed || left_out_) notify();
     else if (log_expanded) follow_log();
     return true;
 }

@@ -153,10 +153,10 @@ TEST_F(Cards, ControlsWriteTheirFields) {
     };
     for (const auto& c : cases) {
         view->configs.clear();
-        auto before = view->render_requests;
+        auto before = view->requests();
         ASSERT_TRUE(c.act(page(c.mode))) << c.name;
         EXPECT_TRUE(c.written(view->configs.at({phone, c.mode}))) << c.name;
-        EXPECT_GT(view->render_requests, before) << c.name;
+        EXPECT_GT(view->requests(), before) << c.name;
     }
 }
 

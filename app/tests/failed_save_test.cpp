@@ -88,10 +88,10 @@ TEST_F(FailedSave, IsToldOnceUntilTheFileSavesAgain) {
     for (std::size_t i = 0; i < std::size(steps); ++i) {
         steps[i].before();
         auto stamp = view->status_stamp;
-        auto renders = view->render_requests;
+        auto requests = view->requests();
         ASSERT_TRUE(kt::click(settings(), "sw-menubar", app)) << i;
         EXPECT_EQ(view->status_stamp - stamp, steps[i].tells ? 1u : 0u) << i;
-        EXPECT_EQ(view->render_requests - renders, steps[i].tells ? 1u : 0u) << i;
+        EXPECT_EQ(view->requests() - requests, 1u) << i << ": every click asks for one frame";
         EXPECT_TRUE(kt::find(settings(), "status")) << i;
     }
     EXPECT_EQ(status_shown(settings()),

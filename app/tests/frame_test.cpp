@@ -1,9 +1,13 @@
 // The window frame: sidebar phone list and navigation with live dots, the banner strip, the
-// sizes of the sidebar and the content column, and the window in use: pages open at their top,
+// sizes of the sidebar and the content column, and the window in use: every request for a frame
+// shows the change, a live dot left out for busy sessions comes back, pages open at their top,
 // clicks reach the page everywhere, the phone list's scroll bar covers no row.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <algorithm>
+#include <functional>
 
 #include "page_fixture.hpp"
 #include "prefs.hpp"
@@ -237,6 +241,59 @@ protected:
     float content_offset() { return laid("content").scroll_y; }
     void scroll_content(float down) { wheel_over("content", down); }
 };
+
+// Whatever asks for a frame gets one that shows the change: a handler that only changes a field
+// (its listener asks), a request through the kit's view or through the window.
+TEST_F(FrameInUse, EveryWayOfAskingForAFrameShowsTheChange) {
+    view->page = Page::Settings;        // it shows the status line
+    QCoreApplication::processEvents();  // the frame asked for at opening
+    const std::vector<std::pair<std::string, std::function<void(const std::string&)>>> cases = {
+        {"a handler that only changes a field",
+         [&](const std::string& text) {
+             view->listener([text](Pocketglass& v, kit::App&) { v.set_status(true, text); })(app);
+         }},
+        {"a request through the kit's view",
+         [&](const std::string& text) {
+             view->set_status(true, text);
+             static_cast<kit::View&>(*view).notify();
+         }},
+        {"a request through the window",
+         [&](const std::string& text) {
+             view->set_status(true, text);
+             window->notify();
+         }},
+    };
+    for (const auto& [what, change] : cases) {
+        change(what);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), what)) << what;
+    }
+}
+
+// A frame drawn while a launch holds the sessions leaves out the live dot; the next pass of the
+// poll loop draws it once the lock is free, though nothing else is new, with the log closed or
+// open.
+TEST_F(FrameInUse, ALiveDotLeftOutForBusySessionsComesBackAtTheNextPass) {
+    select_phone("R5CT1");
+    start_session("R5CT1", Mode::Mirror);
+    view->last_refresh = clock;         // the clock stands still: no listing replaces the phones
+    QCoreApplication::processEvents();  // the frame asked for at opening
+    auto dot_shown = [&] {
+        return kit::layout::find(*window->laid_out(), "nav-mirror")->children.size() == 3;
+    };
+    for (bool log_open : {false, true}) {
+        view->log_expanded = log_open;
+        {
+            auto held = view->sessions->lock();  // as a launch task holds it while an engine starts
+            ASSERT_TRUE(held);
+            window->render_now();
+            ASSERT_FALSE(dot_shown()) << log_open;
+        }
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(dot_shown()) << log_open;
+    }
+}
 
 TEST_F(FrameInUse, ANewPageOrAnotherPhoneOpensAtTheTop) {
     window->resize(860, 560);

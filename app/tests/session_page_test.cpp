@@ -305,8 +305,8 @@ TEST_F(SessionPageInUse, TheOpenLogFollowsItsNewestLineUnlessScrolledUp) {
     }
 }
 
-// The open log asks for a frame on every pass; the window renders only when a line arrived or
-// something else asked for one.
+// With the log open, a pass asks for a frame only when a line arrived; the window renders only
+// then or when something else asked for one.
 TEST_F(SessionPageInUse, TheOpenLogRendersOnlyWhatChanged) {
     wheel_over("content", 5000);
     ASSERT_TRUE(kt::click_shown(*window, "log-toggle"));
@@ -314,29 +314,29 @@ TEST_F(SessionPageInUse, TheOpenLogRendersOnlyWhatChanged) {
     struct Case {
         const char* what;
         std::function<void()> change;
-        bool renders;
+        bool pass_asks, renders;
     };
     const std::vector<Case> cases = {
-        {"the click's frame", [] {}, true},
-        {"nothing new", [] {}, false},
-        {"a new line", [&] { view->log.push("a new line"); }, true},
-        {"nothing new again", [] {}, false},
+        {"the click's frame", [] {}, false, true},
+        {"nothing new", [] {}, false, false},
+        {"a new line", [&] { view->log.push("a new line"); }, true, true},
+        {"nothing new again", [] {}, false, false},
         {"a status message",
          [&] {
              view->set_status(true, "Session started.");
              view->notify();
          },
-         true},
-        {"nothing new at last", [] {}, false},
+         false, true},
+        {"nothing new at last", [] {}, false, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::size_t renders = window->renders();
         c.change();
-        auto requests = view->render_requests;
+        auto requests = view->requests();
         tick();
         QCoreApplication::processEvents();
-        EXPECT_EQ(view->render_requests, requests + 1) << "every pass asks";
+        EXPECT_EQ(view->requests(), requests + (c.pass_asks ? 1 : 0));
         EXPECT_EQ(window->renders(), renders + (c.renders ? 1 : 0));
     }
     EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "a new line"));

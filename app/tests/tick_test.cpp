@@ -64,15 +64,15 @@ TEST_F(Tick, ListingThatFailsTwiceWithTheSameTextChangesNothingTheSecondTime) {
     EXPECT_EQ(view->selected, "A1") << "a failed listing keeps the selection";
     auto first = *view->device_error;
 
-    auto before = view->render_requests;
+    auto before = view->requests();
     run_listing();
     EXPECT_EQ(view->device_error, first);
-    EXPECT_EQ(view->render_requests, before) << "the same failure text asks for no re-render";
+    EXPECT_EQ(view->requests(), before) << "the same failure text asks for no re-render";
 
     fail_listing("error: second failure");
     run_listing();
     EXPECT_NE(view->device_error, first);
-    EXPECT_GT(view->render_requests, before);
+    EXPECT_GT(view->requests(), before);
 }
 
 TEST_F(Tick, AListingStartsOnlyWhenMoreThanTwoSecondsHavePassed) {
@@ -433,11 +433,11 @@ TEST_F(Tick, DiscoveryIsFilteredSortedAndDeduplicated) {
                "alpha\t_adb-tls-connect._tcp.\t192.168.1.10:4000\n");
     view->last_refresh = clock + 1h;  // no listing in these passes
     advance(4s);
-    auto before = view->render_requests;
+    auto before = view->requests();
     tick();
     tick_until([&] { return !view->mdns_task; });
     EXPECT_EQ(view->discovered, expected);
-    EXPECT_EQ(view->render_requests, before);
+    EXPECT_EQ(view->requests(), before);
 
     write_file(tools.adb_dir() / "mdns",
                "again\t_adb-tls-connect._tcp.\t192.168.1.9:4000\n"

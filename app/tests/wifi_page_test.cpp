@@ -273,10 +273,10 @@ TEST_F(WifiPage, EachJobButtonStartsItsJob) {
                                                         {"rc-192.168.1.43:5555", "Connect"},
                                                         {"disc-192.168.1.50:5555", "Disconnect"}};
     for (const auto& c : cases) {
-        auto requests = view->render_requests;
+        auto requests = view->requests();
         ASSERT_TRUE(click(c.id)) << c.id;
         ASSERT_TRUE(view->wifi_task) << c.id;
-        EXPECT_GT(view->render_requests, requests) << c.id;
+        EXPECT_GT(view->requests(), requests) << c.id;
         auto busy = page();
         for (auto [id, label] : idle)
             EXPECT_EQ(kt::texts(element(busy, id)),

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "element.hpp"
@@ -130,6 +131,19 @@ struct LayoutNode {
 
     const ElementId* id() const;
     Rect padding_box() const;
+};
+
+// An element tree and its layout, owned as one: the boxes point into the tree's elements, so the
+// tree goes only with the layout that reads it, and a layout of a new tree that starts from these
+// boxes (LayoutInput::previous) keeps this whole until it is made. Made on the heap and never
+// moved, so that the root element keeps the address its box holds.
+struct LaidTree {
+    explicit LaidTree(Element tree) : tree(std::move(tree)) {}
+    LaidTree(const LaidTree&) = delete;
+    LaidTree& operator=(const LaidTree&) = delete;
+
+    Element tree;
+    LayoutNode laid;  // empty until laid out
 };
 
 namespace layout {

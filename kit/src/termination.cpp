@@ -1,6 +1,8 @@
 // Signal handlers only write a byte into a pipe that the UI thread watches; everything else
 // happens there. A lost display has no event of its own: Qt's X11 back end reports it by calling
 // exit(1) from the UI thread, so an exit hook runs the quit path first and ends with status 0.
+// Any other exit() passes through the hook untouched: by then some of what the quit steps use may
+// already be gone.
 #include "termination.hpp"
 
 #include <QGuiApplication>
@@ -95,14 +97,15 @@ struct TerminationWatch::Impl {
         if (::sigaction(signal, &action, nullptr) == 0) previous.emplace_back(signal, old);
     }
 
-    // Inside exit(): on the UI thread that is the X11 back end giving up on a lost display.
+    // Inside exit(): on the UI thread, with the display connection broken, that is the X11 back
+    // end giving up on a lost display.
     void exiting() {
-        if (std::this_thread::get_id() != ui_thread) return;
+        if (std::this_thread::get_id() != ui_thread || !connection ||
+            !xcb_connection_has_error(connection))
+            return;
         app.quit();
-        if (connection && xcb_connection_has_error(connection)) {
-            std::fflush(nullptr);
-            ::_exit(0);
-        }
+        std::fflush(nullptr);
+        ::_exit(0);
     }
 };
 

@@ -1,7 +1,9 @@
 // Views: what a window shows. A view renders its element tree on demand and asks for a new
-// frame with notify(); the root view wraps the application's view with the kit's layers.
+// frame with notify() after it changed; the root view wraps the application's view with the kit's
+// layers.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 
@@ -16,18 +18,18 @@ class View {
 public:
     virtual ~View();
     virtual Element render(Window& window, App& app) = 0;
-    // Asks the window showing this view for a new frame; several calls make one frame. Without a
-    // window it does nothing.
+    // The view changed: asks the window showing it for a new frame, which renders it anew.
+    // Several calls make one frame. Without a window it only counts the request.
     void notify();
-    // True when a render now would give the tree of the last one. A window asked for a frame
-    // then keeps the frame it has without rendering; the default renders every time.
-    virtual bool unchanged_since_render() const { return false; }
+    // The requests made through notify so far.
+    std::uint64_t requests() const { return requests_; }
     Window* window() const { return window_; }
     // Called by the window that starts or stops showing this view.
     virtual void attach(Window* window) { window_ = window; }
 
 private:
     Window* window_ = nullptr;
+    std::uint64_t requests_ = 0;
 };
 
 // The window's top view around the application's view. On every render it sets the window's rem
@@ -38,7 +40,6 @@ class Root : public View {
 public:
     explicit Root(std::shared_ptr<View> view);
     Element render(Window& window, App& app) override;
-    bool unchanged_since_render() const override;
     void attach(Window* window) override;
     const std::shared_ptr<View>& view() const { return view_; }
 

@@ -1,8 +1,8 @@
 // The window: a QWidget surface that renders its view into an element tree, lays it out and
 // paints it, and turns pointer events into hover, clicks, cursors and scrolling by element id.
-// A frame is: render (only when the view notified), layout, place the line editors, repaint. A
-// render that gives the tree of the last frame again (views may re-render on a timer) lays out
-// and paints nothing: the window only takes its handlers.
+// A frame is: render (when asked: the view notified, the App refreshed its windows, the window
+// opened), layout, place the line editors, repaint. A render that gives the tree of the last frame
+// again lays out and paints nothing: the window only takes its handlers.
 #include "window.hpp"
 
 #include <malloc.h>
@@ -35,6 +35,7 @@ namespace kit {
 View::~View() = default;
 
 void View::notify() {
+    ++requests_;
     if (window_) window_->notify();
 }
 
@@ -44,9 +45,6 @@ Element Root::render(Window& window, App& app) {
     window.set_rem_size(theme(app).font_size);
     return view_ ? view_->render(window, app) : div();
 }
-
-// The rem size comes from the theme, whose changes refresh every window anyway.
-bool Root::unchanged_since_render() const { return view_ && view_->unchanged_since_render(); }
 
 void Root::attach(Window* window) {
     View::attach(window);
@@ -95,9 +93,8 @@ struct Window::Impl {
     std::vector<std::function<void()>> closed_callbacks;
     Subscription refresh;  // App::refresh_windows reaches this window through it
 
-    Element tree;
-    LayoutNode laid;
-    bool has_tree = false, frame_pending = false;
+    std::unique_ptr<LaidTree> frame;  // what the window shows; none before the first render
+    bool frame_pending = false;
     float rem = 14;
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
@@ -119,13 +116,12 @@ struct Window::Impl {
     Cursor cursor = Cursor::Default;
     std::vector<std::weak_ptr<TextInput>> placed;
 
-    void schedule(bool always = false);
-    bool nothing_new() const;
+    void schedule();
     void rebuild();
     bool same_frame(const Element& next) const;
     void take_handlers(Element next);
-    void relayout();
-    LayoutNode lay_out();
+    void relayout(std::unique_ptr<const LaidTree> last = nullptr);
+    LayoutNode lay_out(std::unique_ptr<const LaidTree> last = nullptr);
     bool settle_scroll();
     void settle(
         const LayoutNode& n, std::vector<const LayoutNode*>& scrollers, bool& key_changed,
@@ -162,18 +158,18 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
-        if (!impl_.has_tree) impl_.rebuild();
+        if (!impl_.frame) impl_.rebuild();
         QPainter p(this);
         p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
-        impl_.drawing->painter.paint(p, impl_.laid, theme(*impl_.app), impl_.rem,
+        impl_.drawing->painter.paint(p, impl_.frame->laid, theme(*impl_.app), impl_.rem,
                                      impl_.paint_state());
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
-                                      static_cast<float>(height()), impl_.laid);
+                                      static_cast<float>(height()), impl_.frame->laid);
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
-        if (impl_.has_tree) impl_.relayout();
+        if (impl_.frame) impl_.relayout();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
         impl_.owner->pointer_move(static_cast<float>(e->position().x()),
@@ -218,10 +214,8 @@ void Window::Impl::repaint() {
     if (surface) surface->update();
 }
 
-// `always` for requests from outside the view (opening, App::refresh_windows), which may change
-// what it draws without its knowing.
-void Window::Impl::schedule(bool always) {
-    if (frame_pending || !surface || (!always && nothing_new())) return;
+void Window::Impl::schedule() {
+    if (frame_pending || !surface) return;
     frame_pending = true;
     QTimer::singleShot(0, surface, [this] {
         frame_pending = false;
@@ -229,47 +223,41 @@ void Window::Impl::schedule(bool always) {
     });
 }
 
-// The view has nothing new and the frame's rem size and theme still hold: a request that changes
-// nothing costs neither a render nor a comparison.
-bool Window::Impl::nothing_new() const {
-    return has_tree && view && laid_rem == rem && laid_theme == theme(*app) &&
-           view->unchanged_since_render();
-}
-
 void Window::Impl::rebuild() {
     ++renders;
     Element next = view ? view->render(*owner, *app) : div();
-    if (has_tree && same_frame(next)) {
+    if (frame && same_frame(next)) {
         take_handlers(std::move(next));
         return;
     }
-    // The last layout refers to the old tree, and the new one starts from its sizes.
-    Element old = std::exchange(tree, std::move(next));
-    has_tree = true;
-    relayout();
+    // The new tree's first layout starts from the sizes of the last frame.
+    relayout(std::exchange(frame, std::make_unique<LaidTree>(std::move(next))));
 }
 
 // Everything a layout and its painting depend on, besides what changes lay out anew at once
 // (size, hover, scroll offsets): the tree, the rem size and the theme.
 bool Window::Impl::same_frame(const Element& next) const {
-    return laid_rem == rem && laid_theme == theme(*app) && tree.same_look(next);
+    return laid_rem == rem && laid_theme == theme(*app) && frame->tree.same_look(next);
 }
 
 // The laid-out boxes stay; they refer to the new tree's elements, whose handlers may hold newer
 // state. The children of a moved element keep their addresses.
 void Window::Impl::take_handlers(Element next) {
-    tree = std::move(next);
+    frame->tree = std::move(next);
     auto repoint = [](auto& self, LayoutNode& n, const Element& e) -> void {
         n.element = &e;
         const auto& kids = e.child_elements();
         for (std::size_t i = 0; i < n.children.size(); ++i) self(self, n.children[i], kids[i]);
     };
-    repoint(repoint, laid, tree);
+    repoint(repoint, frame->laid, frame->tree);
 }
 
-LayoutNode Window::Impl::lay_out() {
+// Lays the frame's tree out, starting from the boxes of `last`, the frame its tree replaced, or
+// else from its own last layout.
+LayoutNode Window::Impl::lay_out(std::unique_ptr<const LaidTree> last) {
     ++layouts;
-    bool comparable = laid.element && laid_rem == rem && laid_theme == theme(*app);
+    const LayoutNode& from = last ? last->laid : frame->laid;
+    bool comparable = from.element && laid_rem == rem && laid_theme == theme(*app);
     laid_rem = rem;
     laid_theme = theme(*app);
     LayoutInput input{.rem = rem,
@@ -278,23 +266,23 @@ LayoutNode Window::Impl::lay_out() {
                       .scroll = &scroll,
                       .root_text = window_text(rem, laid_theme.colors.foreground),
                       .had_scrollbar = &had_scrollbar,
-                      .previous = comparable ? &laid : nullptr};
-    LayoutNode n = layout::compute(tree, static_cast<float>(surface->width()),
+                      .previous = comparable ? &from : nullptr};
+    LayoutNode n = layout::compute(frame->tree, static_cast<float>(surface->width()),
                                    static_cast<float>(surface->height()), input);
     had_scrollbar = layout::with_scrollbar(n);
     return n;
 }
 
-void Window::Impl::relayout() {
+void Window::Impl::relayout(std::unique_ptr<const LaidTree> last) {
     if (!surface) return;
-    laid = lay_out();
+    frame->laid = lay_out(std::move(last));
     // What the new tree asks of the scroll offsets takes two passes at most: containers whose key
     // changed start at their top, then new stamps bring their elements into view.
-    for (int pass = 0; pass < 2 && settle_scroll(); ++pass) laid = lay_out();
+    for (int pass = 0; pass < 2 && settle_scroll(); ++pass) frame->laid = lay_out();
     // Hover can change with the layout (the tree moved under a still pointer): settle it once.
     IdSet before = hovered;
     update_pointer();
-    if (hovered != before) laid = lay_out();
+    if (hovered != before) frame->laid = lay_out();
     place_inputs();
     repaint();
 }
@@ -306,7 +294,7 @@ bool Window::Impl::settle_scroll() {
     std::vector<const LayoutNode*> scrollers;
     std::vector<std::pair<const LayoutNode*, std::vector<const LayoutNode*>>> to_reveal;
     bool key_changed = false;
-    settle(laid, scrollers, key_changed, to_reveal);
+    settle(frame->laid, scrollers, key_changed, to_reveal);
     for (const auto& id : were_following)
         if (!following.contains(id)) scroll.erase(id);
     if (key_changed) return true;  // stamps are looked at on the tree laid out anew
@@ -369,8 +357,8 @@ void Window::Impl::scroll_to(const LayoutNode& n, float offset) {
 }
 
 std::vector<const LayoutNode*> Window::Impl::path_at(float x, float y) const {
-    if (!has_tree) return {};
-    return layout::hit_path(laid, x, y);
+    if (!frame) return {};
+    return layout::hit_path(frame->laid, x, y);
 }
 
 void Window::Impl::update_pointer() {
@@ -429,8 +417,8 @@ std::optional<Target> Window::Impl::target_at(float x, float y) const {
 }
 
 const LayoutNode* Window::Impl::node_of(const Target& t) const {
-    if (t.id) return layout::find(laid, *t.id);
-    const LayoutNode* n = &laid;
+    if (t.id) return layout::find(frame->laid, *t.id);
+    const LayoutNode* n = &frame->laid;
     for (std::size_t i : t.path) {
         if (i >= n->children.size()) return nullptr;
         n = &n->children[i];
@@ -440,7 +428,7 @@ const LayoutNode* Window::Impl::node_of(const Target& t) const {
 
 void Window::Impl::place_inputs() {
     std::vector<std::weak_ptr<TextInput>> now;
-    place_input(laid, QRectF(0, 0, surface->width(), surface->height()), now);
+    place_input(frame->laid, QRectF(0, 0, surface->width(), surface->height()), now);
     for (auto& old : placed) {
         auto in = old.lock();
         bool still = std::any_of(now.begin(), now.end(), [&](auto& w) { return w.lock() == in; });
@@ -547,8 +535,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             impl.surface->move(area.center() - impl.surface->rect().center());
         }
     }
-    impl.refresh =
-        app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(true); });
+    impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
     app.try_global<OpenWindows>()->windows.push_back(w);
     if (options.show) {
@@ -559,7 +546,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             return std::unexpected("the window could not be shown");
         }
     }
-    impl.schedule(true);
+    impl.schedule();
     return w;
 }
 
@@ -608,7 +595,7 @@ void Window::render_now() {
 void Window::resize(float width, float height) {
     if (!impl_->surface) return;
     impl_->surface->resize(static_cast<int>(width), static_cast<int>(height));
-    if (impl_->has_tree) impl_->relayout();
+    if (impl_->frame) impl_->relayout();
 }
 
 float Window::width() const {
@@ -633,7 +620,7 @@ bool Window::save_png(const std::filesystem::path& path) {
     return image.save(QString::fromStdString(path.string()), "PNG");
 }
 
-const LayoutNode* Window::laid_out() const { return impl_->has_tree ? &impl_->laid : nullptr; }
+const LayoutNode* Window::laid_out() const { return impl_->frame ? &impl_->frame->laid : nullptr; }
 
 void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     Impl& m = *impl_;
@@ -688,7 +675,7 @@ void Window::pointer_move(float x, float y) {
     Impl& m = *impl_;
     m.pointer = QPointF(x, y);
     if (m.dragging) {
-        const LayoutNode* n = layout::find(m.laid, *m.dragging);
+        const LayoutNode* n = layout::find(m.frame->laid, *m.dragging);
         if (auto g = n ? scrollbar_geometry(*n) : std::nullopt) {
             float room = g->track.h - g->thumb.h;
             m.scroll_to(*n, m.drag_start_offset +

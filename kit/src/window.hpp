@@ -36,7 +36,7 @@ public:
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;
 
-    // Asks for a new frame, unless the view has nothing new (View::unchanged_since_render).
+    // Asks for a new frame, which renders the view anew; several calls make one frame.
     void notify();
     void activate();
     void close();
@@ -66,7 +66,7 @@ public:
     std::size_t prepared_trees() const;
     // Layouts of the tree so far: a render that changes nothing adds none.
     std::size_t layouts() const;
-    // Renders of the view so far: a request while the view has nothing new adds none.
+    // Renders of the view so far.
     std::size_t renders() const;
     // Pointer input in window coordinates, as the window receives it (tests drive it too).
     void pointer_move(float x, float y);

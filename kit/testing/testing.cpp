@@ -194,8 +194,7 @@ struct Canvas::Impl {
     App* app;
     QImage image;
     std::shared_ptr<Drawing> drawing;  // the App's, shared with its windows and canvases
-    Element tree;                      // the one `laid` refers to
-    LayoutNode laid;
+    std::unique_ptr<LaidTree> last;    // the last frame's
     Theme laid_theme;
     IdSet had_scrollbar;
 };
@@ -217,21 +216,22 @@ Canvas::~Canvas() = default;
 void Canvas::frame(Element root) {
     Impl& m = *impl_;
     const Theme& t = theme(*m.app);
-    // As the window does: the last frame's tree lives until the new one is laid out.
-    Element old = std::exchange(m.tree, std::move(root));
+    // As the window does: the new tree's layout starts from the last frame's.
+    auto next = std::make_unique<LaidTree>(std::move(root));
     LayoutInput input{.rem = t.font_size,
                       .measurer = &m.drawing->measurer,
                       .root_text = window_text(t.font_size, t.colors.foreground),
                       .had_scrollbar = &m.had_scrollbar,
-                      .previous = m.laid.element && m.laid_theme == t ? &m.laid : nullptr};
+                      .previous = m.last && m.laid_theme == t ? &m.last->laid : nullptr};
     QSizeF size = m.image.deviceIndependentSize();
-    m.laid = layout::compute(m.tree, static_cast<float>(size.width()),
-                             static_cast<float>(size.height()), input);
+    next->laid = layout::compute(next->tree, static_cast<float>(size.width()),
+                                 static_cast<float>(size.height()), input);
+    m.last = std::move(next);
     m.laid_theme = t;
-    m.had_scrollbar = layout::with_scrollbar(m.laid);
+    m.had_scrollbar = layout::with_scrollbar(m.last->laid);
     QPainter p(&m.image);
     p.fillRect(QRectF(QPointF(0, 0), m.image.deviceIndependentSize()), qcolor(t.colors.background));
-    m.drawing->painter.paint(p, m.laid, t, t.font_size, PaintState{});
+    m.drawing->painter.paint(p, m.last->laid, t, t.font_size, PaintState{});
 }
 
 std::size_t Canvas::icon_renders() const { return impl_->drawing->painter.icon_renders(); }

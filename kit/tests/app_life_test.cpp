@@ -1,5 +1,5 @@
-// The application object's life: run and quit with its observers, re-open, refreshing all
-// windows, application-wide values and opening a web address.
+// The application object's life: run and quit with its observers, ending signals and exit(),
+// re-open, refreshing all windows, application-wide values and opening a web address.
 #include <QDesktopServices>
 #include <QUrl>
 #include <QWidget>
@@ -9,6 +9,7 @@
 #include <signal.h>
 #include <string.h>
 
+#include <cstdlib>
 #include <string>
 #include <thread>
 
@@ -85,6 +86,20 @@ TEST(AppLife, EndingSignalsQuitAsQuitDoes) {
         }
         EXPECT_EQ(::signal(c.signal, inherited), c.ignored_at_start ? SIG_IGN : SIG_DFL);
     }
+}
+
+// Only a lost display runs the quit steps inside exit() (the whole-program tests lose one): any
+// other exit() on the UI thread ends the program without them.
+TEST(AppLifeDeathTest, APlainExitOnTheUiThreadRunsNoQuitStep) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            kit_test::TestApp test;
+            test.app.quit_on_termination();
+            auto hook = test.app.on_quit([](kit::App&) { std::_Exit(7); });
+            test.app.run([](kit::App&) { std::exit(3); });
+        },
+        ::testing::ExitedWithCode(3), "");
 }
 
 TEST(AppLife, ClosingTheLastWindowDoesNotQuit) {

@@ -406,43 +406,27 @@ TEST(Window, ARenderThatChangesNothingLaysOutNothingAndTakesTheNewHandlers) {
               std::vector<std::string>{"Log of the session"});
 }
 
-// A view with nothing new is not rendered when it asks for a frame, and the window keeps what
-// it shows; requests from outside the view, which it cannot know of, render all the same.
-TEST(Window, AViewWithNothingNewIsNotRenderedWhenItAsks) {
-    struct Quiet : FnView {
-        using FnView::FnView;
-        bool unchanged = false;
-        bool unchanged_since_render() const override { return unchanged; }
-    };
+// Every request for a frame renders the view anew, whoever makes it: a view that asks has changed.
+TEST(Window, EveryRequestForAFrameRendersTheView) {
     kit::App app;
     std::string label = "first";
-    auto view = std::make_shared<Quiet>(
+    auto view = std::make_shared<FnView>(
         [&](kit::Window&, kit::App&) { return kit::div().child(kit::text(label)); });
     auto w = open(app, view);
-    struct Case {
-        const char* what;
-        bool unchanged;
-        std::function<void()> ask;
-        bool renders;
+    const std::vector<std::pair<const char*, std::function<void()>>> cases = {
+        {"the view asks", [&] { view->notify(); }},
+        {"its window asks", [&] { w->notify(); }},
+        {"the app refreshes its windows", [&] { app.refresh_windows(); }},
+        {"a render now", [&] { w->render_now(); }},
     };
-    const std::vector<Case> cases = {
-        {"the view asks, changed", false, [&] { view->notify(); }, true},
-        {"the view asks, nothing new", true, [&] { view->notify(); }, false},
-        {"the app refreshes its windows", true, [&] { app.refresh_windows(); }, true},
-        {"a render now", true, [&] { w->render_now(); }, true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        label = c.what;
-        view->unchanged = c.unchanged;
+    for (const auto& [what, ask] : cases) {
+        SCOPED_TRACE(what);
+        label = what;
         std::size_t before = w->renders();
-        c.ask();
+        ask();
         QCoreApplication::processEvents();
-        EXPECT_EQ(w->renders(), before + (c.renders ? 1 : 0));
-        if (c.renders) {
-            EXPECT_EQ(kit::testing::texts(*w->laid_out()->element),
-                      std::vector<std::string>{c.what});
-        }
+        EXPECT_EQ(w->renders(), before + 1);
+        EXPECT_EQ(kit::testing::texts(*w->laid_out()->element), std::vector<std::string>{what});
     }
 }
 

@@ -173,9 +173,8 @@ kit::Element options(const CardContext& c) {
 
 kit::Element Pocketglass::switch_(kit::ElementId id, Mode mode, bool on, bool LaunchConfig::*field,
                                   kit::App&) {
-    auto on_change = [weak = weak_from_this(), mode, field](bool value, kit::App&) {
-        if (auto view = weak.lock())
-            view->edit(mode, [&](LaunchConfig& config) { config.*field = value; });
-    };
+    auto on_change = listener<bool>([mode, field](Pocketglass& view, bool value, kit::App&) {
+        view.edit(mode, [&](LaunchConfig& config) { config.*field = value; });
+    });
     return kit::switch_control(std::move(id), on, std::move(on_change));
 }

@@ -56,8 +56,9 @@ kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx
 }  // namespace
 
 kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
-    // Counted before the lines are read: a line pushed meanwhile makes the next request render.
-    rendered_ = std::pair(changes_, log.pushed());
+    // Counted before the lines are read: a line pushed meanwhile makes the next pass ask.
+    rendered_pushes_ = log.pushed();
+    left_out_ = false;
     auto root = kit::div()
                     .relative()
                     .size_full()
@@ -86,7 +87,8 @@ kit::Element Pocketglass::render_prepared(kit::Window& window, kit::App& cx, Pag
     // drawing a mode page would make up the phone's settings, so the page is drawn with a
     // stand-in code and whatever it adds is put back.
     const Page shown = std::exchange(page, other);
-    const auto kept_rendered = rendered_;
+    const auto kept_pushes = rendered_pushes_;
+    const bool kept_left_out = left_out_;
     auto kept_configs = configs;
     auto kept_recommendations = recommendations;
     const bool stand_in = !qr && !adb_without_pairing;
@@ -99,7 +101,8 @@ kit::Element Pocketglass::render_prepared(kit::Window& window, kit::App& cx, Pag
     if (stand_in) qr.reset();
     configs = std::move(kept_configs);
     recommendations = std::move(kept_recommendations);
-    rendered_ = kept_rendered;
+    rendered_pushes_ = kept_pushes;
+    left_out_ = kept_left_out;
     return tree;
 }
 
@@ -134,6 +137,5 @@ std::optional<kit::Element> Pocketglass::banner_strip(kit::App& cx) {
     return std::move(strip).child(ui::icon_button(
         "banner-close", "close", listener([text = banner->text](Pocketglass& view, kit::App&) {
             view.dismissed_banner = text;
-            view.notify();
         })));
 }

@@ -1,5 +1,4 @@
-// The page header, the status line of the mode, Wi-Fi and Settings pages, and the view's click
-// listener.
+// The page header and the status line of the mode, Wi-Fi and Settings pages.
 #include "app.hpp"
 #include "pages.hpp"
 #include "ui.hpp"
@@ -51,10 +50,4 @@ std::optional<kit::Element> Pocketglass::status_line() const {
 void Pocketglass::set_status(bool ok, std::string text) {
     status.emplace(ok, std::move(text));
     ++status_stamp;
-}
-
-kit::ClickHandler Pocketglass::listener(std::function<void(Pocketglass&, kit::App&)> handler) {
-    return [weak = weak_from_this(), handler = std::move(handler)](kit::App& cx) {
-        if (auto view = weak.lock()) handler(*view, cx);
-    };
 }

@@ -88,14 +88,11 @@ kit::Element input(const CardContext& c) {
 
 kit::Element auto_connect(const CardContext& c) {
     std::optional<Mode> current = c.view.remembered.auto_start_for(c.phone.serial);
-    auto on_change = [weak = c.view.weak_from_this(), serial = c.phone.serial, mode = c.mode](
-                         bool on, kit::App&) {
-        auto view = weak.lock();
-        if (!view) return;
-        view->remembered.set_auto_start(serial, on ? std::optional(mode) : std::nullopt);
-        view->save_remembered();
-        view->notify();
-    };
+    auto on_change = c.view.listener<bool>(
+        [serial = c.phone.serial, mode = c.mode](Pocketglass& view, bool on, kit::App&) {
+            view.remembered.set_auto_start(serial, on ? std::optional(mode) : std::nullopt);
+            view.save_remembered();
+        });
     return ui::card()
         .child(ui::card_title("zap", "Auto-connect"))
         .child(ui::setting_row(
@@ -106,10 +103,8 @@ kit::Element auto_connect(const CardContext& c) {
 
 kit::Element session_log(Pocketglass& view) {
     std::vector<std::string> lines = view.log.lines();
-    auto toggle = view.listener([](Pocketglass& root, kit::App&) {
-        root.log_expanded = !root.log_expanded;
-        root.notify();
-    });
+    auto toggle =
+        view.listener([](Pocketglass& root, kit::App&) { root.log_expanded = !root.log_expanded; });
     auto header =
         kit::div()
             .id("log-toggle")

@@ -7,10 +7,10 @@
 
 kit::Element Pocketglass::settings_page(kit::Window&, kit::App& cx) {
     // The switch keeps no state of its own: the saved preference redraws every window.
-    auto menu_bar = [weak = weak_from_this()](bool on, kit::App& app) {
-        auto saved = prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; });
-        if (auto view = weak.lock()) view->tell_save(SavedFile::Settings, saved);
-    };
+    auto menu_bar = listener<bool>([](Pocketglass& view, bool on, kit::App& app) {
+        view.tell_save(SavedFile::Settings,
+                       prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; }));
+    });
     auto page =
         kit::div()
             .flex_col()

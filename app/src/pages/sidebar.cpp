@@ -31,11 +31,15 @@ const NavEntry& entry_of(Page page) {
 }
 
 // Whether a running session uses `mode`. The render never waits: a session-manager lock that is
-// busy (a launch holds it while the engine starts) or poisoned skips that serial for this frame.
-bool mode_is_live(const std::vector<std::string>& running, SessionLock& sessions, Mode mode) {
+// busy (a launch holds it while the engine starts) or poisoned skips that serial for this frame;
+// `busy` is set for the first, whose next frame may find it free.
+bool mode_is_live(const std::vector<std::string>& running, SessionLock& sessions, Mode mode,
+                  bool& busy) {
     for (const auto& serial : running) {
         std::optional<LaunchConfig> config;
-        if (auto guard = sessions.try_lock()) config = (*guard)->config_for(serial);
+        auto guard = sessions.try_lock();
+        if (guard) config = (*guard)->config_for(serial);
+        else busy |= guard.error() == LockFailure::Busy;
         if (config && config->mode == mode) return true;
     }
     return false;
@@ -99,7 +103,7 @@ kit::Element Pocketglass::nav_item(Page entry_page, kit::App&) {
                    .text_color(current ? ui::colors::accent() : ui::colors::muted_text()))
         .child(kit::div().flex_1().font_weight(current ? 600 : 400).child(kit::text(entry.label)));
     auto mode = page_mode(entry_page);
-    if (mode && mode_is_live(running, *sessions, *mode)) {
+    if (mode && mode_is_live(running, *sessions, *mode, left_out_)) {
         item.child(kit::div()
                        .w(kit::px(7))
                        .h(kit::px(7))
@@ -127,7 +131,6 @@ kit::Element Pocketglass::device_row(const DeviceInfo& device) {
                    .on_click(listener([serial = device.serial](Pocketglass& view, kit::App&) {
                        view.selected = serial;
                        view.status.reset();
-                       view.notify();
                    }));
     if (is_selected) row.bg(ui::colors::white_at(0.07f)).border_color(ui::colors::white_at(0.08f));
     else row.border_color(kit::transparent_black()).hover(ui::phone_row_hover());
@@ -185,7 +188,6 @@ kit::Element Pocketglass::sidebar(kit::App& cx) {
                                  .child(ui::icon_button("refresh", "refresh-cw",
                                                         listener([](Pocketglass& view, kit::App&) {
                                                             view.last_refresh.reset();
-                                                            view.notify();
                                                         }))))
                       .child(std::move(list));
 

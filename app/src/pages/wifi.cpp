@@ -67,7 +67,6 @@ kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
 void Pocketglass::start_wifi(TaskHandle<WifiOutcome> task, std::string control) {
     wifi_task = std::move(task);
     wifi_control = std::move(control);
-    notify();
 }
 
 bool Pocketglass::adb_cannot_pair() const {
@@ -86,14 +85,11 @@ kit::Element Pocketglass::pair_card() {
     std::vector<std::pair<PairMethod, std::string>> methods;
     for (PairMethod m : {PairMethod::Qr, PairMethod::Code})
         methods.emplace_back(m, pair_method_label(m));
-    auto choose = [weak = weak_from_this()](PairMethod method, kit::App&) {
-        auto view = weak.lock();
-        if (!view) return;
-        view->pair_method = method;
-        if (method == PairMethod::Qr && !view->qr) view->start_qr();
-        if (method == PairMethod::Code) view->qr.reset();  // raises its cancel flag
-        view->notify();
-    };
+    auto choose = listener<PairMethod>([](Pocketglass& view, PairMethod method, kit::App&) {
+        view.pair_method = method;
+        if (method == PairMethod::Qr && !view.qr) view.start_qr();
+        if (method == PairMethod::Code) view.qr.reset();  // raises its cancel flag
+    });
     auto header =
         kit::div()
             .flex_row()
@@ -118,7 +114,6 @@ kit::Element Pocketglass::qr_body() {
     auto new_code = listener([](Pocketglass& view, kit::App&) {
         view.start_qr();
         view.status.reset();
-        view.notify();
     });
     auto steps =
         kit::div()
@@ -158,7 +153,6 @@ kit::Element Pocketglass::code_body() {
         else if (!pairing::normalize_code(code)) invalid = PairError::InvalidCode{};
         if (invalid) {
             view.set_status(false, strings::pair_error(*invalid));
-            view.notify();
             return;
         }
         view.set_status(true, "Pairing… keep the dialog open on the phone.");

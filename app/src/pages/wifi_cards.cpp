@@ -83,7 +83,6 @@ kit::Element Pocketglass::address_card() {
         std::string address(text::trim(input->text()));
         if (!wireless::normalize_address(address)) {
             view.set_status(false, "Enter an address like 192.168.1.42:37123.");
-            view.notify();
             return;
         }
         // The job normalizes again; it gets the text as typed.
@@ -160,7 +159,6 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
         auto forget = listener([address = phone.address](Pocketglass& view, kit::App&) {
             view.remembered.forget_wifi(address);
             view.save_remembered();
-            view.notify();
         });
         auto controls =
             kit::div()
@@ -173,13 +171,11 @@ kit::Element Pocketglass::remembered_card(kit::App& cx) {
                 .child(ui::icon_button("rf-" + phone.address, kit::Icon("close"), forget));
         rows.push_back(ui::setting_row(phone.display_name(), phone.address, std::move(controls)));
     }
-    auto auto_connect = [weak = weak_from_this()](bool on, kit::App& app) {
-        auto saved = prefs::update_prefs(app, [on](Prefs& p) { p.auto_connect = on; });
-        auto view = weak.lock();
-        if (!view) return;
-        view->tell_save(SavedFile::Settings, saved);
-        if (on) view->reconnect_now();
-    };
+    auto auto_connect = listener<bool>([](Pocketglass& view, bool on, kit::App& app) {
+        view.tell_save(SavedFile::Settings,
+                       prefs::update_prefs(app, [on](Prefs& p) { p.auto_connect = on; }));
+        if (on) view.reconnect_now();
+    });
     return with_rows(ui::card().child(ui::card_title("bookmark", "Remembered phones")),
                      std::move(rows), "Phones you connect over Wi-Fi are remembered here.")
         .child(kit::div().w_full().h(kit::px(1)).bg(ui::colors::white_at(0.08f)))
