@@ -19,16 +19,16 @@ namespace ui {
 
 // Fixed colours of the palette.
 namespace colors {
-kit::Hsla main_text();       // #f3f4f8
-kit::Hsla secondary_text();  // #b4b8c8
-kit::Hsla muted_text();      // #7d8296, also disabled text
-kit::Hsla accent();          // #8b8cf8
-kit::Hsla accent_dark();     // #6366f1, also the selected option
+kit::Hsla main_text();
+kit::Hsla secondary_text();
+kit::Hsla muted_text();   // also disabled text
+kit::Hsla accent();       // the palette's primary
+kit::Hsla accent_dark();  // the palette's pressed primary, also the selected option
 kit::Hsla white_at(float alpha);
 // Status: live, connected, passed; a phone not ready, a warning; failed, dangerous.
-kit::Hsla good();     // #4ade80
-kit::Hsla warning();  // #fbbf24
-kit::Hsla bad();      // #f87171
+kit::Hsla good();
+kit::Hsla warning();
+kit::Hsla bad();
 }  // namespace colors
 
 // Containers and text.
