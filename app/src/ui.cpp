@@ -98,15 +98,15 @@ kit::Element chip(std::optional<kit::Icon> icon, std::string_view text, kit::Hsl
     return std::move(pill).child(label(text));
 }
 
-kit::Element step(unsigned number, std::string_view title, std::string_view detail) {
+kit::Element step(unsigned number, std::string_view title, std::string_view detail, float badge) {
     return kit::div()
         .flex_row()
         .items_start()
         .gap(kit::rem(0.75))
         .child(kit::div()
                    .flex_shrink_0()
-                   .w(kit::px(22))
-                   .h(kit::px(22))
+                   .w(kit::px(badge))
+                   .h(kit::px(badge))
                    .rounded_full()
                    .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
                    .flex()

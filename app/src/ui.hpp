@@ -36,7 +36,9 @@ kit::Element card();
 kit::Element card_title(kit::Icon icon, std::string_view title);
 kit::Element setting_row(std::string_view label, std::string_view help, kit::Element control);
 kit::Element chip(std::optional<kit::Icon> icon, std::string_view label, kit::Hsla color);
-kit::Element step(unsigned number, std::string_view title, std::string_view detail);
+// A numbered step; `badge` is the side of the number's round badge in px.
+kit::Element step(unsigned number, std::string_view title, std::string_view detail,
+                  float badge = 22);
 kit::Element muted(std::string_view text);
 kit::Element secondary(std::string_view text);
 // A QR code: rows top first, modules left first, true is dark.
