@@ -7,11 +7,11 @@
 //
 // "--poll-adb" adds the program's two loops on the UI thread, each a precise single-shot timer
 // armed again when its pass ends, and the adb commands the program runs while nobody uses it:
-// - every 150 ms: `adb devices -l` when none runs and more than 2 s have passed since the last
-//   one started; and `adb -s <serial> shell dumpsys battery` for each phone the last listing
-//   named ready, one after the other, at once, then every 60 s, or after 5 s while a ready phone
-//   has no level; each job on a thread of its own, its output taken on a later pass;
-// - every 250 ms: nothing.
+// - each pass of the 150 ms loop: `adb devices -l` when none runs and more than 2 s have passed
+//   since the last one started; and `adb -s <serial> shell dumpsys battery` for each phone the
+//   last listing named ready, one after the other, at once, then every 60 s, or after 5 s while a
+//   ready phone has no level; each job on a thread of its own, its output taken on a later pass;
+// - each pass of the 250 ms loop: nothing.
 // adb is found on PATH and started with posix_spawn, input from /dev/null and both outputs read
 // through pipes until they close.
 #include <fcntl.h>

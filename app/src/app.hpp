@@ -167,7 +167,7 @@ public:
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
 
-    // Fields, in the order of the design (pages read them directly).
+    // The view's state: phones, sessions, jobs under way and page inputs. Pages read it directly.
     std::vector<DeviceInfo> devices;
     std::optional<std::string> device_error;
     std::optional<std::string> selected;

@@ -50,8 +50,8 @@ Prefs current(kit::App& app);
 std::expected<void, std::error_code> update_prefs(kit::App& app,
                                                   const std::function<void(Prefs&)>& change);
 // Fetch now, then again 120 s after each fetch ends, for as long as the application runs. The
-// address is the maker's unless POCKETGLASS_CONFIG_URL names another (tests serve the document
-// from this machine).
+// address is on the publisher's domain unless POCKETGLASS_CONFIG_URL names another (tests serve the
+// document from this machine).
 void start_live_config(kit::App& app);
 // Installs a fetched configuration when it differs from the live one; true when it did.
 bool install_fetched(kit::App& app, RemoteConfig fetched);

@@ -2,20 +2,26 @@
 #include "theme.hpp"
 
 #include "kit_theme.hpp"
+#include "palette.hpp"
 
 namespace theme {
 
 namespace {
 
 void set_palette(kit::ThemeColors& c) {
-    const kit::Hsla background = kit::rgba(0x12131fff), text = kit::rgba(0xf3f4f8ff),
-                    border = kit::rgba(0x34374fff), input_border = kit::rgba(0x4a4e6aff),
-                    popover = kit::rgba(0x23253aff), surface = kit::rgba(0x1e2033ff),
-                    accent = kit::rgba(0x2b2c5aff), hover = kit::rgba(0x35377aff),
-                    muted_text = kit::rgba(0xb4b8c8ff), primary = kit::rgba(0x8b8cf8ff),
-                    primary_hover = kit::rgba(0xa5a6fbff), primary_active = kit::rgba(0x6366f1ff),
-                    on_primary = kit::rgba(0x0e0f24ff), success = kit::rgba(0x4ade80ff),
-                    warning = kit::rgba(0xfbbf24ff), danger = kit::rgba(0xf87171ff);
+    const kit::Hsla background = kit::rgb(palette::background), text = kit::rgb(palette::main_text),
+                    border = kit::rgb(palette::border),
+                    input_border = kit::rgb(palette::input_border),
+                    popover = kit::rgb(palette::popover), surface = kit::rgb(palette::surface),
+                    accent = kit::rgb(palette::accent_surface),
+                    hover = kit::rgb(palette::hover_surface),
+                    secondary_text = kit::rgb(palette::secondary_text),
+                    primary = kit::rgb(palette::primary),
+                    primary_hover = kit::rgb(palette::primary_hover),
+                    primary_active = kit::rgb(palette::primary_active),
+                    on_primary = kit::rgb(palette::on_primary),
+                    success = kit::rgb(palette::success), warning = kit::rgb(palette::warning),
+                    danger = kit::rgb(palette::danger);
     c.accent = accent;
     c.accent_foreground = primary;
     c.background = background;
@@ -44,7 +50,7 @@ void set_palette(kit::ThemeColors& c) {
     c.list_active_border = primary;
     c.list_hover = accent;
     c.muted = surface;
-    c.muted_foreground = muted_text;
+    c.muted_foreground = secondary_text;
     c.popover = popover;
     c.popover_foreground = text;
     c.primary = primary;
@@ -58,7 +64,7 @@ void set_palette(kit::ThemeColors& c) {
     c.scrollbar_thumb_hover = primary;
     c.secondary = accent;
     c.secondary_active = hover;
-    c.secondary_foreground = muted_text;
+    c.secondary_foreground = secondary_text;
     c.secondary_hover = hover;
     c.selection = accent;
     c.success = success;

@@ -1,18 +1,20 @@
-// The widget set's element trees, with the sizes and colours fixed by the design.
+// The widget set's element trees: fixed sizes, and colours from the application's palette.
 #include "ui.hpp"
+
+#include "palette.hpp"
 
 namespace ui {
 
 namespace colors {
-kit::Hsla main_text() { return kit::rgb(0xf3f4f8); }
-kit::Hsla secondary_text() { return kit::rgb(0xb4b8c8); }
-kit::Hsla muted_text() { return kit::rgb(0x7d8296); }
-kit::Hsla accent() { return kit::rgb(0x8b8cf8); }
-kit::Hsla accent_dark() { return kit::rgb(0x6366f1); }
+kit::Hsla main_text() { return kit::rgb(palette::main_text); }
+kit::Hsla secondary_text() { return kit::rgb(palette::secondary_text); }
+kit::Hsla muted_text() { return kit::rgb(palette::muted_text); }
+kit::Hsla accent() { return kit::rgb(palette::primary); }
+kit::Hsla accent_dark() { return kit::rgb(palette::primary_active); }
 kit::Hsla white_at(float alpha) { return kit::hsla(0, 0, 1, alpha); }
-kit::Hsla good() { return kit::rgb(0x4ade80); }
-kit::Hsla warning() { return kit::rgb(0xfbbf24); }
-kit::Hsla bad() { return kit::rgb(0xf87171); }
+kit::Hsla good() { return kit::rgb(palette::success); }
+kit::Hsla warning() { return kit::rgb(palette::warning); }
+kit::Hsla bad() { return kit::rgb(palette::danger); }
 }  // namespace colors
 
 namespace {
@@ -96,15 +98,15 @@ kit::Element chip(std::optional<kit::Icon> icon, std::string_view text, kit::Hsl
     return std::move(pill).child(label(text));
 }
 
-kit::Element step(unsigned number, std::string_view title, std::string_view detail) {
+kit::Element step(unsigned number, std::string_view title, std::string_view detail, float badge) {
     return kit::div()
         .flex_row()
         .items_start()
         .gap(kit::rem(0.75))
         .child(kit::div()
                    .flex_shrink_0()
-                   .w(kit::px(22))
-                   .h(kit::px(22))
+                   .w(kit::px(badge))
+                   .h(kit::px(badge))
                    .rounded_full()
                    .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
                    .flex()

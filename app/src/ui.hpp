@@ -19,16 +19,16 @@ namespace ui {
 
 // Fixed colours of the palette.
 namespace colors {
-kit::Hsla main_text();       // #f3f4f8
-kit::Hsla secondary_text();  // #b4b8c8
-kit::Hsla muted_text();      // #7d8296, also disabled text
-kit::Hsla accent();          // #8b8cf8
-kit::Hsla accent_dark();     // #6366f1, also the selected option
+kit::Hsla main_text();
+kit::Hsla secondary_text();
+kit::Hsla muted_text();   // also disabled text
+kit::Hsla accent();       // the palette's primary
+kit::Hsla accent_dark();  // the palette's pressed primary, also the selected option
 kit::Hsla white_at(float alpha);
 // Status: live, connected, passed; a phone not ready, a warning; failed, dangerous.
-kit::Hsla good();     // #4ade80
-kit::Hsla warning();  // #fbbf24
-kit::Hsla bad();      // #f87171
+kit::Hsla good();
+kit::Hsla warning();
+kit::Hsla bad();
 }  // namespace colors
 
 // Containers and text.
@@ -36,7 +36,9 @@ kit::Element card();
 kit::Element card_title(kit::Icon icon, std::string_view title);
 kit::Element setting_row(std::string_view label, std::string_view help, kit::Element control);
 kit::Element chip(std::optional<kit::Icon> icon, std::string_view label, kit::Hsla color);
-kit::Element step(unsigned number, std::string_view title, std::string_view detail);
+// A numbered step; `badge` is the side of the number's round badge in px.
+kit::Element step(unsigned number, std::string_view title, std::string_view detail,
+                  float badge = 22);
 kit::Element muted(std::string_view text);
 kit::Element secondary(std::string_view text);
 // A QR code: rows top first, modules left first, true is dark.

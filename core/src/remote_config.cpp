@@ -1,5 +1,5 @@
 // Fetching, vetting and caching the remote configuration. The document comes from the network:
-// texts are dropped rather than repaired, and links must stay on the maker's own domain.
+// texts are dropped rather than repaired, and links must stay on the publisher's own domain.
 #include "remote_config.hpp"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The announcement banner from the maker's web site: fetched through curl, vetted as untrusted
+// The announcement banner from the publisher's web site: fetched through curl, vetted as untrusted
 // input, and the last valid copy kept in "remote-config.json" in the data folder.
 #pragma once
 
@@ -11,7 +11,7 @@
 
 #include "process.hpp"
 
-// One announcement: a short plain text and maybe an https link to the maker's domain.
+// One announcement: a short plain text and maybe an https link to the publisher's domain.
 struct Banner {
     std::string text;
     std::optional<std::string> link;
@@ -26,7 +26,7 @@ struct RemoteConfig {
 
 namespace remote_config {
 
-// The maker's web domain, a build setting.
+// The publisher's domain, a build setting.
 std::string_view web_domain();
 // Where the application fetches its configuration.
 std::string config_url();

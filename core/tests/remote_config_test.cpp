@@ -87,7 +87,7 @@ TEST(RemoteConfig, BannerTextsAreDroppedNotRepaired) {
     }
 }
 
-TEST(RemoteConfig, LinksStayOnTheMakersDomain) {
+TEST(RemoteConfig, LinksStayOnThePublishersDomain) {
     const std::string base = "https://" + domain;
     const std::string long_link = base + "/" + std::string(300 - base.size() - 1, 'p');
     struct Case {

@@ -53,46 +53,18 @@ kit::LinearGradient hero_gradient() {
 }
 
 struct EmptyStep {
-    const char* number;
+    unsigned number;
     const char* title;
     const char* detail;
 };
 
 constexpr EmptyStep empty_steps[] = {
-    {"1", "Turn on USB debugging",
+    {1, "Turn on USB debugging",
      "Settings → About phone → tap Build number 7 times, then Developer options → USB debugging."},
-    {"2", "Plug in the cable", "Or pair over Wi-Fi from the Wi-Fi page."},
-    {"3", "Tap Allow on the phone",
+    {2, "Plug in the cable", "Or pair over Wi-Fi from the Wi-Fi page."},
+    {3, "Tap Allow on the phone",
      "Tick \"Always allow from this computer\" so you are not asked again."},
 };
-
-kit::Element empty_step(const EmptyStep& step) {
-    return kit::div()
-        .flex_row()
-        .items_start()
-        .gap(kit::rem(0.75))
-        .child(kit::div()
-                   .w(kit::px(24))
-                   .h(kit::px(24))
-                   .rounded_full()
-                   .flex_shrink_0()
-                   .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .text_size(kit::rem(0.75))
-                   .font_weight(700)
-                   .text_color(ui::colors::accent())
-                   .child(kit::text(step.number)))
-        .child(kit::div()
-                   .flex_col()
-                   .gap(kit::px(2))
-                   .child(kit::div()
-                              .text_size(kit::rem(0.875))
-                              .text_color(ui::colors::main_text())
-                              .child(kit::text(step.title)))
-                   .child(ui::muted(step.detail)));
-}
 
 kit::Element empty_state(Pocketglass& view) {
     auto card =
@@ -114,7 +86,8 @@ kit::Element empty_state(Pocketglass& view) {
                                              .child(kit::text("Connect your Android phone")))
                                   .child(ui::secondary(
                                       "Three steps, once. After that it just shows up here."))));
-    for (const auto& step : empty_steps) card.child(empty_step(step));
+    for (const auto& step : empty_steps)
+        card.child(ui::step(step.number, step.title, step.detail, 24));
     return std::move(card).child(
         kit::div()
             .flex_row()
