@@ -107,3 +107,46 @@ INSTANTIATE_TEST_SUITE_P(WholeApp, EngineOutput,
                          ::testing::Values(Talk{"WithoutLineFeeds", std::string(65536, 'x')},
                                            Talk{"InLongLines", std::string(100'000, 'x') + "\n"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A remembered-phones file of 14,000 phones (706 KB, within the bound of a store file): the
+// program keeps the 12 newest, as it would after adding a phone, and stays small and quick.
+TEST_F(WholeApp, AFileOfThousandsOfRememberedPhonesKeepsTwelve) {
+    std::string file = R"({"wifi":[)";
+    for (int i = 0; i < 14'000; ++i)
+        file += fmt::format(R"({}{{"address":"10.0.{}.{}:5555","name":"Phone {}"}})",
+                            i > 0 ? "," : "", i / 250, i % 250, i);
+    file += R"(],"auto_start":{}})";
+    fs::create_directories(data_dir());
+    test_support::write_file(data_dir() / "remembered-phones.json", file);
+    start();
+    ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return p.contains("size"); }));
+    const auto from = probe_now();
+
+    ASSERT_TRUE(program->click("nav-wifi"));
+    ASSERT_TRUE(program->wait_for("the twelve newest phones", [](const json& p) {
+        return shows(p, "Phone 11") && has_element(p, "rf-10.0.0.11:5555");
+    }));
+    const json probe = program->probe();
+    EXPECT_FALSE(has_element(probe, "rf-10.0.0.12:5555"));
+    auto peak = watch_peak(*program, 5s);
+    ASSERT_TRUE(peak) << "the program ended: " << program->errors();
+    EXPECT_LT(*peak, bound_kb) << "peak resident set, kB";
+    ASSERT_TRUE(program->running()) << "killed at " << *peak << " kB";
+    ASSERT_TRUE(program->click("nav-mirror"));
+    ASSERT_TRUE(program->wait_for(
+        "the Mirror page", [](const json& p) { return !has_element(p, "rf-10.0.0.0:5555"); }));
+    expect_answering(*program, from);
+
+    // The phones past the twelfth go at the next save.
+    ASSERT_TRUE(program->click("nav-wifi"));
+    ASSERT_TRUE(program->click("rf-10.0.0.0:5555"));
+    ASSERT_TRUE(program->wait_for("the phone forgotten", [](const json& p) {
+        return !has_element(p, "rf-10.0.0.0:5555") && has_element(p, "rf-10.0.0.1:5555");
+    }));
+    program->key("ctrl+q");
+    auto ended = program->wait_exit(30s);
+    ASSERT_TRUE(ended) << "the program quits";
+    EXPECT_TRUE(ended->success()) << ended->describe();
+    const auto saved = json::parse(test_support::read_file(data_dir() / "remembered-phones.json"));
+    EXPECT_EQ(saved["wifi"].size(), 11u);
+}
