@@ -12,10 +12,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+#ifndef __SANITIZE_ADDRESS__
 // The program's whole resident set, as the user's system monitor sees it.
 constexpr long bound_kb = 100 * 1024;
+#else
+// The sanitizers' shadow memory and their quarantine of freed blocks (256 MB) come on top.
+constexpr long bound_kb = 800 * 1024;
+#endif
 // Past this the program is ended, before it takes the machine's memory with it.
-constexpr long safety_kb = 1024 * 1024;
+constexpr long safety_kb = 2 * bound_kb;
 
 // Watches the program for `span`; its peak resident set, in kB, or nothing when it ended or had
 // to be killed.
