@@ -112,3 +112,25 @@ TEST_F(ProgramLife, AnEngineEndsGentlyWhenTheProgramIsKilled) {
 }
 
 }  // namespace
+
+// Killed outright while a tool it asked hangs, the program leaves nothing running: the hung adb
+// ends with it.
+TEST_F(ProgramLife, AHungAdbEndsWhenTheProgramIsKilled) {
+    tools.set_adb("hang", "");
+    start();
+    ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return p.contains("size"); }));
+    std::vector<int> hung;
+    auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (hung.empty() && std::chrono::steady_clock::now() < deadline) {
+        hung = children_running(program->pid(), "fake-bin/adb");
+        std::this_thread::sleep_for(20ms);
+    }
+    ASSERT_FALSE(hung.empty()) << "no adb was seen running";
+    ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
+    ASSERT_TRUE(program->wait_exit(30s));
+    deadline = std::chrono::steady_clock::now() + 10s;
+    auto gone = [&] { return std::ranges::all_of(hung, test_support::process_gone); };
+    while (!gone() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    EXPECT_TRUE(gone()) << "adb still runs: " << json(hung).dump();
+}

@@ -347,43 +347,6 @@ TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
         std::string::npos);
 }
 
-namespace {
-
-// What /proc tells of a process: its parent and its resident set's peak, in kB.
-struct ProcessInfo {
-    int parent = 0;
-    long peak_kb = 0;
-};
-
-std::optional<ProcessInfo> process_info(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    if (!status) return std::nullopt;
-    ProcessInfo info;
-    for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("PPid:")) info.parent = std::stoi(line.substr(5));
-        if (line.starts_with("VmHWM:")) info.peak_kb = std::stol(line.substr(6));
-    }
-    return info;
-}
-
-// The children of `parent` whose command line holds `word`.
-std::vector<int> children_running(int parent, const std::string& word) {
-    std::vector<int> found;
-    std::error_code error;
-    for (const auto& entry : fs::directory_iterator("/proc", error)) {
-        const int pid = std::atoi(entry.path().filename().c_str());
-        if (pid <= 0) continue;
-        auto info = process_info(pid);
-        if (!info || info->parent != parent) continue;
-        std::string command = test_support::read_file(entry.path() / "cmdline");
-        std::ranges::replace(command, '\0', ' ');
-        if (command.find(word) != std::string::npos) found.push_back(pid);
-    }
-    return found;
-}
-
-}  // namespace
-
 // A phone behind Debian's adb that never stops answering its battery query: the program reads
 // the battery in the background (for the menu-bar item) and stays small, for every such read
 // ends at the runner's bound and the adb it started ends with it.

@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -55,6 +56,39 @@ inline void end_processes_with(const std::string& name, const std::string& value
             start = end + 1;
         }
     }
+}
+
+// What /proc tells of a process: its parent and its resident set's peak, in kB.
+struct ProcessInfo {
+    int parent = 0;
+    long peak_kb = 0;
+};
+
+inline std::optional<ProcessInfo> process_info(int pid) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    if (!status) return std::nullopt;
+    ProcessInfo info;
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("PPid:")) info.parent = std::stoi(line.substr(5));
+        if (line.starts_with("VmHWM:")) info.peak_kb = std::stol(line.substr(6));
+    }
+    return info;
+}
+
+// The children of `parent` whose command line holds `word`.
+inline std::vector<int> children_running(int parent, const std::string& word) {
+    std::vector<int> found;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc", error)) {
+        const int pid = std::atoi(entry.path().filename().c_str());
+        if (pid <= 0) continue;
+        auto info = process_info(pid);
+        if (!info || info->parent != parent) continue;
+        std::string command = test_support::read_file(entry.path() / "cmdline");
+        std::ranges::replace(command, '\0', ' ');
+        if (command.find(word) != std::string::npos) found.push_back(pid);
+    }
+    return found;
 }
 
 // Collects what a child writes into one pipe, on a detached thread that ends with the pipe.

@@ -11,7 +11,8 @@
 //   - `Value::find`, the generic look-up, also takes the later member.
 // `json::Read<T>` turns a value into a T or an `Invalid`; it knows bool, text, unsigned whole
 // numbers (range-checked: no sign, no fraction, no exponent form, "1.0" included), `Mode`,
-// `std::optional<T>` (null is absent), `std::vector<T>`, `std::map<std::string, T>` and `Value`.
+// `std::optional<T>` (null is absent), `std::vector<T>` (`FirstItems` keeps the first N),
+// `std::map<std::string, T>` and `Value`.
 // Specialise it for a record type with a `json::Record`:
 //
 //     template <> struct json::Read<WifiPhone> {
@@ -30,6 +31,7 @@
 // hex); "/", DEL and non-ASCII characters are written as they are.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <concepts>
@@ -207,19 +209,41 @@ struct Read<std::optional<T>> {
     }
 };
 
+// The items of an array read as T, the first `keep` of them kept; every one must read.
+template <class T>
+Result<std::vector<T>> read_items(const Value& value, std::size_t keep) {
+    const auto* items = std::get_if<Array>(&value.data);
+    if (!items) return std::unexpected(Invalid{"expected an array"});
+    std::vector<T> out;
+    out.reserve(std::min(items->size(), keep));
+    for (const Value& item : *items) {
+        Result<T> got = read<T>(item);
+        if (!got) return std::unexpected(got.error());
+        if (out.size() < keep) out.push_back(std::move(*got));
+    }
+    return out;
+}
+
 template <class T>
 struct Read<std::vector<T>> {
     static Result<std::vector<T>> from(const Value& value) {
-        const auto* items = std::get_if<Array>(&value.data);
-        if (!items) return std::unexpected(Invalid{"expected an array"});
-        std::vector<T> out;
-        out.reserve(items->size());
-        for (const Value& item : *items) {
-            Result<T> got = read<T>(item);
-            if (!got) return std::unexpected(got.error());
-            out.push_back(std::move(*got));
-        }
-        return out;
+        return read_items<T>(value, SIZE_MAX);
+    }
+};
+
+// An array of which only the first `N` items are kept, for a list the program bounds: a file
+// may hold more, each of which is still checked.
+template <class T, std::size_t N>
+struct FirstItems {
+    std::vector<T> items;
+};
+
+template <class T, std::size_t N>
+struct Read<FirstItems<T, N>> {
+    static Result<FirstItems<T, N>> from(const Value& value) {
+        Result<std::vector<T>> items = read_items<T>(value, N);
+        if (!items) return std::unexpected(items.error());
+        return FirstItems<T, N>{std::move(*items)};
     }
 };
 

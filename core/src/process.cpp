@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string_view>
 #include <system_error>
@@ -94,15 +98,16 @@ struct SpawnSettings {
     SpawnSettings& operator=(const SpawnSettings&) = delete;
 };
 
-// Ends a forked child that could not run its program, telling the parent why.
+// Ends a child that could not run its program, telling the parent why.
 [[noreturn]] void fail_child(int report) {
     const int error = errno;
     (void)!::write(report, &error, sizeof error);
     ::_exit(127);
 }
 
-// The child's side of a start with a parent-death signal, which posix_spawn cannot set: from
-// fork to exec only async-signal-safe calls. A failed exec sends its errno through `report`.
+// The child's side of a start with a parent-death signal, which posix_spawn cannot set: until the
+// exec it shares our memory, so only system calls, and nothing written that we read. A failed
+// exec sends its errno through `report`.
 [[noreturn]] void exec_child(char* const argv[], char* const envp[], int stdout_fd, int stderr_fd,
                              int death_signal, pid_t parent, int report) {
     if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) fail_child(report);
@@ -129,23 +134,48 @@ struct SpawnSettings {
     fail_child(report);
 }
 
-// Forks and executes with a parent-death signal; the start's error as posix_spawn would give it.
+// What a child started by `spawn_with_death_signal` needs, in memory it shares with us.
+struct ChildStart {
+    char* const* argv;
+    char* const* envp;
+    int stdout_fd, stderr_fd, death_signal;
+    pid_t parent;
+    int report;
+};
+
+int start_child(void* start) {
+    const auto& s = *static_cast<const ChildStart*>(start);
+    exec_child(s.argv, s.envp, s.stdout_fd, s.stderr_fd, s.death_signal, s.parent, s.report);
+}
+
+// Starts the child as posix_spawn does, sharing our memory on a stack of its own while we wait
+// for its exec: a fork would copy the page tables of the whole program for every command. The
+// error is the start's, as posix_spawn would give it.
 std::expected<pid_t, std::string> spawn_with_death_signal(char* const argv[], char* const envp[],
                                                           int stdout_fd, int stderr_fd,
                                                           int death_signal) {
     auto report = make_pipe();
     if (!report) return std::unexpected(report.error());
-    const pid_t parent = ::getpid();
-    // Every signal stays blocked from fork until the child has reset its handlers.
+    // Room for the exec's search of PATH and its copy of the arguments for a script.
+    std::size_t arguments = 0;
+    while (argv[arguments] != nullptr) ++arguments;
+    const std::size_t stack_size = (std::size_t{64} << 10) + (arguments + 2) * sizeof(char*);
+    // From the heap, which the address sanitizer of a test build knows afresh at each start.
+    auto stack = std::make_unique_for_overwrite<std::byte[]>(stack_size);
+    // It grows down from its top, which must be 16-byte aligned.
+    auto* top = reinterpret_cast<std::byte*>(
+        reinterpret_cast<std::uintptr_t>(stack.get() + stack_size) & ~std::uintptr_t{15});
+    ChildStart start{argv,         envp,       stdout_fd,           stderr_fd,
+                     death_signal, ::getpid(), report->second.get()};
+    // Every signal stays blocked from the start until the child has reset its handlers: none
+    // may run in the child on our memory.
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        exec_child(argv, envp, stdout_fd, stderr_fd, death_signal, parent, report->second.get());
-    const int fork_error = errno;
+    const pid_t pid = ::clone(start_child, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+    const int start_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (pid < 0) return std::unexpected(system_message(fork_error));
+    if (pid < 0) return std::unexpected(system_message(start_error));
     report->second = UniqueFd();
     int exec_error = 0;
     ssize_t got = 0;
@@ -264,7 +294,8 @@ std::expected<Finished, std::string> run(Command command, std::chrono::milliseco
     using namespace std::chrono_literals;
     constexpr auto poll_interval = 20ms;
 
-    auto child = Child::spawn(command);
+    // Every way out of this call ends or reaps the child first.
+    auto child = Child::spawn(command, waited_for);
     if (!child) return std::unexpected(child.error());
     Capture out{child->take_stdout(), max_bytes}, err{child->take_stderr(), max_bytes};
     for (Capture* capture : {&out, &err})

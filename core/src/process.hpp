@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <csignal>
 #include <cstddef>
 #include <expected>
 #include <filesystem>
@@ -67,6 +68,11 @@ struct SpawnOptions {
     int parent_death_signal = 0;
 };
 
+// For a child that the thread starting it waits for: that thread outlives the child, so the
+// signal comes only when the program dies, and a tool that hangs does not outlive the program.
+// A child that outlives the call starting it comes from a long-lived thread (process::Launcher).
+inline constexpr SpawnOptions waited_for{.parent_death_signal = SIGKILL};
+
 // A started child: input from /dev/null, standard output and standard error piped.
 // Destroying it while the process still runs kills and reaps it, so that no path (an early
 // return, an exception) leaves a child unwaited; whoever wants a gentle end asks for it first.
@@ -106,9 +112,10 @@ struct Finished {
 };
 
 // Runs the command with input closed and both outputs captured, polling at most every 20 ms
-// until it ends or the limit passes. Fails with "timed out after {} s", with "output too large
-// (more than {})" as soon as either output passes `max_bytes` (the child is then ended), or with
-// the system's description of a start, wait or read error.
+// until it ends or the limit passes; should the program die meanwhile, the command ends with it
+// (`waited_for`). Fails with "timed out after {} s", with "output too large (more than {})" as
+// soon as either output passes `max_bytes` (the child is then ended), or with the system's
+// description of a start, wait or read error.
 std::expected<Finished, std::string> run(Command command, std::chrono::milliseconds limit,
                                          std::size_t max_bytes = output_max);
 

@@ -22,8 +22,11 @@ template <>
 struct json::Read<Remembered> {
     static json::Result<Remembered> from(const json::Value& value) {
         json::Record record(value);
+        // A file may list more phones than the program keeps: the newest are kept, the others
+        // go at the next save.
+        using Kept = json::FirstItems<WifiPhone, Remembered::max_wifi>;
         Remembered remembered{
-            .wifi = record.optional<std::vector<WifiPhone>>("wifi"),
+            .wifi = record.optional<Kept>("wifi").items,
             .auto_start = record.optional<decltype(Remembered::auto_start)>("auto_start")};
         return record.finish(std::move(remembered));
     }

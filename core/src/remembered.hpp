@@ -52,7 +52,8 @@ struct RememberedStore {
 
     // In the data folder; nothing without one.
     static std::optional<RememberedStore> standard();
-    // Empty when the file is missing, unreadable or invalid.
+    // Empty when the file is missing, unreadable or invalid. Of a longer Wi-Fi list only the
+    // first `Remembered::max_wifi` phones are kept.
     Remembered load() const;
     // Written whole through a temporary file; the error is the first failing step's. A file
     // that could not be understood is kept aside first; one that could not be read for its

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "poison_mutex.hpp"
@@ -16,10 +17,15 @@
 class Log {
 public:
     static constexpr std::size_t capacity = 400;
+    // The most bytes of a line kept: the engine prints whatever its part on the phone sends,
+    // which may be one line of any length. A longer line keeps its start and ends in "…".
+    static constexpr std::size_t line_max = 4096;
+    static constexpr std::string_view cut_mark = "…";
 
     Log();
 
-    // Drops the oldest line when full; drops `line` itself when the lock is poisoned.
+    // Drops the oldest line when full; drops `line` itself when the lock is poisoned. A line of
+    // more than `line_max` bytes is cut between characters to at most that, the mark included.
     void push(std::string line) const;
     // Oldest first; empty when the lock is poisoned.
     std::vector<std::string> lines() const;

@@ -24,19 +24,34 @@ void push_line(std::string_view raw, std::string_view prefix, const Log& log) {
 
 void pump(process::UniqueFd pipe, std::string_view prefix, const Log& log) {
     std::array<char, 8192> buffer;
-    std::string pending;  // bytes of a line whose line feed has not come yet
+    // The start of a line whose line feed has not come yet: never more than the log keeps of a
+    // line and a carriage return, plus one byte that tells the line is longer.
+    constexpr std::size_t pending_max = Log::line_max + 2;
+    std::string pending;
+    bool dropping = false;  // the current line was pushed cut; the rest of it goes
     while (true) {
         ssize_t got = read(pipe.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;
-        pending.append(buffer.data(), static_cast<std::size_t>(got));
-        std::size_t start = 0;
-        for (auto end = pending.find('\n'); end != std::string::npos;
-             end = pending.find('\n', start)) {
-            push_line(std::string_view(pending).substr(start, end - start), prefix, log);
-            start = end + 1;
+        // Only the new bytes are searched for line feeds.
+        std::string_view rest(buffer.data(), static_cast<std::size_t>(got));
+        while (!rest.empty()) {
+            const std::size_t end = rest.find('\n');
+            const std::string_view part = rest.substr(0, end);
+            if (!dropping) {
+                pending.append(part.substr(0, pending_max - pending.size()));
+                if (pending.size() == pending_max) {
+                    push_line(pending, prefix, log);
+                    pending.clear();
+                    dropping = true;
+                }
+            }
+            if (end == std::string_view::npos) break;
+            if (!dropping) push_line(pending, prefix, log);
+            pending.clear();
+            dropping = false;
+            rest.remove_prefix(end + 1);
         }
-        pending.erase(0, start);
     }
     if (!pending.empty()) push_line(pending, prefix, log);
 }

@@ -27,21 +27,36 @@ struct Fd {
     }
 };
 
-std::expected<void, std::error_code> create_parent(const std::filesystem::path& path) {
+// Makes the folder and its missing ancestors, each private to the user (0700), as the XDG
+// base-directory rules ask of the folders a program creates; a folder already there stays as
+// it is.
+std::expected<void, std::error_code> create_private_folder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0700) == 0) return {};
+    if (errno == ENOENT && folder.has_parent_path() && folder.parent_path() != folder) {
+        if (auto made = create_private_folder(folder.parent_path()); !made) return made;
+        if (::mkdir(folder.c_str(), 0700) == 0) return {};
+    }
+    if (errno != EEXIST) return std::unexpected(last_error());
     std::error_code error;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), error);
-    if (error) return std::unexpected(error);
+    if (!std::filesystem::is_directory(folder, error))
+        return std::unexpected(error ? error : std::make_error_code(std::errc::not_a_directory));
     return {};
+}
+
+std::expected<void, std::error_code> create_parent(const std::filesystem::path& path) {
+    if (!path.has_parent_path()) return {};
+    return create_private_folder(path.parent_path());
 }
 
 // Made exclusively and without following a link: a name taken in advance is never written
 // through. A leftover of an interrupted save is removed first (unlink takes a link itself,
-// never its target, and refuses a folder).
+// never its target, and refuses a folder). Only the user may read it: it says which phones
+// they use and where.
 int create_temporary(const std::filesystem::path& temporary) {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = ::open(temporary.c_str(), flags, 0666);
+    int fd = ::open(temporary.c_str(), flags, 0600);
     if (fd >= 0 || errno != EEXIST || ::unlink(temporary.c_str()) != 0) return fd;
-    return ::open(temporary.c_str(), flags, 0666);
+    return ::open(temporary.c_str(), flags, 0600);
 }
 
 std::expected<void, std::error_code> write_all(int fd, std::string_view bytes) {

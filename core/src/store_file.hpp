@@ -60,10 +60,10 @@ Loaded<T> load(const std::filesystem::path& path, Parse parse) {
 // Gets one line for the user; empty means standard error.
 using Report = std::function<void(const std::string& line)>;
 
-// Creates the parent folder and its missing ancestors (0777 before the umask), writes `bytes`
-// to the path with ".tmp" appended, made anew so that nothing placed there in advance (a link
-// to another file) is written through, and renames that over `path`, so that a reader sees
-// either the old or the new file whole. The error is the first failing step's; the temporary
+// Creates the parent folder and its missing ancestors (0700), writes `bytes` to the path with
+// ".tmp" appended (0600), made anew so that nothing placed there in advance (a link to another
+// file) is written through, and renames that over `path`, so that a reader sees either the old
+// or the new file whole. The error is the first failing step's; the temporary
 // file is removed on every failure.
 std::expected<void, std::error_code> replace(const std::filesystem::path& path,
                                              std::string_view bytes);

@@ -205,3 +205,28 @@ TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
         EXPECT_EQ(child->wait()->describe(), c.status) << c.mode;
     }
 }
+
+// An engine that never stops talking: each output repeats its bytes for as long as it is read,
+// and the session still ends on SIGINT.
+TEST(FakeTools, ScrcpyWritesWithoutEndWhenAsked) {
+    FakeTools fakes;
+    fakes.set_scrcpy("stdout.endless", "ab");
+    fakes.set_scrcpy("stderr.endless", "c\n");
+    auto child = process::Child::spawn({.program = fake_bin_dir() / "scrcpy", .args = {"-s", "X"}});
+    ASSERT_TRUE(child);
+    auto out = child->take_stdout(), err = child->take_stderr();
+    EXPECT_EQ(read_line(out.get()), banner);
+    for (auto [fd, pattern] : {std::pair{out.get(), std::string("ab")}, {err.get(), "c\n"}}) {
+        std::string bytes(1 << 20, '\0');  // far more than a pipe holds
+        for (std::size_t got = 0; got < bytes.size();) {
+            auto n = ::read(fd, bytes.data() + got, bytes.size() - got);
+            ASSERT_GT(n, 0);
+            got += static_cast<std::size_t>(n);
+        }
+        std::string expected;
+        while (expected.size() < bytes.size()) expected += pattern;
+        EXPECT_TRUE(bytes == expected.substr(0, bytes.size())) << pattern;
+    }
+    ::kill(child->pid(), SIGINT);
+    EXPECT_EQ(child->wait()->describe(), "exit status: 0");
+}

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "remembered.hpp"
@@ -172,6 +174,47 @@ TEST(RememberedStore, ANameIsReadCutBetweenCharacters) {
         RememberedStore store{folder / "remembered-phones.json"};
         write_file(store.path, R"({"wifi":[{"address":"a:1","name":")" + name(length) + R"("}]})");
         EXPECT_EQ(store.load(), (Remembered{.wifi = {{"a:1", name(phone_text_max)}}})) << length;
+    }
+}
+
+// A file may list more phones than the program keeps: it keeps the newest, the others go at the
+// next save; every one of them must still be a valid phone.
+TEST(RememberedStore, ReadsTheTwelveNewestPhonesOfALongerList) {
+    auto list = [](int count, const std::string& last = {}) {
+        Remembered kept;
+        std::string file = R"({"wifi":[)";
+        for (int i = 0; i < count; ++i) {
+            file += fmt::format(R"({{"address":"a:{}"}},)", i);
+            if (kept.wifi.size() < Remembered::max_wifi)
+                kept.wifi.push_back({fmt::format("a:{}", i)});
+        }
+        file += (last.empty() ? R"({"address":"last:1"})" : last) + "]}";
+        return std::pair{file, kept};
+    };
+    struct Case {
+        std::string file;
+        Remembered expected;
+    };
+    const Case cases[] = {
+        {list(14).first, list(14).second},
+        {list(14'000).first, list(14'000).second},
+        {list(11).first,
+         [&] {
+             auto r = list(11).second;
+             r.wifi.push_back({"last:1"});
+             return r;
+         }()},
+        // Each of these is invalid as a whole, the bad phone past the twelfth.
+        {list(14, R"({"address":"a:1","address":"b:2"})").first, {}},
+        {list(14, R"({"address":5})").first, {}},
+        {list(14, R"({"name":"A"})").first, {}},
+        {list(14, R"({"address":"a:1"} x)").first, {}},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        RememberedStore store{folder / "remembered-phones.json"};
+        write_file(store.path, c.file);
+        EXPECT_EQ(store.load(), c.expected) << c.file.substr(c.file.size() - 60);
     }
 }
 

@@ -39,6 +39,29 @@ TEST(Log, KeepsTheNewest400LinesOldestFirstAndCountsEveryPush) {
     }
 }
 
+TEST(Log, CutsLongLinesBetweenCharacters) {
+    const std::string x(Log::line_max, 'x');
+    const std::string kept = x.substr(0, Log::line_max - 3);  // room for the mark's three bytes
+    const std::string e_acute = "\xC3\xA9";                   // two bytes
+    struct Case {
+        const char* name;
+        std::string pushed, kept;
+    };
+    const Case cases[] = {
+        {"at the bound", x, x},
+        {"one byte over", x + "y", kept + "…"},
+        {"far over", x + std::string(1 << 20, 'y'), kept + "…"},
+        {"a letter across the cut", x.substr(0, Log::line_max - 4) + e_acute + x,
+         x.substr(0, Log::line_max - 4) + "…"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        log.push(c.pushed);
+        EXPECT_EQ(log.lines(), std::vector<std::string>{c.kept});
+    }
+}
+
 TEST(Log, CopiesShareOneList) {
     Log log;
     Log copy = log;

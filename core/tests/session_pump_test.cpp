@@ -32,6 +32,8 @@ using Lines = std::vector<std::string>;
 
 TEST(SessionPump, CopiesLines) {
     const std::string long_line(20000, 'x');  // spans several reads of the buffer
+    const std::string cut = std::string(Log::line_max - 3, 'x') + "…";
+    const std::string endless(8 << 20, 'x');  // a line feed comes late, or never
     struct Case {
         const char* name;
         std::string input;
@@ -48,7 +50,14 @@ TEST(SessionPump, CopiesLines) {
          "scrcpy: ",
          {"scrcpy:   indented", "scrcpy: plain"}},
         {"invalid UTF-8 replaced", "bad \xff byte\n", "", {"bad \xef\xbf\xbd byte"}},
-        {"long line", long_line + "\nend", "", {long_line, "end"}},
+        {"long line cut", long_line + "\nend", "", {cut, "end"}},
+        {"prefix counts", long_line + "\n", "scrcpy: ", {"scrcpy: " + cut.substr(8)}},
+        {"line at the bound whole",
+         std::string(Log::line_max, 'x') + "\r\n",
+         "",
+         {std::string(Log::line_max, 'x')}},
+        {"no line feed for long", endless + "\nend\n", "", {cut, "end"}},
+        {"no line feed ever", endless, "", {cut}},
         {"nothing", "", "scrcpy: ", {}},
     };
     for (const auto& c : cases) {

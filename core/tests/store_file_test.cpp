@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fmt/format.h>
+
 #include <functional>
 
 #include "disk_limits.hpp"
@@ -149,6 +151,9 @@ TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
          }},
         {"the folder is read-only",
          [](const TempDir& t) {
+             // Private to its owner, the store is opened to all, so that the test can read it
+             // while it acts as another user.
+             fs::permissions(t / "data/store.json", fs::perms(0644));
              auto read_only = std::make_shared<ScopedReadOnlyFolder>(t / "data", t.path());
              return [read_only]() mutable { read_only.reset(); };
          }},
@@ -361,4 +366,33 @@ TEST(StoreFile, TheTemporaryFileIsMadeAnewAndNeverLeftBehind) {
         EXPECT_FALSE(store_file::replace(path, std::string(100, ' ')));
     }
     EXPECT_FALSE(fs::exists(beside(path, ".tmp")));
+}
+
+// The stores tell which phones the user has and where: what a save makes is the user's alone
+// under the usual umask. A folder that was there before keeps its mode.
+TEST(StoreFile, WhatASaveMakesIsPrivate) {
+    const mode_t umask_before = ::umask(022);
+    TempDir folder;
+    fs::create_directories(folder / "kept");
+    fs::permissions(folder / "kept", fs::perms(0755));
+    write_file(folder / "kept/old.json", "{}");
+    fs::permissions(folder / "kept/old.json", fs::perms(0644));
+    struct Case {
+        fs::path store;
+        std::vector<std::pair<fs::path, unsigned>> modes;
+    };
+    const Case cases[] = {
+        {"a/b/new.json", {{"a", 0700}, {"a/b", 0700}, {"a/b/new.json", 0600}}},
+        {"kept/new.json", {{"kept", 0755}, {"kept/new.json", 0600}}},
+        {"kept/old.json", {{"kept/old.json", 0600}}},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(RememberedStore{folder / c.store}.save(old_phones)) << c.store;
+        for (const auto& [path, mode] : c.modes)
+            EXPECT_EQ(
+                fmt::format("{:o}", static_cast<unsigned>(fs::status(folder / path).permissions())),
+                fmt::format("{:o}", mode))
+                << path;
+    }
+    ::umask(umask_before);
 }

@@ -52,6 +52,13 @@ bool private_folder(const std::filesystem::path& path) {
            info.st_uid == ::getuid() && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
+// An absolute path from the environment, else nothing.
+std::optional<std::filesystem::path> absolute_env(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || value[0] != '/') return std::nullopt;
+    return std::filesystem::path(value);
+}
+
 std::optional<sockaddr_un> socket_address(const std::string& path) {
     sockaddr_un address{.sun_family = AF_UNIX};
     if (path.size() >= sizeof address.sun_path) return std::nullopt;
@@ -181,13 +188,23 @@ struct SingleInstance::Server {
 
 std::optional<std::filesystem::path> SingleInstance::folder(std::string_view name) {
     if (!valid_name(name)) return std::nullopt;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-        if (private_folder(runtime)) return std::filesystem::path(runtime);
-    }
-    auto fallback =
+    if (auto runtime = absolute_env("XDG_RUNTIME_DIR"); runtime && private_folder(*runtime))
+        return runtime;
+    // Anyone may take this name first, or open it to all: then it is not ours to use.
+    auto shared =
         std::filesystem::path("/tmp") / (std::string(name) + "-" + std::to_string(::getuid()));
-    ::mkdir(fallback.c_str(), 0700);
-    if (private_folder(fallback)) return fallback;
+    ::mkdir(shared.c_str(), 0700);
+    if (private_folder(shared)) return shared;
+    auto cache = absolute_env("XDG_CACHE_HOME");
+    if (!cache) {
+        auto home = absolute_env("HOME");
+        if (!home) return std::nullopt;
+        cache = *home / ".cache";
+    }
+    ::mkdir(cache->c_str(), 0700);
+    auto own = *cache / name;
+    ::mkdir(own.c_str(), 0700);
+    if (private_folder(own)) return own;
     return std::nullopt;
 }
 

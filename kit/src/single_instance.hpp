@@ -24,8 +24,10 @@ public:
 
     Role role() const { return role_; }
 
-    // The folder of the channel's files: $XDG_RUNTIME_DIR when it is a folder of this user,
-    // else a private folder "/tmp/<name>-<uid>"; nothing when neither can be had.
+    // The folder of the channel's files: $XDG_RUNTIME_DIR when it is a private folder of this
+    // user, else a private folder "/tmp/<name>-<uid>" when that is ours, else a private folder
+    // "<name>" in the user's cache folder ($XDG_CACHE_HOME, else ~/.cache); nothing when none
+    // can be had. Every launch of the user finds the same one.
     static std::optional<std::filesystem::path> folder(std::string_view name);
 
 private:

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -39,6 +40,7 @@ public:
                                  .args = {name, std::to_string(reopens)}};
         command.set_env("XDG_RUNTIME_DIR", runtime_dir.string());
         command.set_env("HOME", runtime_dir.string());
+        command.set_env("XDG_CACHE_HOME", (runtime_dir / ".cache").string());
         command.set_env("QT_QPA_PLATFORM", "offscreen");
         auto child = process::Child::spawn(command);
         if (!child) throw std::runtime_error(child.error());
@@ -142,6 +144,60 @@ TEST(SingleInstance, ChannelsArePerUserFolder) {
         EXPECT_EQ(c.exit_code(), 0);
     }
     fs::remove_all(fallback);
+}
+
+// Without a runtime folder of the user's own, a folder under /tmp that is not the user's alone
+// (another user made it first, it is open to all, or it is a link) is passed over for one in
+// the user's cache folder: later launches still hand over to the first.
+TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
+    struct Case {
+        const char* name;
+        // Takes the folder as said; false where this user cannot.
+        std::function<bool(const fs::path& folder, const fs::path& elsewhere)> take;
+    };
+    const Case cases[] = {
+        {"open to all",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::all);
+             return true;
+         }},
+        {"a link to a private folder",
+         [](const fs::path& folder, const fs::path& elsewhere) {
+             fs::create_directory_symlink(elsewhere, folder);
+             return true;
+         }},
+        {"another user's",
+         [](const fs::path& folder, const fs::path&) {
+             fs::create_directory(folder);
+             fs::permissions(folder, fs::perms::owner_all);
+             return ::chown(folder.c_str(), 65534, 65534) == 0;  // as root only
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir open, elsewhere;
+        fs::permissions(open.path(), fs::perms::all);  // so it is no runtime folder either
+        const auto name = channel_name();
+        const auto uid = std::to_string(::getuid());
+        struct Removed {
+            fs::path path;
+            ~Removed() { fs::remove_all(path); }
+        } const taken{fs::path("/tmp") / (name + "-" + uid)};
+        if (!c.take(taken.path, elsewhere.path())) continue;
+        {
+            Instance first(name, 1, open.path());
+            ASSERT_EQ(first.line(), "first");
+            Instance later(name, 1, open.path());
+            ASSERT_EQ(later.line(), "handed-over");
+            EXPECT_EQ(first.line(), "reopened");
+            EXPECT_EQ(first.exit_code(), 0);
+        }
+        EXPECT_TRUE(fs::exists(open / ".cache" / name / (name + "-" + uid + ".lock")));
+        EXPECT_EQ(fs::status(open / ".cache" / name).permissions() & fs::perms::all,
+                  fs::perms::owner_all);
+        EXPECT_TRUE(fs::is_empty(elsewhere.path()));
+    }
 }
 
 // Connections that send nothing are closed after a short while, and only a few wait at once: a

@@ -24,6 +24,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -216,13 +217,15 @@ std::string knob_text(std::string_view name, std::string_view fallback) {
     return bytes ? trimmed(*bytes) : std::string(fallback);
 }
 
-void write_all(int fd, std::string_view bytes) {
+// False when the reader went away (or another error stopped it).
+bool write_all(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         ssize_t written = ::write(fd, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) continue;
-        if (written < 0) return;
+        if (written < 0) return false;
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
+    return true;
 }
 
 // Appends one line to a log of the knob folder in one write, so that concurrent runs and a
@@ -453,5 +456,11 @@ int main(int argc, char** argv) {
     }
     for (auto [name, fd] : {std::pair{"stdout", STDOUT_FILENO}, std::pair{"stderr", STDERR_FILENO}})
         if (auto bytes = knob(name)) write_all(fd, *bytes);
+    for (auto [name, fd] :
+         {std::pair{"stdout.endless", STDOUT_FILENO}, std::pair{"stderr.endless", STDERR_FILENO}})
+        if (auto bytes = knob(name); bytes && !bytes->empty())
+            std::thread([bytes = std::move(*bytes), fd] {
+                while (write_all(fd, bytes)) {}
+            }).detach();
     stay_up();
 }
