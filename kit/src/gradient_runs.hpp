@@ -25,7 +25,7 @@ public:
     std::size_t bytes() const;
 
     // Fills rows `from`..`to` (excluded) of the box of `size` placed at `at` with `brush`, laid
-    // out for the box at 0, 0: the same pixels wherever the box is.
+    // out for the box at 0, 0: the same pixels wherever the box is. In bands (raster_band.hpp).
     static void fill(QPainter& p, const QBrush& brush, QPoint at, QSize size, int from, int to);
 
 private:

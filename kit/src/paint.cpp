@@ -15,6 +15,7 @@
 #include "gradient_runs.hpp"
 #include "icons.hpp"
 #include "parallel.hpp"
+#include "raster_band.hpp"
 #include "text_input.hpp"
 
 namespace kit {
@@ -339,10 +340,8 @@ void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const Q
     int ys[] = {t.top(), t.top() + c.top(), t.bottom() + 1 - c.bottom()},
         hs[] = {c.top(), t.height() - c.top() - c.bottom(), c.bottom()},
         sy[] = {0, c.top(), c.top() + 1}, sh[] = {c.top(), 1, c.bottom()};
-    // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
-    // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
-    // stretched pieces go in bands of 64 rows, which Qt draws on this thread.
-    constexpr int band = 64;
+    // Opaque middles are plain fills, which Qt draws on this thread whatever their size; stretched
+    // pieces go in bands.
     QColor middle = patch.pixelColor(QPoint(c.left(), c.top()));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
@@ -357,11 +356,11 @@ void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const Q
                             source);
                 continue;
             }
-            for (int y = 0; y < hs[row]; y += band)
-                p.drawImage(
-                    logical_rect(QRect(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
-                                 ratio),
-                    patch, source);
+            for (int y = 0; y < hs[row]; y += raster_band)
+                p.drawImage(logical_rect(QRect(xs[col], ys[row] + y, ws[col],
+                                               std::min(raster_band, hs[row] - y)),
+                                         ratio),
+                            patch, source);
         }
     }
 }
