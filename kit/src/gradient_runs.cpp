@@ -51,7 +51,9 @@ std::optional<GradientRuns> GradientRuns::make(const QBrush& brush, QSize size) 
 }
 
 bool GradientRuns::draw(QPainter& p, const QRect& target) const {
-    if (target.size() != size_ || p.hasClipping() || !p.paintEngine()) return false;
+    if (target.size() != size_ || p.hasClipping() || !p.paintEngine() || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
     QPaintDevice* device = p.paintEngine()->paintDevice();
     if (!device || device->devType() != QInternal::Image) return false;
     auto* image = static_cast<QImage*>(device);
