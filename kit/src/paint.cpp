@@ -574,6 +574,8 @@ void Painter::find_lacking(const LayoutNode& n, const QRectF& within, qreal dpr,
     for (const auto& child : n.children) find_lacking(child, inner, dpr, lacking);
 }
 
+// A drawing that throws (out of memory) throws out of the frame, as it would drawn on this
+// thread, once every drawing begun has ended; none of the drawings is kept.
 void Painter::draw_ahead(Lacking& lacking) {
     std::vector<Lacking::Image*> order;
     for (auto& image : lacking.images) order.push_back(&image);
