@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "raster_band.hpp"
+
 namespace kit {
 
 std::optional<GradientRuns> GradientRuns::make(const QBrush& brush, QSize size) {
@@ -16,14 +18,13 @@ std::optional<GradientRuns> GradientRuns::make(const QBrush& brush, QSize size) 
     GradientRuns runs;
     runs.size_ = size;
     runs.row_start_.reserve(static_cast<std::size_t>(size.height()) + 1);
-    constexpr int band = 64;
-    QImage scratch(size.width(), std::min(band, size.height()),
+    QImage scratch(size.width(), std::min(raster_band, size.height()),
                    QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     // More runs than this and a picture would do as well.
     const std::size_t most = static_cast<std::size_t>(size.width()) * size.height() / 8;
-    for (int top = 0; top < size.height(); top += band) {
-        int rows = std::min(band, size.height() - top);
+    for (int top = 0; top < size.height(); top += raster_band) {
+        int rows = std::min(raster_band, size.height() - top);
         {
             QPainter sp(&scratch);
             fill(sp, brush, QPoint(0, -top), size, top, top + rows);
@@ -50,7 +51,9 @@ std::optional<GradientRuns> GradientRuns::make(const QBrush& brush, QSize size) 
 }
 
 bool GradientRuns::draw(QPainter& p, const QRect& target) const {
-    if (target.size() != size_ || p.hasClipping() || !p.paintEngine()) return false;
+    if (target.size() != size_ || p.hasClipping() || !p.paintEngine() || p.opacity() != 1.0 ||
+        p.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
     QPaintDevice* device = p.paintEngine()->paintDevice();
     if (!device || device->devType() != QInternal::Image) return false;
     auto* image = static_cast<QImage*>(device);
@@ -89,9 +92,8 @@ bool GradientRuns::draw(QPainter& p, const QRect& target) const {
 void GradientRuns::fill(QPainter& p, const QBrush& brush, QPoint at, QSize size, int from, int to) {
     p.save();
     p.translate(at);
-    // Qt hands fills of 96 rows or more to its thread pool; bands of 64 are filled on this thread.
-    for (int y = from; y < to; y += 64)
-        p.fillRect(QRect(0, y, size.width(), std::min(64, to - y)), brush);
+    for (int y = from; y < to; y += raster_band)
+        p.fillRect(QRect(0, y, size.width(), std::min(raster_band, to - y)), brush);
     p.restore();
 }
 

@@ -19,13 +19,14 @@ public:
 
     // Writes the box at `target` (of the size it was made for) straight into the image `p` draws
     // on. False, with nothing written, where that would not be exactly what `p` itself draws: a
-    // painter that clips, scales or draws on anything but an image of its own.
+    // painter that clips, scales, blends (at an opacity below one, or composing other than source
+    // over) or draws on anything but an image of its own.
     bool draw(QPainter& p, const QRect& target) const;
 
     std::size_t bytes() const;
 
     // Fills rows `from`..`to` (excluded) of the box of `size` placed at `at` with `brush`, laid
-    // out for the box at 0, 0: the same pixels wherever the box is.
+    // out for the box at 0, 0: the same pixels wherever the box is. In bands (raster_band.hpp).
     static void fill(QPainter& p, const QBrush& brush, QPoint at, QSize size, int from, int to);
 
 private:

@@ -15,6 +15,7 @@
 #include "gradient_runs.hpp"
 #include "icons.hpp"
 #include "parallel.hpp"
+#include "raster_band.hpp"
 #include "text_input.hpp"
 
 namespace kit {
@@ -237,8 +238,7 @@ const QImage& Painter::cached(const Sheet& sheet, std::string_view key,
 
 // How a box's background and border are drawn: plain small rectangles and square gradients are
 // filled directly, rounded gradients cached whole, and the rest drawn from nine pieces of a small
-// cached image (or cached whole when too small for that). The key of a cached picture is left in
-// `key_`.
+// cached image (or cached whole when too small for that).
 Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ratio) {
     const auto& b = n.borders;
     Chrome c;
@@ -259,13 +259,13 @@ Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ra
         c.way = Chrome::Gradient;
         return c;
     }
-    add_background(key_.clear().add(Piece::Box).add(radius), n.style.background)
+    add_background(c.key.add(Piece::Box).add(radius), n.style.background)
         .add(b.top)
         .add(b.right)
         .add(b.bottom)
         .add(b.left)
         .add(c.border);
-    if (c.border) add_color(key_, *n.style.border_color);
+    if (c.border) add_color(c.key, *n.style.border_color);
     if (c.target.isEmpty()) return c;
     int corner = static_cast<int>(std::ceil(std::max({radius, b.top, b.right, b.bottom, b.left})));
     c.placed = on_device(c.target, ratio);
@@ -297,7 +297,7 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
     case Chrome::Patch:
     case Chrome::Whole: break;
     }
-    const QImage& picture = cached(c.sheet, key_.view(), [&](QPainter& ip, const QRectF& local) {
+    const QImage& picture = cached(c.sheet, c.key.view(), [&](QPainter& ip, const QRectF& local) {
         box(ip, n, local, radius, c.border);
     });
     if (c.way == Chrome::Whole)
@@ -339,10 +339,8 @@ void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const Q
     int ys[] = {t.top(), t.top() + c.top(), t.bottom() + 1 - c.bottom()},
         hs[] = {c.top(), t.height() - c.top() - c.bottom(), c.bottom()},
         sy[] = {0, c.top(), c.top() + 1}, sh[] = {c.top(), 1, c.bottom()};
-    // Qt's raster engine hands a stretched image or a translucent fill of 96 rows or more to its
-    // thread pool; waking the pool costs more than the fill. Opaque middles are plain fills, and
-    // stretched pieces go in bands of 64 rows, which Qt draws on this thread.
-    constexpr int band = 64;
+    // Opaque middles are plain fills, which Qt draws on this thread whatever their size; stretched
+    // pieces go in bands.
     QColor middle = patch.pixelColor(QPoint(c.left(), c.top()));
     for (int row = 0; row < 3; ++row) {
         for (int col = 0; col < 3; ++col) {
@@ -357,11 +355,11 @@ void Painter::nine_patch(QPainter& p, const QRect& t, const QMargins& c, const Q
                             source);
                 continue;
             }
-            for (int y = 0; y < hs[row]; y += band)
-                p.drawImage(
-                    logical_rect(QRect(xs[col], ys[row] + y, ws[col], std::min(band, hs[row] - y)),
-                                 ratio),
-                    patch, source);
+            for (int y = 0; y < hs[row]; y += raster_band)
+                p.drawImage(logical_rect(QRect(xs[col], ys[row] + y, ws[col],
+                                               std::min(raster_band, hs[row] - y)),
+                                         ratio),
+                            patch, source);
         }
     }
 }
@@ -506,81 +504,101 @@ const QImage* Painter::icon_image(const std::string& name, int size, QRgb color,
     return &icons_.insert(std::move(kept), std::move(image), cost);
 }
 
-// A first frame rasterises many icons and box pictures, each on its own; those of the visible
-// part that are not cached yet are drawn side by side on the thread pool before painting starts,
-// the largest first, while this thread shapes the visible texts (fonts are this thread's).
-void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
-    struct Wanted {
+// What the visible part of a frame lacks: the box pictures and icons to draw, each once, and the
+// texts to shape.
+struct Painter::Lacking {
+    struct Image {
         std::string key;
         std::function<QImage()> draw;
         bool icon;
         int cost;  // about the pixels it fills
-        QImage image;
+        QImage drawn;
     };
-    // Never more than this: the keys in `listed` point into it.
-    constexpr std::size_t most = 128;
-    std::vector<Wanted> wanted;
-    wanted.reserve(most);
+    // Never more than this: the keys in `listed` point into `images`.
+    static constexpr std::size_t most = 128;
+    std::vector<Image> images;
     std::unordered_set<std::string_view> listed;
     std::vector<const LayoutNode*> texts;
-    auto want = [&](std::string_view key, bool icon, int cost, std::function<QImage()> draw) {
-        if (wanted.size() == most || listed.contains(key) ||
-            (icon ? icons_.find(key) : boxes_.find(key)))  // a find keeps it for the frame
-            return;
-        wanted.push_back({std::string(key), std::move(draw), icon, cost, {}});
-        listed.insert(wanted.back().key);
-    };
-    auto visit = [&](auto& self, const LayoutNode& n, const QRectF& within) -> void {
-        bool seen = qrect(n.box).intersects(within);
-        if (!seen && (n.children.empty() || n.clips)) return;
-        if (seen) {
-            float radius = this->radius(n);
-            Chrome c = plan_chrome(n, radius, dpr);
-            if (c.way == Chrome::Patch || c.way == Chrome::Whole)
-                want(picture_key(c.sheet, key_.view()), false,
-                     c.sheet.pixels.width() * c.sheet.pixels.height(), [&n, radius, c] {
-                         return draw_sheet(c.sheet, [&](QPainter& ip, const QRectF& r) {
-                             box(ip, n, r, radius, c.border);
-                         });
+
+    Lacking() { images.reserve(most); }
+};
+
+// A first frame rasterises many icons and box pictures, each on its own; those of the visible
+// part that are not cached yet are drawn side by side on the thread pool before painting starts,
+// the largest first, while this thread shapes the visible texts (fonts are this thread's).
+void Painter::prepare(const LayoutNode& root, const QRectF& clip, qreal dpr) {
+    Lacking lacking;
+    find_lacking(root, clip, dpr, lacking);
+    if (lacking.images.empty()) return;
+    draw_ahead(lacking);
+    keep_drawn(lacking);
+}
+
+void Painter::want(Lacking& lacking, std::string_view key, bool icon, int cost,
+                   std::function<QImage()> draw) {
+    if (lacking.images.size() == Lacking::most || lacking.listed.contains(key) ||
+        (icon ? icons_.find(key) : boxes_.find(key)))  // a find keeps it for the frame
+        return;
+    lacking.images.push_back({std::string(key), std::move(draw), icon, cost, {}});
+    lacking.listed.insert(lacking.images.back().key);
+}
+
+void Painter::find_lacking(const LayoutNode& n, const QRectF& within, qreal dpr, Lacking& lacking) {
+    bool seen = qrect(n.box).intersects(within);
+    if (!seen && (n.children.empty() || n.clips)) return;
+    if (seen) {
+        float radius = this->radius(n);
+        Chrome c = plan_chrome(n, radius, dpr);
+        if (c.way == Chrome::Patch || c.way == Chrome::Whole)
+            want(lacking, picture_key(c.sheet, c.key.view()), false,
+                 c.sheet.pixels.width() * c.sheet.pixels.height(),
+                 [&n, radius, sheet = c.sheet, border = c.border] {
+                     return draw_sheet(sheet, [&](QPainter& ip, const QRectF& r) {
+                         box(ip, n, r, radius, border);
                      });
-            if (std::holds_alternative<TextContent>(n.element->element_content()))
-                texts.push_back(&n);
+                 });
+        if (std::holds_alternative<TextContent>(n.element->element_content()))
+            lacking.texts.push_back(&n);
+    }
+    if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
+        c && n.box.w > 0 && n.box.h > 0)
+        if (const QByteArray* source = svg(c->icon.name)) {
+            int size = icon_size(n);
+            QRgb color = qcolor(n.text.color).rgb();
+            // Reading and rasterising the SVG costs about as much as filling 50 × 50 pixels.
+            want(lacking, icon_key(c->icon.name, size, color, dpr), true,
+                 std::max(2500, size * size),
+                 [source, size, color, dpr] { return rasterise_icon(*source, size, color, dpr); });
         }
-        if (const auto* c = std::get_if<IconContent>(&n.element->element_content());
-            c && n.box.w > 0 && n.box.h > 0)
-            if (const QByteArray* source = svg(c->icon.name)) {
-                int size = icon_size(n);
-                QRgb color = qcolor(n.text.color).rgb();
-                // Reading and rasterising the SVG costs about as much as filling 50 × 50 pixels.
-                want(icon_key(c->icon.name, size, color, dpr), true, std::max(2500, size * size),
-                     [source, size, color, dpr] {
-                         return rasterise_icon(*source, size, color, dpr);
-                     });
-            }
-        QRectF inner = n.clips ? qrect(n.padding_box()).intersected(within) : within;
-        for (const auto& child : n.children) self(self, child, inner);
-    };
-    visit(visit, root, clip);
-    if (wanted.empty()) return;
-    std::vector<Wanted*> order;
-    for (auto& w : wanted) order.push_back(&w);
+    QRectF inner = n.clips ? qrect(n.padding_box()).intersected(within) : within;
+    for (const auto& child : n.children) find_lacking(child, inner, dpr, lacking);
+}
+
+// A drawing that throws (out of memory) throws out of the frame, as it would drawn on this
+// thread, once every drawing begun has ended; none of the drawings is kept.
+void Painter::draw_ahead(Lacking& lacking) {
+    std::vector<Lacking::Image*> order;
+    for (auto& image : lacking.images) order.push_back(&image);
     std::stable_sort(order.begin(), order.end(),
-                     [](const Wanted* a, const Wanted* b) { return a->cost > b->cost; });
+                     [](const auto* a, const auto* b) { return a->cost > b->cost; });
     std::vector<std::function<void()>> tasks;
-    for (Wanted* w : order) tasks.push_back([w] { w->image = w->draw(); });
+    for (auto* image : order) tasks.push_back([image] { image->drawn = image->draw(); });
     run_in_parallel(tasks, [&] {
-        for (const LayoutNode* n : texts)
+        for (const LayoutNode* n : lacking.texts)
             text_block(std::get<TextContent>(n->element->element_content()).text, n->text,
                        n->box.w);
     });
-    for (auto& w : wanted) {
-        if (!w.icon) {
-            keep_picture(std::move(w.key), std::move(w.image));
+}
+
+void Painter::keep_drawn(Lacking& lacking) {
+    for (auto& image : lacking.images) {
+        if (!image.icon) {
+            keep_picture(std::move(image.key), std::move(image.drawn));
             ++pictures_ahead_;
             continue;
         }
-        std::size_t cost = image_cost(w.image, w.key);
-        icons_.insert(std::move(w.key), std::move(w.image), cost);
+        std::size_t cost = image_cost(image.drawn, image.key);
+        icons_.insert(std::move(image.key), std::move(image.drawn), cost);
         ++icon_renders_;
     }
 }

@@ -72,6 +72,7 @@ private:
         DeviceBox placed;  // and on the device (Patch, Whole)
         Sheet sheet;       // the picture of a nine-patch (Patch) or of the whole box (Whole)
         QMargins corners;  // a nine-patch's corner pieces, in device pixels
+        CacheKey key;      // what the picture is of (Patch, Whole), apart from its sheet
     };
 
     void node(QPainter& p, const LayoutNode& n, const QRectF& clip);
@@ -101,7 +102,14 @@ private:
     std::string_view icon_key(const std::string& name, int size, QRgb color, qreal dpr);
     const QByteArray* svg(const std::string& name);  // null when the icon set lacks it
     const QImage* icon_image(const std::string& name, int size, QRgb color, qreal dpr);
+    // Drawing the pictures and icons a frame lacks ahead of painting it.
+    struct Lacking;
     void prepare(const LayoutNode& root, const QRectF& clip, qreal dpr);
+    void find_lacking(const LayoutNode& n, const QRectF& within, qreal dpr, Lacking& lacking);
+    void want(Lacking& lacking, std::string_view key, bool icon, int cost,
+              std::function<QImage()> draw);
+    void draw_ahead(Lacking& lacking);
+    void keep_drawn(Lacking& lacking);
     struct TextBlock {
         std::vector<QStaticText> lines;
         float line_height = 0, top = 0;

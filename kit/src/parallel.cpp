@@ -6,6 +6,7 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <memory>
 
 namespace kit {
@@ -22,9 +23,19 @@ void run_in_parallel(const std::vector<std::function<void()>>& tasks,
         const std::vector<std::function<void()>>* tasks;
         std::size_t count;
         std::atomic<std::size_t> next{0}, done{0};
+        std::atomic<bool> failed{false};
+        std::exception_ptr error;  // the first; read once every task is done
+        void attempt(const std::function<void()>& work) {
+            try {
+                work();
+            } catch (...) {
+                if (!failed.exchange(true)) error = std::current_exception();
+            }
+        }
+        // A task taken after one failed is done without being run.
         void drain() {
             for (std::size_t i; (i = next.fetch_add(1)) < count;) {
-                (*tasks)[i]();
+                if (!failed.load()) attempt((*tasks)[i]);
                 if (done.fetch_add(1) + 1 == count) done.notify_all();
             }
         }
@@ -37,9 +48,10 @@ void run_in_parallel(const std::vector<std::function<void()>>& tasks,
                             static_cast<std::size_t>(std::max(0, pool->maxThreadCount() - 1)));
     for (std::size_t h = 0; h < helpers; ++h)
         if (!pool->tryStart([shared] { shared->drain(); })) break;
-    if (meanwhile) meanwhile();
+    if (meanwhile) shared->attempt(meanwhile);
     shared->drain();
     for (std::size_t seen; (seen = shared->done.load()) < shared->count;) shared->done.wait(seen);
+    if (shared->error) std::rethrow_exception(shared->error);
 }
 
 }  // namespace kit

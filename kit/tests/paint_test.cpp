@@ -336,7 +336,7 @@ QImage qt_filled(QSize image, QPoint at, QSize size) {
 }
 
 // The runs write what Qt fills, only where the painter may draw (its system clip); a painter
-// that clips or scales, or a translucent gradient, is left to Qt.
+// that clips, scales or blends, or a translucent gradient, is left to Qt.
 TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
     kit::testing::ensure_qt();
     const QSize size(257, 131), image(300, 200);
@@ -376,20 +376,30 @@ TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
                       allowed.contains(QPoint(x, y)) ? reference.pixel(x, y) : qRgb(0, 0, 0))
                 << x << ", " << y;
 
-    QImage untouched(image, QImage::Format_ARGB32_Premultiplied);
-    untouched.fill(Qt::black);
-    QImage black = untouched.copy();
-    {
-        QPainter p(&untouched);
-        p.setClipRect(0, 0, 100, 100);
-        EXPECT_FALSE(runs->draw(p, QRect(at, size)));
-        p.setClipping(false);
-        p.translate(0.5, 0);
-        EXPECT_FALSE(runs->draw(p, QRect(at, size)));
-        p.resetTransform();
-        EXPECT_FALSE(runs->draw(p, QRect(at, QSize(10, 10))));  // not the size it was made for
+    struct Refused {
+        const char* name;
+        std::function<void(QPainter&)> set_up;
+        QSize drawn;
+    };
+    const Refused refused[] = {
+        {"a clip", [](QPainter& p) { p.setClipRect(0, 0, 100, 100); }, size},
+        {"half a pixel along", [](QPainter& p) { p.translate(0.5, 0); }, size},
+        {"not the size it was made for", [](QPainter&) {}, QSize(10, 10)},
+        {"half opaque", [](QPainter& p) { p.setOpacity(0.5); }, size},
+        {"composing by multiplying",
+         [](QPainter& p) { p.setCompositionMode(QPainter::CompositionMode_Multiply); }, size},
+    };
+    for (const Refused& r : refused) {
+        QImage untouched(image, QImage::Format_ARGB32_Premultiplied);
+        untouched.fill(Qt::black);
+        QImage black = untouched.copy();
+        {
+            QPainter p(&untouched);
+            r.set_up(p);
+            EXPECT_FALSE(runs->draw(p, QRect(at, r.drawn))) << r.name;
+        }
+        EXPECT_EQ(untouched, black) << r.name;
     }
-    EXPECT_EQ(untouched, black);
 }
 
 }  // namespace
