@@ -139,7 +139,7 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
 // The variant stayed up: bring its window forward, learn it, and keep the session.
 LaunchResult SessionManager::keep(const LaunchConfig& variant, process::Child child,
                                   LaunchResult result) {
-    focus::bring_to_front(static_cast<std::uint32_t>(child.pid()));
+    focus_.bring_to_front(static_cast<std::uint32_t>(child.pid()));
     result.profile_saved = profiles_ && profiles_->remember(variant).has_value();
     sessions_.insert_or_assign(variant.serial, Managed{variant, std::move(child)});
     return result;
