@@ -113,6 +113,9 @@ App::~App() {
     impl_->postbox->close();
     // Application-wide values may hold widgets and timers: they go while Qt is still there.
     globals_.clear();
+    // So do the objects handed to deleteLater: a Qt application that ends before its event loop
+    // has turned again forgets them (a replaced tray menu).
+    if (impl_->owned_app) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     impl_.reset();
 }
 
