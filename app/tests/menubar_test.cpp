@@ -178,12 +178,12 @@ TEST(MenuBarMenu, ListsThePhonesAndWhatTheyOffer) {
 struct Desktop {
     test_support::FakeTools tools;
     X11Session session;
-    shell_test::QtApp qt;  // after the display it runs on
+    shell_test::QtApp qt{session.display()};  // after the display it runs on
     kit::App& app = qt.app;
     std::shared_ptr<kit::VirtualClock> clock = std::make_shared<kit::VirtualClock>();
     std::shared_ptr<Pocketglass> view = std::make_shared<Pocketglass>(Pocketglass::Clock::now);
 
-    explicit Desktop(bool tray) : session(shell_test::use_private_display({.tray = tray})) {
+    explicit Desktop(bool tray) : session(shell_test::private_display({.tray = tray})) {
         app.use_clock(clock);
         menubar::imp::init(app);
     }

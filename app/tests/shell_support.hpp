@@ -21,27 +21,15 @@
 #include "../../core/tests/test_support.hpp"
 #include "application.hpp"
 #include "paths.hpp"
+#include "scoped_env.hpp"
 #include "x11_session.hpp"
 
 namespace shell_test {
 
-// No session bus: Qt then finds only an XEmbed tray, the test's own or none, never the desktop's.
-inline void without_session_bus() {
-    ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-}
-
-inline void use_offscreen() {
-    without_session_bus();
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-}
-
-// A private X display for this process's Qt application, made before the application.
-inline X11Session use_private_display(X11SessionOptions options) {
+// A private X display for a Qt application of this process, made before the application.
+inline X11Session private_display(X11SessionOptions options) {
     auto session = X11Session::start(options);
     if (!session) throw std::runtime_error(session.error());
-    without_session_bus();
-    ::setenv("DISPLAY", session->display().c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
     return std::move(*session);
 }
 
@@ -49,14 +37,18 @@ inline X11Session use_private_display(X11SessionOptions options) {
 // reaches the network.
 inline constexpr const char* no_config_url = "file:///nonexistent/pocketglass-config.json";
 
-// A kit application that owns the Qt (widgets) application of this test.
+// A kit application that owns the Qt (widgets) application of this test: offscreen, or on the
+// X display `display`.
 struct QtApp {
+    ScopedQtPlatform platform;
+    ScopedEnv config{"POCKETGLASS_CONFIG_URL", no_config_url};
     int argc = 1;
     char name[16] = "pocketglass";
     char* argv[2] = {name, nullptr};
     kit::App app{argc, argv};
 
-    QtApp() { ::setenv("POCKETGLASS_CONFIG_URL", no_config_url, 1); }
+    QtApp() = default;
+    explicit QtApp(const std::string& display) : platform(display) {}
 };
 
 // A step runs at a turn of the event loop; one that answers false is tried again a moment later

@@ -63,7 +63,6 @@ std::vector<std::string> menu_lines(kit::App& app) {
 
 TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
     test_support::FakeTools tools;
-    shell_test::use_offscreen();
     shell_test::StderrCapture err;
     shell_test::QtApp qt;
     auto clock = std::make_shared<kit::VirtualClock>();
@@ -115,7 +114,6 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
 // ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
 TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
     test_support::FakeTools tools;
-    shell_test::use_offscreen();
     shell_test::QtApp qt;
     shell_test::run_steps(
         qt.app, shell::start_up,
@@ -142,7 +140,6 @@ TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
 TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
     test_support::FakeTools tools;
     shell_test::write_prefs(false);
-    shell_test::use_offscreen();
     shell_test::QtApp qt;
     qt.app.use_clock(std::make_shared<kit::VirtualClock>());
     std::shared_ptr<Pocketglass> view;
@@ -197,7 +194,6 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
     tools.add_phone("A1", "device", "product:a model:Pixel_8 device:a");
     tools.add_phone("B2", "device", "product:b model:Galaxy_S23 device:b");
     shell_test::write_prefs(false);
-    shell_test::use_offscreen();
     shell_test::QtApp qt;
     std::shared_ptr<Pocketglass> view;
     std::vector<int> engines;

@@ -9,12 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "threads.hpp"
@@ -135,16 +135,50 @@ Round focus_round(Connection& x, pid_t pid) {
 
 namespace focus {
 
-void bring_to_front(std::uint32_t pid) {
+// The rounds in flight, and whether they must end.
+struct Focuser::State {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool ending = false;
+    int running = 0;
+
+    // Waits out a round's interval; false when the focuser ends meanwhile.
+    bool next_round() {
+        std::unique_lock lock(mutex);
+        return !changed.wait_for(lock, round_interval, [this] { return ending; });
+    }
+    void finished() {
+        std::lock_guard lock(mutex);
+        --running;
+        changed.notify_all();
+    }
+};
+
+Focuser::Focuser() : state_(std::make_shared<State>()) {}
+
+Focuser::~Focuser() {
+    std::unique_lock lock(state_->mutex);
+    state_->ending = true;
+    state_->changed.notify_all();
+    state_->changed.wait(lock, [this] { return state_->running == 0; });
+}
+
+void Focuser::bring_to_front(std::uint32_t pid) {
     const char* display = std::getenv("DISPLAY");
     if (!display || !*display || pid == 0 || pid > INT_MAX) return;
-    (void)threads::spawn_detached("scrcpy-focus", [pid] {
-        Connection x;
-        for (int round = 0; round < max_rounds && x.usable(); ++round) {
-            std::this_thread::sleep_for(round_interval);
-            if (focus_round(x, static_cast<pid_t>(pid)) == Round::Done) return;
+    {
+        std::lock_guard lock(state_->mutex);
+        ++state_->running;
+    }
+    auto started = threads::spawn_detached("scrcpy-focus", [state = state_, pid] {
+        {
+            Connection x;
+            for (int round = 0; round < max_rounds && x.usable() && state->next_round(); ++round)
+                if (focus_round(x, static_cast<pid_t>(pid)) == Round::Done) break;
         }
+        state->finished();
     });
+    if (!started) state_->finished();
 }
 
 }  // namespace focus

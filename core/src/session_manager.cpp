@@ -140,7 +140,7 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
 // The variant stayed up: bring its window forward, learn it, and keep the session.
 LaunchResult SessionManager::keep(const LaunchConfig& variant, process::Child child,
                                   LaunchResult result) {
-    focus::bring_to_front(static_cast<std::uint32_t>(child.pid()));
+    focus_.bring_to_front(static_cast<std::uint32_t>(child.pid()));
     if (profiles_) {
         auto saved = profiles_->remember(variant);
         result.profile_saved = saved.has_value();

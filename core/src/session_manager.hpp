@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "focus.hpp"
 #include "launcher.hpp"
 #include "model.hpp"
 #include "process.hpp"
@@ -60,6 +61,8 @@ private:
     // Starts every engine, so that an engine gets SIGINT when the program dies without stopping
     // it (killed, crashed) and can finish its recording. Declared first: it goes last.
     process::Launcher launcher_{"scrcpy-launch", SIGINT};
+    // Brings the engines' windows forward; its rounds end with the manager.
+    focus::Focuser focus_;
     std::optional<ProfileStore> profiles_;
     std::map<std::string, Managed, std::less<>> sessions_;
     Log log_;

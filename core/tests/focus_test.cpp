@@ -43,7 +43,8 @@ TEST(Focus, ActivatesTheWindowOfTheProcess) {
     auto other = open_window("other");
     ASSERT_TRUE(eventually([&] { return x->active_window() == other.window; }));
 
-    focus::bring_to_front(static_cast<std::uint32_t>(target.child.pid()));
+    focus::Focuser focuser;
+    focuser.bring_to_front(static_cast<std::uint32_t>(target.child.pid()));
     EXPECT_TRUE(eventually([&] { return x->active_window() == target.window; }));
 
     for (auto* w : {&target, &other}) {

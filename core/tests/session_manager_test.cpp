@@ -16,6 +16,7 @@
 #include "paths.hpp"
 #include "poison_mutex.hpp"
 #include "test_support.hpp"
+#include "x11_session.hpp"
 
 namespace {
 
@@ -53,6 +54,16 @@ bool contains(const std::vector<std::string>& lines, const std::string& line) {
 long position(const std::vector<std::string>& lines, const std::string& line, long from = 0) {
     auto it = std::find(lines.begin() + from, lines.end(), line);
     return it == lines.end() ? -1 : it - lines.begin();
+}
+
+// The sockets this process holds open, its connections to X displays among them.
+std::size_t open_sockets() {
+    std::size_t count = 0;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code gone;
+        count += fs::read_symlink(fd.path(), gone).string().starts_with("socket:");
+    }
+    return count;
 }
 
 class Sessions : public testing::Test {
@@ -241,6 +252,22 @@ TEST_F(Sessions, RunningIsAscendingAndDestructionStopsAll) {
     for (int pid : pids) EXPECT_FALSE(alive(pid));
     for (const auto& s : serials)
         EXPECT_TRUE(contains(log.lines(), "Session stopped for " + s + "."));
+}
+
+// Xlib frees its locks as the process exits: a thread still talking to the display then would
+// crash the exit. The window activation that a manager started is over once the manager is gone.
+TEST_F(Sessions, WindowActivationEndsWithTheManager) {
+    auto x = X11Session::start();
+    ASSERT_TRUE(x) << x.error();
+    ScopedEnv display("DISPLAY", x->display());
+    const auto before = open_sockets();
+    {
+        SessionManager manager(log);
+        ASSERT_TRUE(manager.launch(plain(serial)));
+        ASSERT_TRUE(eventually([&] { return open_sockets() == before + 1; }))
+            << "the engine's window is looked for on the display";
+    }
+    EXPECT_EQ(open_sockets(), before);
 }
 
 TEST_F(Sessions, RelaunchStopsTheOlderSessionFirst) {

@@ -19,6 +19,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "scoped_env.hpp"
+
 namespace test_support {
 
 namespace fs = std::filesystem;
@@ -44,25 +46,7 @@ private:
     fs::path path_;
 };
 
-// Sets (or, with nothing, unsets) a variable and restores the old state on destruction.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-        if (const char* old = std::getenv(name_.c_str())) old_ = old;
-        apply(value);
-    }
-    ~ScopedEnv() { apply(old_); }
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    void apply(const std::optional<std::string>& value) {
-        if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-        else ::unsetenv(name_.c_str());
-    }
-    std::string name_;
-    std::optional<std::string> old_;
-};
+using ::ScopedEnv;
 
 // Writes a file, making its parent folders; `executable` adds the execute bits.
 inline void write_file(const fs::path& path, const std::string& content, bool executable = false) {

@@ -6,6 +6,8 @@
 #include <QObject>
 #include <QWidget>
 
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <utility>
 #include <thread>
@@ -18,39 +20,63 @@
 #include "x11_desktop.hpp"
 
 namespace kit {
-namespace {
 
 // The UI thread's mailbox. Workers keep it after the App is gone: posting then drops the task.
-struct PostBox : std::enable_shared_from_this<PostBox> {
-    std::mutex mutex;
-    QObject* target = nullptr;  // lives on the UI thread
-    App* app = nullptr;
+// Tasks wait in its own queue behind its own lock; the Qt event that each post sends carries
+// nothing but the call to take the next one. A task and what it holds reach the UI thread
+// through that lock, which ThreadSanitizer sees, not through Qt's event queue, which it cannot
+// (Qt is not built with it), and the events keep the tasks in order.
+struct PostBox;
 
-    void post(std::move_only_function<void(App&)> task) {
-        auto shared = std::make_shared<std::move_only_function<void(App&)>>(std::move(task));
+class Mailbox : public QObject {
+    Q_OBJECT
+public:
+    explicit Mailbox(PostBox& box) : box_(box) {}
+    Q_INVOKABLE void take_next();
+
+private:
+    PostBox& box_;
+};
+
+struct PostBox {
+    using Task = std::move_only_function<void(App&)>;
+    std::mutex mutex;
+    Mailbox* target = nullptr;  // lives on the UI thread
+    App* app = nullptr;
+    std::deque<Task> tasks;  // one for each event on its way
+
+    void post(Task task) {
         std::lock_guard lock(mutex);
         if (!target) return;
-        QMetaObject::invokeMethod(
-            target,
-            [box = shared_from_this(), shared] {
-                if (box->app) (*shared)(*box->app);  // the UI thread: no lock needed to read
-            },
-            Qt::QueuedConnection);
+        tasks.push_back(std::move(task));
+        QMetaObject::invokeMethod(target, "take_next", Qt::QueuedConnection);
+    }
+    void take_next() {  // on the UI thread
+        Task task;
+        {
+            std::lock_guard lock(mutex);
+            if (tasks.empty()) return;
+            task = std::move(tasks.front());
+            tasks.pop_front();
+        }
+        if (app) task(*app);  // the UI thread: no lock needed to read
     }
     void close() {
+        std::deque<Task> dropped;  // they go after the lock, in case one posts as it goes
         std::lock_guard lock(mutex);
         target = nullptr;
         app = nullptr;
+        dropped.swap(tasks);
     }
 };
 
-}  // namespace
+void Mailbox::take_next() { box_.take_next(); }
 
 struct App::Impl {
     std::unique_ptr<QApplication> owned_app;  // first, so that it goes last
     std::thread::id ui_thread = std::this_thread::get_id();
-    std::unique_ptr<QObject> mailbox = std::make_unique<QObject>();
     std::shared_ptr<PostBox> postbox = std::make_shared<PostBox>();
+    std::unique_ptr<Mailbox> mailbox = std::make_unique<Mailbox>(*postbox);
     std::shared_ptr<Clock> clock = make_qt_clock();
     ObserverList quit_observers;
     ObserverList refresh_observers;
@@ -87,6 +113,9 @@ App::~App() {
     impl_->postbox->close();
     // Application-wide values may hold widgets and timers: they go while Qt is still there.
     globals_.clear();
+    // So do the objects handed to deleteLater: a Qt application that ends before its event loop
+    // has turned again forgets them (a replaced tray menu).
+    if (impl_->owned_app) QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     impl_.reset();
 }
 
@@ -217,3 +246,5 @@ void App::run_background(std::move_only_function<Continuation()> job,
 }
 
 }  // namespace kit
+
+#include "application.moc"

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <utility>
 
@@ -154,13 +155,39 @@ bool click_shown(Window& window, const ElementId& id) {
     return true;
 }
 
+namespace {
+
+// A Qt application with the command line it was made from, which it keeps referring to.
+struct TestQtApp {
+    std::string name = "pocketglass-tests", flag = "-platform", platform = "offscreen";
+    int argc;
+    std::array<char*, 4> argv;
+    QApplication app;
+
+    // Offscreen unless QT_QPA_PLATFORM names a platform: a flag, so that the environment of
+    // processes the test starts stays as it was.
+    TestQtApp()
+        : argc(std::getenv("QT_QPA_PLATFORM") ? 1 : 3),
+          argv{name.data(), flag.data(), platform.data(), nullptr},
+          app(argc, argv.data()) {}
+};
+
+std::unique_ptr<TestQtApp>& test_qt_app() {
+    static std::unique_ptr<TestQtApp> made;
+    return made;
+}
+
+}  // namespace
+
 void ensure_qt() {
     if (QCoreApplication::instance()) return;
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    static int argc = 1;
-    static char name[] = "pocketglass-tests";
-    static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
+    test_qt_app() = std::make_unique<TestQtApp>();
+}
+
+void end_qt() {
+    if (!test_qt_app()) return;
+    release_closed_windows();
+    test_qt_app().reset();
 }
 
 std::filesystem::path output_dir(const char* build_default) {

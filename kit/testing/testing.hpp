@@ -67,8 +67,12 @@ bool shows_whole(const Window& window, const ElementId& id);
 // and release there. False when the window does not show it.
 bool click_shown(Window& window, const ElementId& id);
 
-// Creates the Qt application for tests once: offscreen unless QT_QPA_PLATFORM says otherwise.
+// Makes a Qt application unless there is one: offscreen unless QT_QPA_PLATFORM says otherwise.
+// It lives until end_qt, which the tests' main (test_main.cpp) calls after every test, so that
+// each test meets a Qt application of its own as it would in a process of its own.
 void ensure_qt();
+// Ends the Qt application that ensure_qt made, if any, after the windows closed before.
+void end_qt();
 // Where tests leave pictures for people to look at: the environment's POCKETGLASS_TEST_OUTPUT_DIR,
 // else the build's (a test target's compile definition), else a temporary folder; created.
 std::filesystem::path output_dir(const char* build_default);

@@ -10,6 +10,7 @@
 
 #include "app_test_support.hpp"
 #include "process.hpp"
+#include "scoped_env.hpp"
 #include "x11_session.hpp"
 
 namespace {
@@ -26,8 +27,7 @@ unsigned long read_window_id(process::UniqueFd& out) {
 TEST(AppActivate, BringsTheWindowInFrontOfAnotherApplication) {
     auto session = X11Session::start({.window_manager = true});
     ASSERT_TRUE(session) << session.error();
-    ::setenv("DISPLAY", session->display().c_str(), 1);
-    ::unsetenv("QT_QPA_PLATFORM");
+    ScopedQtPlatform platform(session->display());
     kit_test::TestApp test;
     auto active_is = [&](unsigned long window) {
         return [&session, window] { return session->active_window() == window; };

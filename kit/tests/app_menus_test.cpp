@@ -108,7 +108,9 @@ TEST(AppMenus, NothingIsDrawnInsideWindowsWithoutGlobalMenu) {
 
 // Asking Qt whether bars are global builds a throw-away bar, which loads every image plugin: that
 // waits until a window has painted its first frame, and still adds nothing inside the window.
+// Plugins stay loaded after their Qt application has gone: counted in a process of its own.
 TEST(AppMenus, AskedOnlyAfterTheFirstFrame) {
+    if (!kit_test::in_a_process_of_its_own()) return;
     kit_test::TestApp test;
     auto image_plugins = [] {
         std::ifstream maps("/proc/self/maps");

@@ -5,21 +5,24 @@
 #include <cstdlib>
 
 #include "icons.hpp"
+#include "scoped_env.hpp"
 
 namespace {
 
 TEST(Icons, FilesComeFromTheOverrideFolderWithAliases) {
     auto dir = std::filesystem::temp_directory_path() /
                ("pocketglass-icons-" + std::to_string(::getpid()));
-    ::setenv("POCKETGLASS_ICON_DIR", dir.c_str(), 1);
     struct Case {
         const char* name;
         const char* file;
     };
-    for (Case c :
-         {Case{"close", "x.svg"}, Case{"wifi", "wifi.svg"}, Case{"refresh-cw", "refresh-cw.svg"}})
-        EXPECT_EQ(kit::icons::icon_file(c.name), dir / c.file) << c.name;
-    ::unsetenv("POCKETGLASS_ICON_DIR");
+    {
+        ScopedEnv override_dir("POCKETGLASS_ICON_DIR", dir.string());
+        for (Case c : {Case{"close", "x.svg"}, Case{"wifi", "wifi.svg"},
+                       Case{"refresh-cw", "refresh-cw.svg"}})
+            EXPECT_EQ(kit::icons::icon_file(c.name), dir / c.file) << c.name;
+    }
+    ScopedEnv no_override("POCKETGLASS_ICON_DIR", std::nullopt);
     EXPECT_EQ(kit::icons::icon_dir(), std::filesystem::path(POCKETGLASS_ICON_DIR));
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app_test_support.hpp"
+#include "scoped_env.hpp"
 #include "tray.hpp"
 #include "x11_session.hpp"
 
@@ -17,19 +18,19 @@
 
 namespace {
 
-// A private display for this process's Qt application; no D-Bus, so that Qt can only find an
-// XEmbed tray, and finds the one this test starts or none.
+// A private display for this process's Qt application, with Debian's trayer as the system tray
+// or with none; no session bus, so that Qt can only find an XEmbed tray.
+X11Session private_display(bool tray) {
+    auto session = X11Session::start({.tray = tray});
+    if (!session) throw std::runtime_error(session.error());
+    return std::move(*session);
+}
+
 struct Desktop {
     X11Session session;
+    ScopedQtPlatform platform{session.display()};
 
-    static Desktop start(bool tray) {
-        auto session = X11Session::start({.tray = tray});
-        if (!session) throw std::runtime_error(session.error());
-        ::setenv("DISPLAY", session->display().c_str(), 1);
-        ::unsetenv("QT_QPA_PLATFORM");
-        ::setenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent", 1);
-        return Desktop{std::move(*session)};
-    }
+    explicit Desktop(bool tray) : session(private_display(tray)) {}
 };
 
 kit::RgbaImage square_icon() {
@@ -111,7 +112,7 @@ TEST(TrayTemplate, TintKeepsOnlyAlpha) {
 }
 
 TEST(Tray, WithoutSystemTrayCreationFailsWithText) {
-    auto desktop = Desktop::start(false);
+    Desktop desktop(false);
     kit_test::TestApp test;
     auto tray = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});
     ASSERT_FALSE(tray);
@@ -119,7 +120,7 @@ TEST(Tray, WithoutSystemTrayCreationFailsWithText) {
 }
 
 TEST(Tray, MenuClicksArriveThroughTheQueue) {
-    auto desktop = Desktop::start(true);
+    Desktop desktop(true);
     kit_test::TestApp test;
     auto created = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});
     ASSERT_TRUE(created) << created.error();
@@ -196,7 +197,7 @@ TEST(Tray, MenuClicksArriveThroughTheQueue) {
 }
 
 TEST(Tray, MenuTitlesShowAsWritten) {
-    auto desktop = Desktop::start(true);
+    Desktop desktop(true);
     kit_test::TestApp test;
     auto created = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});
     ASSERT_TRUE(created) << created.error();
@@ -224,7 +225,7 @@ TEST(Tray, MenuTitlesShowAsWritten) {
 }
 
 TEST(Tray, TemplateIconTakesTheTraysColour) {
-    auto desktop = Desktop::start(true);
+    Desktop desktop(true);
     publish_tray_colour(0x1000, 0x2000, 0x3000);
     kit_test::TestApp test;
     auto tray = kit::TrayIcon::create({.icon = square_icon(), .tooltip = "Pocketglass"});

@@ -1,0 +1,49 @@
+// Threads are found by name in /proc/self/task.
+#include "background_threads.hpp"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace background_threads {
+
+namespace {
+
+std::string name_of(const std::filesystem::path& task) {
+    std::ifstream comm(task / "comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+}  // namespace
+
+std::vector<std::string> running() {
+    namespace fs = std::filesystem;
+    const std::string process = name_of("/proc/self");
+    const std::string main_thread = std::to_string(::getpid());
+    std::vector<std::string> out;
+    std::error_code ended;  // a thread may end while the folder is read
+    for (fs::directory_iterator it("/proc/self/task", ended), end; !ended && it != end;
+         it.increment(ended)) {
+        std::string name = name_of(it->path());
+        bool ours = name.starts_with("pocketglass-") || name.starts_with("kit-") ||
+                    name.starts_with("scrcpy-");
+        bool unnamed = name == process && it->path().filename() != main_thread;
+        if (ours || unnamed) out.push_back(name);
+    }
+    return out;
+}
+
+bool wait_until_ended(std::chrono::milliseconds limit) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!running().empty()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+}  // namespace background_threads
