@@ -5,7 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
-#include <thread>
+
+#include "wait.hpp"
 
 namespace background_threads {
 
@@ -38,12 +39,7 @@ std::vector<std::string> running() {
 }
 
 bool wait_until_ended(std::chrono::milliseconds limit) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!running().empty()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
+    return wait_until([] { return running().empty(); }, {.limit = limit});
 }
 
 }  // namespace background_threads

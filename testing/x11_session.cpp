@@ -20,9 +20,9 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
-#include <thread>
 #include <utility>
 
+#include "wait.hpp"
 #include "x11_props.hpp"
 
 extern char** environ;
@@ -110,13 +110,11 @@ std::optional<std::string> exited(pid_t pid, const std::string& name) {
 
 void end_child(pid_t pid) {
     kill(pid, SIGTERM);
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < deadline) {
-        int status = 0;
-        pid_t got = waitpid(pid, &status, WNOHANG);
-        if (got == pid || (got < 0 && errno == ECHILD)) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    auto reaped = [pid] {
+        pid_t got = waitpid(pid, nullptr, WNOHANG);
+        return got == pid || (got < 0 && errno == ECHILD);
+    };
+    if (wait_until(reaped, {.limit = std::chrono::seconds(5)})) return;
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
 }
@@ -127,21 +125,18 @@ std::expected<void, std::string> wait_ready(const std::string& display_name, pid
                                             const std::function<bool(Display*)>& ready) {
     Display* display = XOpenDisplay(display_name.c_str());
     if (!display) return std::unexpected("cannot connect to " + display_name);
-    auto deadline = Clock::now() + ready_limit;
-    std::expected<void, std::string> result;
-    while (!ready(display)) {
-        if (auto gone = exited(pid, name)) {
-            result = std::unexpected(*gone);
-            break;
-        }
-        if (Clock::now() > deadline) {
-            result = std::unexpected(name + " was not ready in time");
-            break;
-        }
-        std::this_thread::sleep_for(poll_interval);
-    }
+    std::optional<std::string> gone;
+    bool settled = wait_until(
+        [&] {
+            if (ready(display)) return true;
+            gone = exited(pid, name);
+            return gone.has_value();
+        },
+        {.limit = ready_limit, .interval = poll_interval});
     XCloseDisplay(display);
-    return result;
+    if (gone) return std::unexpected(*gone);
+    if (!settled) return std::unexpected(name + " was not ready in time");
+    return {};
 }
 
 // openbox announces itself on the root window before it has finished starting, and a map

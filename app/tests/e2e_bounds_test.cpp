@@ -26,18 +26,16 @@ constexpr long safety_kb = 2 * bound_kb;
 // to be killed.
 std::optional<long> watch_peak(Program& program, std::chrono::seconds span) {
     const int pid = program.probe()["pid"].get<int>();
-    const auto until = std::chrono::steady_clock::now() + span;
-    long peak = 0;
-    while (std::chrono::steady_clock::now() < until) {
-        auto info = process_info(pid);
-        if (!info) return std::nullopt;
-        peak = info->peak_kb;
-        if (peak > safety_kb) {
-            ::kill(pid, SIGKILL);
-            return peak;
-        }
-        std::this_thread::sleep_for(50ms);
-    }
+    std::optional<long> peak;
+    // Cut short only when the program ends or passes the safety bound.
+    wait_until(
+        [&] {
+            auto info = process_info(pid);
+            peak = info ? std::optional(info->peak_kb) : std::nullopt;
+            return !peak || *peak > safety_kb;
+        },
+        {.limit = span, .interval = 50ms});
+    if (peak > safety_kb) ::kill(pid, SIGKILL);
     return peak;
 }
 

@@ -26,9 +26,8 @@ protected:
             return has_element(p, "stop") && shows(p, "Session started.");
         }));
         // The engine records itself as it starts; the session may count as running first.
-        auto deadline = std::chrono::steady_clock::now() + 30s;
-        while (session_pids(tools).size() == before && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(20ms);
+        wait_until([&] { return session_pids(tools).size() != before; },
+                   {.limit = 30s, .interval = probe_interval});
         auto pids = session_pids(tools);
         return pids.size() > before ? pids.back() : 0;
     }
@@ -103,10 +102,8 @@ TEST_F(ProgramLife, AnEngineEndsGentlyWhenTheProgramIsKilled) {
     auto ended = program->wait_exit(30s);
     ASSERT_TRUE(ended);
     EXPECT_EQ(ended->describe(), "signal: 9 (SIGKILL)");
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (!(interrupted(engine) && test_support::process_gone(engine)) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    wait_until([&] { return interrupted(engine) && test_support::process_gone(engine); },
+               {.limit = 30s, .interval = probe_interval});
     EXPECT_TRUE(interrupted(engine)) << "the engine received SIGINT";
     EXPECT_TRUE(test_support::process_gone(engine)) << "and ended";
 }
@@ -120,17 +117,16 @@ TEST_F(ProgramLife, AHungAdbEndsWhenTheProgramIsKilled) {
     start();
     ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return p.contains("size"); }));
     std::vector<int> hung;
-    auto deadline = std::chrono::steady_clock::now() + 30s;
-    while (hung.empty() && std::chrono::steady_clock::now() < deadline) {
-        hung = children_running(program->pid(), "fake-bin/adb");
-        std::this_thread::sleep_for(20ms);
-    }
+    wait_until(
+        [&] {
+            hung = children_running(program->pid(), "fake-bin/adb");
+            return !hung.empty();
+        },
+        {.limit = 30s, .interval = probe_interval});
     ASSERT_FALSE(hung.empty()) << "no adb was seen running";
     ASSERT_EQ(::kill(program->pid(), SIGKILL), 0);
     ASSERT_TRUE(program->wait_exit(30s));
-    deadline = std::chrono::steady_clock::now() + 10s;
     auto gone = [&] { return std::ranges::all_of(hung, test_support::process_gone); };
-    while (!gone() && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(20ms);
+    wait_until(gone, {.limit = 10s, .interval = probe_interval});
     EXPECT_TRUE(gone()) << "adb still runs: " << json(hung).dump();
 }

@@ -367,19 +367,23 @@ TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
     // Battery reads come every 5 s while the level is unknown: watch one start and end.
     constexpr long bound_kb = 400 * 1024;  // far above the 4 MiB a read may keep
     std::set<int> reads, ended;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ended.empty() && std::chrono::steady_clock::now() < deadline) {
-        auto info = process_info(pid);
-        ASSERT_TRUE(info) << "the program ended: " << program->errors();
-        if (info->peak_kb - start_kb > bound_kb) {
-            ::kill(pid, SIGKILL);  // before it takes the machine's memory with it
-            FAIL() << "the program grew by " << (info->peak_kb - start_kb) / 1024 << " MB";
-        }
-        const auto now_running = children_running(pid, "dumpsys");
-        for (int read : reads)
-            if (std::ranges::find(now_running, read) == now_running.end()) ended.insert(read);
-        reads.insert(now_running.begin(), now_running.end());
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::optional<ProcessInfo> info;
+    auto grown = [&] { return info->peak_kb - start_kb; };
+    wait_until(
+        [&] {
+            info = process_info(pid);
+            if (!info || grown() > bound_kb) return true;
+            const auto now_running = children_running(pid, "dumpsys");
+            for (int read : reads)
+                if (std::ranges::find(now_running, read) == now_running.end()) ended.insert(read);
+            reads.insert(now_running.begin(), now_running.end());
+            return !ended.empty();
+        },
+        {.limit = std::chrono::seconds(60), .interval = std::chrono::milliseconds(10)});
+    ASSERT_TRUE(info) << "the program ended: " << program->errors();
+    if (grown() > bound_kb) {
+        ::kill(pid, SIGKILL);  // before it takes the machine's memory with it
+        FAIL() << "the program grew by " << grown() / 1024 << " MB";
     }
     EXPECT_FALSE(ended.empty()) << "no battery read was seen to start and end";
     EXPECT_LT(process_info(pid).value().peak_kb - start_kb, bound_kb);

@@ -30,12 +30,17 @@
 #include "../../core/tests/real_adb.hpp"
 #include "../../core/tests/test_support.hpp"
 #include "process.hpp"
+#include "wait.hpp"
 #include "x11_session.hpp"
 
 namespace e2e {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
+
+// Between tries of a wait on the program: its probe and the process table are read often enough,
+// and the machine is left to the program.
+constexpr std::chrono::milliseconds probe_interval{20};
 
 // Ends every process but this one whose environment holds `name`=`value`: what the program
 // started (engines, tools that hang) may outlive it.
@@ -242,14 +247,16 @@ public:
     template <class Holds>
     ::testing::AssertionResult wait_for(const std::string& what, Holds holds,
                                         std::chrono::seconds limit = std::chrono::seconds(60)) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
         json last;
-        while (std::chrono::steady_clock::now() < deadline) {
-            last = probe();
-            if (!last.empty() && holds(last)) return ::testing::AssertionSuccess();
-            if (!running()) break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        bool held = false;
+        wait_until(
+            [&] {
+                last = probe();
+                held = !last.empty() && holds(last);
+                return held || !running();
+            },
+            {.limit = limit, .interval = probe_interval});
+        if (held) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure()
                << "never came true: " << what
                << "\nthe window shows: " << json(texts_of(last)).dump()
@@ -293,12 +300,14 @@ public:
     }
     // The exit status once the program has ended, within `limit`.
     std::optional<process::ExitStatus> wait_exit(std::chrono::seconds limit) {
-        auto deadline = std::chrono::steady_clock::now() + limit;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto ended = child_->try_wait(); ended && *ended) return *ended;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return std::nullopt;
+        std::optional<process::ExitStatus> status;
+        wait_until(
+            [&] {
+                if (auto ended = child_->try_wait(); ended && *ended) status = *ended;
+                return status.has_value();
+            },
+            {.limit = limit, .interval = probe_interval});
+        return status;
     }
     std::string window() const { return std::to_string(probe().value("window", 0L)); }
 
@@ -349,25 +358,33 @@ private:
                 {"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
         };
         send();
-        auto deadline = steady_clock::now() + seconds(20);
         steady_clock::time_point moved_at{};  // when the element was first seen elsewhere; 0: not
-        while (steady_clock::now() < deadline) {
-            p = probe();
-            if (p.value("last_click_ns", 0L) != before) return ::testing::AssertionSuccess();
-            if (!running()) break;
-            bool moved = has_element(p, id) && p["elements"][id]["box"] != box;
-            if (!moved) {
-                moved_at = {};
-            } else if (moved_at == steady_clock::time_point{}) {
-                moved_at = steady_clock::now();
-            } else if (steady_clock::now() - moved_at > seconds(1)) {
-                if (auto seen = scroll_into_view(id); !seen) return seen;
-                box = probe()["elements"][id]["box"];
-                moved_at = {};
-                send();
-            }
-            std::this_thread::sleep_for(milliseconds(20));
-        }
+        bool taken = false;
+        std::optional<::testing::AssertionResult> unseen;  // scrolling back to it failed
+        wait_until(
+            [&] {
+                p = probe();
+                taken = p.value("last_click_ns", 0L) != before;
+                if (taken || !running()) return true;
+                bool moved = has_element(p, id) && p["elements"][id]["box"] != box;
+                if (!moved) {
+                    moved_at = {};
+                } else if (moved_at == steady_clock::time_point{}) {
+                    moved_at = steady_clock::now();
+                } else if (steady_clock::now() - moved_at > seconds(1)) {
+                    if (auto seen = scroll_into_view(id); !seen) {
+                        unseen = seen;
+                        return true;
+                    }
+                    box = probe()["elements"][id]["box"];
+                    moved_at = {};
+                    send();
+                }
+                return false;
+            },
+            {.limit = seconds(20), .interval = probe_interval});
+        if (taken) return ::testing::AssertionSuccess();
+        if (unseen) return *unseen;
         return ::testing::AssertionFailure() << "the click on " << id << " never reached a handler"
                                              << "\nthe window shows: " << json(texts_of(p)).dump()
                                              << "\nstandard error: " << errors();

@@ -7,8 +7,8 @@
 #include "../../core/tests/test_support.hpp"
 #include "app.hpp"
 #include "application.hpp"
-#include "poll_until.hpp"
 #include "virtual_clock.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -38,7 +38,7 @@ TEST(PollLoop, StartedSessionGoesLiveAndQuitStopsIt) {
     VirtualApp v;
     auto view = Pocketglass::create(v.app);
     auto tick_until = [&](auto done) {
-        return poll_until([&] {
+        return wait_until([&] {
             view->tick(v.app);
             return done();
         });

@@ -184,7 +184,8 @@ TEST(Prefs, LiveConfigFollowsTheServedDocument) {
             EXPECT_EQ(prefs::banner(test.app), (Banner{"Cached news", std::nullopt}))
                 << "before the fetch ends";
             // The first fetch waits for a window's first frame.
-            EXPECT_FALSE(kit_test::process_until([&] { return clock->scheduled() == 1; }, 1000));
+            EXPECT_FALSE(kit_test::process_until([&] { return clock->scheduled() == 1; },
+                                                 std::chrono::seconds(1)));
             window = kit::Window::open(test.app, {.width = 200, .height = 100, .centered = false},
                                        std::make_shared<kit::testing::FnView>(
                                            [](kit::Window&, kit::App&) { return kit::div(); }));

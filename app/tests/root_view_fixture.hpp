@@ -10,7 +10,7 @@
 #include "../../core/tests/test_support.hpp"
 #include "app.hpp"
 #include "application.hpp"
-#include "poll_until.hpp"
+#include "wait.hpp"
 
 class RootViewTest : public ::testing::Test {
 protected:
@@ -23,10 +23,10 @@ protected:
 
     void advance(std::chrono::milliseconds by) { clock += by; }
     void tick() { view->tick(app); }
-    // Ticks until `done` holds (bounded by poll_until's limit).
+    // Ticks until `done` holds (bounded by wait_until's limit).
     template <class Done>
     void tick_until(Done done) {
-        ASSERT_TRUE(poll_until([&] {
+        ASSERT_TRUE(wait_until([&] {
             tick();
             return done();
         }));

@@ -8,7 +8,6 @@
 #include <algorithm>
 
 #include "app.hpp"
-#include "poll_until.hpp"
 #include "process.hpp"
 #include "kit_theme.hpp"
 #include "menubar.hpp"
@@ -19,6 +18,7 @@
 #include "testing.hpp"
 #include "text_input.hpp"
 #include "virtual_clock.hpp"
+#include "wait.hpp"
 #include "window.hpp"
 #include "x11_windows.hpp"
 
@@ -286,17 +286,17 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
 
     Program first(*session, runtime.path());
     std::vector<unsigned long> windows;
-    ASSERT_TRUE(poll_until([&] {
+    ASSERT_TRUE(wait_until([&] {
         windows = display.client_windows_of(first.pid());
         return active_is(windows);
     }));
     display.close(windows.front());
-    ASSERT_TRUE(poll_until([&] { return display.client_windows_of(first.pid()).empty(); }));
+    ASSERT_TRUE(wait_until([&] { return display.client_windows_of(first.pid()).empty(); }));
     EXPECT_TRUE(first.running()) << "closing the window does not quit";
 
     Program second(*session, runtime.path());
     EXPECT_EQ(second.exit_code(), 0);
-    EXPECT_TRUE(poll_until([&] { return active_is(display.client_windows_of(first.pid())); }));
+    EXPECT_TRUE(wait_until([&] { return active_is(display.client_windows_of(first.pid())); }));
 
     // Behind another program's window, the one window comes to the front; no second one opens.
     process::Command other{.program =
@@ -307,7 +307,7 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     // Whether the window manager focuses a window that appears is its own decision; the user
     // activates it here, the request repeated until the window manager has taken the window.
     auto last_request = std::chrono::steady_clock::time_point{};
-    ASSERT_TRUE(poll_until([&] {
+    ASSERT_TRUE(wait_until([&] {
         auto others = display.client_windows_of(other_child->pid());
         if (active_is(others)) return true;
         if (others.size() == 1 && std::chrono::steady_clock::now() - last_request > 1s) {
@@ -318,7 +318,7 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     }));
     Program third(*session, runtime.path());
     EXPECT_EQ(third.exit_code(), 0);
-    EXPECT_TRUE(poll_until([&] { return active_is(display.client_windows_of(first.pid())); }));
+    EXPECT_TRUE(wait_until([&] { return active_is(display.client_windows_of(first.pid())); }));
     EXPECT_TRUE(first.running());
     (void)other_child->kill();
     (void)other_child->wait();

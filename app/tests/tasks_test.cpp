@@ -7,7 +7,7 @@
 #include <atomic>
 #include <stdexcept>
 
-#include "poll_until.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -15,7 +15,7 @@ namespace {
 template <class T>
 TaskPoll<T> outcome_of(TaskHandle<T>& handle) {
     TaskPoll<T> answer{typename TaskPoll<T>::Pending{}};
-    EXPECT_TRUE(poll_until([&] {
+    EXPECT_TRUE(wait_until([&] {
         answer = handle.poll();
         return !answer.pending();
     }));
@@ -67,7 +67,7 @@ TEST(Tasks, OutcomesReachThePollerOnceWithTheRunnersTexts) {
 TEST(Tasks, PendingUntilTheJobReturns) {
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto handle = tasks::spawn([release] {
-        while (!*release) std::this_thread::yield();
+        wait_until([&] { return release->load(); });
         return tasks::Outcome<std::string>("done");
     });
     for (int i = 0; i < 5; ++i) EXPECT_TRUE(handle.poll().pending());
@@ -92,13 +92,13 @@ TEST(Tasks, ReplacedHandleLosesTheOlderOutcome) {
     auto release = std::make_shared<std::atomic<bool>>(false);
     auto finished = std::make_shared<std::atomic<bool>>(false);
     auto slot = std::optional(tasks::spawn([release, finished] {
-        while (!*release) std::this_thread::yield();
+        wait_until([&] { return release->load(); });
         *finished = true;
         return tasks::Outcome<int>(1);
     }));
     slot = tasks::spawn([] { return tasks::Outcome<int>(2); });
     *release = true;
-    ASSERT_TRUE(poll_until([&] { return finished->load(); }));
+    ASSERT_TRUE(wait_until([&] { return finished->load(); }));
     auto answer = outcome_of(*slot);
     ASSERT_NE(answer.done(), nullptr);
     EXPECT_EQ(*answer.done(), 2);

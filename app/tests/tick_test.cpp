@@ -9,6 +9,7 @@
 
 #include "prefs.hpp"
 #include "root_view_fixture.hpp"
+#include "wait.hpp"
 
 using namespace std::chrono_literals;
 using test_support::write_file;
@@ -25,7 +26,7 @@ std::size_t count_lines(const Log& log, std::string_view fragment) {
 template <class T>
 TaskHandle<T> held_task(std::shared_ptr<std::atomic<bool>> release, tasks::Outcome<T> outcome) {
     return tasks::spawn([release, outcome = std::move(outcome)] {
-        while (!*release) std::this_thread::sleep_for(1ms);
+        wait_until([&] { return release->load(); });
         return outcome;
     });
 }

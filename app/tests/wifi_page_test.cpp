@@ -45,7 +45,7 @@ protected:
     // Waits for the page's Wi-Fi job and empties the slot, as tick would.
     TaskPoll<WifiOutcome> finish_wifi_job() {
         TaskPoll<WifiOutcome> result{typename TaskPoll<WifiOutcome>::Pending{}};
-        EXPECT_TRUE(poll_until([&] {
+        EXPECT_TRUE(wait_until([&] {
             result = view->wifi_task->poll();
             return !result.pending();
         }));

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -18,6 +17,7 @@
 #include "process.hpp"
 #include "real_adb.hpp"
 #include "test_support.hpp"
+#include "wait.hpp"
 
 using namespace std::chrono_literals;
 using namespace test_support;
@@ -165,11 +165,12 @@ TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {
     auto connect = process::Child::spawn(adb.command({"connect", silent}));
     ASSERT_TRUE(connect);
     std::string listing;
-    for (int round = 0; round < 200 && listing.find(silent + "\toffline") == std::string::npos;
-         ++round) {
-        std::this_thread::sleep_for(50ms);
-        listing = adb.run({"devices"}).value_or("");
-    }
+    wait_until(
+        [&] {
+            listing = adb.run({"devices"}).value_or("");
+            return listing.find(silent + "\toffline") != std::string::npos;
+        },
+        {.interval = 50ms});
     EXPECT_NE(listing.find(locked + "\tunauthorized"), std::string::npos) << listing;
     EXPECT_NE(listing.find(silent + "\toffline"), std::string::npos) << listing;
     EXPECT_EQ(adb.on(silent, {"shell", "getprop", "ro.product.model"}),

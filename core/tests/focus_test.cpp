@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "eventually.hpp"
 #include "process.hpp"
 #include "test_support.hpp"
+#include "wait.hpp"
 #include "x11_session.hpp"
 
 namespace {
@@ -41,11 +41,11 @@ TEST(Focus, ActivatesTheWindowOfTheProcess) {
 
     auto target = open_window("target");
     auto other = open_window("other");
-    ASSERT_TRUE(eventually([&] { return x->active_window() == other.window; }));
+    ASSERT_TRUE(wait_until([&] { return x->active_window() == other.window; }));
 
     focus::Focuser focuser;
     focuser.bring_to_front(static_cast<std::uint32_t>(target.child.pid()));
-    EXPECT_TRUE(eventually([&] { return x->active_window() == target.window; }));
+    EXPECT_TRUE(wait_until([&] { return x->active_window() == target.window; }));
 
     for (auto* w : {&target, &other}) {
         (void)w->child.kill();

@@ -8,6 +8,7 @@
 #include "pairing.hpp"
 #include "real_adb.hpp"
 #include "test_support.hpp"
+#include "wait.hpp"
 #include "wireless.hpp"
 
 using namespace test_support;
@@ -357,7 +358,7 @@ TEST(Pairing, PairWithQrStopsWhenCancelled) {
     // Raised while the loop waits: it ends after the wait in progress.
     cancel = false;
     std::thread raise([&] {
-        while (fakes.adb_calls().empty()) std::this_thread::sleep_for(5ms);
+        wait_until([&] { return !fakes.adb_calls().empty(); });
         cancel = true;
     });
     auto result = pairing::pair_with_qr(session, cancel, 600s, quick);

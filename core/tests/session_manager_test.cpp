@@ -12,10 +12,10 @@
 #include <regex>
 #include <stdexcept>
 
-#include "eventually.hpp"
 #include "paths.hpp"
 #include "poison_mutex.hpp"
 #include "test_support.hpp"
+#include "wait.hpp"
 #include "x11_session.hpp"
 
 namespace {
@@ -74,7 +74,7 @@ protected:
     // run records itself when it starts, which on a busy machine may be after a launch returns).
     std::vector<FakeTools::ScrcpyCall> runs(std::size_t count) const {
         std::vector<FakeTools::ScrcpyCall> out;
-        eventually([&] { return (out = tools.scrcpy_calls()).size() >= count; });
+        wait_until([&] { return (out = tools.scrcpy_calls()).size() >= count; });
         return out;
     }
 
@@ -108,7 +108,7 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
     EXPECT_EQ(ProfileStore::standard()->load(serial, Mode::Mirror),
               (LearnedProfile{.max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false}));
 
-    ASSERT_TRUE(eventually([&] {
+    ASSERT_TRUE(wait_until([&] {
         auto lines = log.lines();
         return contains(lines, "second line") && contains(lines, "scrcpy:   indented warning");
     }));
@@ -144,7 +144,7 @@ TEST_F(Sessions, AttemptThatExitsDuringItsCheckFallsBack) {
     ASSERT_TRUE(kept);
     EXPECT_EQ(kept->input_mode, InputMode::Standard);
     EXPECT_FALSE(kept->gamepad);
-    ASSERT_TRUE(eventually(
+    ASSERT_TRUE(wait_until(
         [&] { return contains(log.lines(), "scrcpy: scrcpy: unrecognized option '--keyboard'"); }));
     auto lines = log.lines();
     auto exited = position(lines, "Attempt 1 exited immediately.");
@@ -194,7 +194,7 @@ TEST_F(Sessions, EngineThatEndsLaterIsClosedByRunning) {
     SessionManager manager(log);
     ASSERT_TRUE(manager.launch(plain(serial)));
     tools.set_scrcpy("end", "");  // as when the phone goes away
-    ASSERT_TRUE(eventually([&] { return manager.running().empty(); }));
+    ASSERT_TRUE(wait_until([&] { return manager.running().empty(); }));
     EXPECT_TRUE(contains(log.lines(), "Session for " + serial + " closed."));
     EXPECT_FALSE(manager.config_for(serial));
 }
@@ -209,12 +209,12 @@ TEST_F(Sessions, EngineThatCrashesMidSessionIsClosedByRunning) {
     const int signals[] = {SIGSEGV, SIGABRT, SIGKILL};
     for (std::size_t i = 0; i < std::size(signals); ++i) {
         ASSERT_TRUE(manager.launch(plain(serial))) << signals[i];
-        ASSERT_TRUE(eventually([&] {
+        ASSERT_TRUE(wait_until([&] {
             return std::ranges::count(log.lines(), noise_logged) == static_cast<long>(i + 1);
         })) << signals[i];
         ASSERT_EQ(kill(runs(i + 1).back().pid, signals[i]), 0);
 
-        ASSERT_TRUE(eventually([&] { return manager.running().empty(); })) << signals[i];
+        ASSERT_TRUE(wait_until([&] { return manager.running().empty(); })) << signals[i];
         EXPECT_EQ(log.lines().back(), "Session for " + serial + " closed.") << signals[i];
         EXPECT_FALSE(manager.config_for(serial)) << signals[i];
         manager.stop(serial);
@@ -264,7 +264,7 @@ TEST_F(Sessions, WindowActivationEndsWithTheManager) {
     {
         SessionManager manager(log);
         ASSERT_TRUE(manager.launch(plain(serial)));
-        ASSERT_TRUE(eventually([&] { return open_sockets() == before + 1; }))
+        ASSERT_TRUE(wait_until([&] { return open_sockets() == before + 1; }))
             << "the engine's window is looked for on the display";
     }
     EXPECT_EQ(open_sockets(), before);

@@ -20,6 +20,7 @@
 
 #include "../../core/tests/test_support.hpp"
 #include "process.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -56,21 +57,22 @@ public:
 
     // The next line, or "" when the output ends (or, in a broken run, after a long while).
     std::string line() {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (true) {
-            if (auto end = buffer_.find('\n'); end != std::string::npos) {
-                auto line = buffer_.substr(0, end);
-                buffer_.erase(0, end + 1);
-                return line;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return "";
+        bool ended = false;
+        auto read_some = [&] {
             pollfd fd{.fd = out_.get(), .events = POLLIN};
-            if (::poll(&fd, 1, 100) <= 0) continue;
+            if (::poll(&fd, 1, 100) <= 0) return;
             char chunk[256];
             auto got = ::read(out_.get(), chunk, sizeof chunk);
-            if (got <= 0) return "";
-            buffer_.append(chunk, static_cast<std::size_t>(got));
-        }
+            if (got <= 0) ended = true;
+            else buffer_.append(chunk, static_cast<std::size_t>(got));
+        };
+        wait_until([&] { return ended || buffer_.find('\n') != std::string::npos; },
+                   {.between = read_some});
+        auto end = buffer_.find('\n');
+        if (end == std::string::npos) return "";
+        auto line = buffer_.substr(0, end);
+        buffer_.erase(0, end + 1);
+        return line;
     }
     int exit_code() {
         auto status = child_->wait();
@@ -220,34 +222,39 @@ TEST(SingleInstance, IdleConnectionsAreFewAndClosedSoon) {
     std::strncpy(address.sun_path, socket_path.c_str(), sizeof address.sun_path - 1);
     std::vector<process::UniqueFd> idle;
     auto most = before;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (idle.size() < 500 && std::chrono::steady_clock::now() < deadline) {
-        process::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-        if (::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
-            idle.push_back(std::move(fd));
-        } else {  // the queue of connections not yet taken is full
-            most = std::max(most, descriptors());
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-    }
-    ASSERT_EQ(idle.size(), 500u);
+    bool full = false;  // the queue of connections not yet taken, at the last try
+    auto when_full = [&] {
+        if (full) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(wait_until(
+        [&] {
+            process::UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+            full = ::connect(fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0;
+            if (full) most = std::max(most, descriptors());
+            else idle.push_back(std::move(fd));
+            return idle.size() == 500;
+        },
+        {.limit = std::chrono::seconds(60), .between = when_full}))
+        << idle.size() << " idle connections made";
 
     // Every idle connection ends; meanwhile the first process never holds more than a few.
     std::size_t ended = 0;
-    while (ended < idle.size() && std::chrono::steady_clock::now() < deadline) {
-        most = std::max(most, descriptors());
-        ended = 0;
-        for (const auto& fd : idle) {
-            pollfd p{.fd = fd.get(), .events = POLLIN};
-            char byte;
-            if (::poll(&p, 1, 0) == 1 && ::recv(fd.get(), &byte, 1, MSG_PEEK) <= 0) ++ended;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    wait_until(
+        [&] {
+            most = std::max(most, descriptors());
+            ended = 0;
+            for (const auto& fd : idle) {
+                pollfd p{.fd = fd.get(), .events = POLLIN};
+                char byte;
+                if (::poll(&p, 1, 0) == 1 && ::recv(fd.get(), &byte, 1, MSG_PEEK) <= 0) ++ended;
+            }
+            return ended == idle.size();
+        },
+        {.interval = std::chrono::milliseconds(10)});
     EXPECT_EQ(ended, idle.size()) << "idle connections the first process kept open";
     EXPECT_LE(most, before + 20) << "descriptors of the first process, " << before << " before";
-    while (descriptors() > before && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    wait_until([&] { return descriptors() <= before; },
+               {.interval = std::chrono::milliseconds(10)});
     EXPECT_EQ(descriptors(), before);
 
     // A later launch still gets through.

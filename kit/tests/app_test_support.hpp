@@ -2,7 +2,6 @@
 #pragma once
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +12,7 @@
 
 #include "application.hpp"
 #include "process.hpp"
+#include "wait.hpp"
 
 namespace kit_test {
 
@@ -24,16 +24,11 @@ struct TestApp {
     kit::App app{argc, argv};
 };
 
-// Runs the event loop until `done` holds. The limit only keeps a broken test from hanging; it is
-// far beyond what any passing run needs.
-inline bool process_until(const std::function<bool()>& done, int limit_ms = 20000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > limit_ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
+// Runs the event loop until `done` holds.
+inline bool process_until(const std::function<bool()>& done,
+                          std::chrono::milliseconds limit = Wait{}.limit) {
+    auto run_events = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 10); };
+    return wait_until(done, {.limit = limit, .between = run_events});
 }
 
 // For a test of what the process has loaded, which no earlier test of the same process may

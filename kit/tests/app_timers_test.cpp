@@ -11,6 +11,7 @@
 #include "no_threads.hpp"
 #include "timers.hpp"
 #include "virtual_clock.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -231,7 +232,7 @@ TEST(Background, ResultIsDroppedWhenTheAppIsGone) {
         kit::App app;  // the Qt application outlives it
         app.background<std::shared_ptr<Marker>>(
             [release, gone] {
-                while (!*release) std::this_thread::yield();
+                wait_until([&] { return release->load(); });
                 return std::make_shared<Marker>(gone);
             },
             [&](std::expected<std::shared_ptr<Marker>, std::string>, kit::App&) {

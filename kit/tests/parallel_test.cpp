@@ -12,8 +12,12 @@
 #include <thread>
 
 #include "testing.hpp"
+#include "wait.hpp"
 
 namespace {
+
+// Tries close together, bounded should the pool never take a task.
+const Wait brief{.limit = std::chrono::seconds(10), .interval = std::chrono::milliseconds(1)};
 
 TEST(Parallel, EveryTaskRunsOnceAndMeanwhileOverlapsThePool) {
     kit::testing::ensure_qt();
@@ -31,10 +35,7 @@ TEST(Parallel, EveryTaskRunsOnceAndMeanwhileOverlapsThePool) {
     bool overlapped = false;
     kit::run_in_parallel(tasks, [&] {
         // The pool's threads take tasks while this thread is busy with its own work.
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (elsewhere.load() == 0 && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        overlapped = elsewhere.load() > 0;
+        overlapped = wait_until([&] { return elsewhere.load() > 0; }, brief);
     });
     EXPECT_TRUE(overlapped);
     for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
@@ -65,13 +66,8 @@ TEST(Parallel, AnExceptionComesOutOnTheCallingThreadOnceEveryBegunTaskHasEnded) 
         std::atomic<int> running = 0;  // tasks begun and not yet ended, but for the thrower
         std::atomic<bool> chosen = false, thrown = false, overlapped = false;
         QThread* here = QThread::currentThread();
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        auto wait_until = [&](auto&& done) {
-            while (!done() && std::chrono::steady_clock::now() < deadline)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        };
         auto throw_beside_a_task = [&] {
-            wait_until([&] { return running.load() > 0; });
+            wait_until([&] { return running.load() > 0; }, brief);
             overlapped = running.load() > 0;
             thrown = true;
             throw std::bad_alloc();
@@ -82,7 +78,7 @@ TEST(Parallel, AnExceptionComesOutOnTheCallingThreadOnceEveryBegunTaskHasEnded) 
                 !chosen.exchange(true))
                 throw_beside_a_task();
             ++running;
-            wait_until([&] { return thrown.load(); });
+            wait_until([&] { return thrown.load(); }, brief);
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
             --running;
         });

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "threads.hpp"
+#include "wait.hpp"
 
 namespace {
 
@@ -26,9 +27,7 @@ TEST(BackgroundThreads, AreFoundByNameAndWaitedFor) {
         return found;
     };
     const std::vector<std::string> ours = {"kit-background", "pocketglass-wor", "scrcpy-log"};
-    for (auto deadline = std::chrono::steady_clock::now() + 20s;
-         names() != ours && std::chrono::steady_clock::now() < deadline;)
-        std::this_thread::sleep_for(5ms);
+    wait_until([&] { return names() == ours; });
     EXPECT_EQ(names(), ours);
     EXPECT_FALSE(background_threads::wait_until_ended(100ms));
 
