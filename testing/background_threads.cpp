@@ -12,6 +12,12 @@ namespace background_threads {
 
 namespace {
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool thread_sanitizer = true;
+#else
+constexpr bool thread_sanitizer = false;
+#endif
+
 std::string name_of(const std::filesystem::path& task) {
     std::ifstream comm(task / "comm");
     std::string name;
@@ -32,7 +38,8 @@ std::vector<std::string> running() {
         std::string name = name_of(it->path());
         bool ours = name.starts_with("pocketglass-") || name.starts_with("kit-") ||
                     name.starts_with("scrcpy-");
-        bool unnamed = name == process && it->path().filename() != main_thread;
+        // ThreadSanitizer's own thread keeps the process's name for as long as it runs.
+        bool unnamed = !thread_sanitizer && name == process && it->path().filename() != main_thread;
         if (ours || unnamed) out.push_back(name);
     }
     return out;

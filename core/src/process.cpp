@@ -172,7 +172,13 @@ std::expected<pid_t, std::string> spawn_with_death_signal(char* const argv[], ch
     sigset_t all, previous;
     sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous);
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer cannot follow a child that runs on our memory: its build forks.
+    const pid_t pid = ::fork();
+    if (pid == 0) start_child(&start);
+#else
     const pid_t pid = ::clone(start_child, top, CLONE_VM | CLONE_VFORK | SIGCHLD, &start);
+#endif
     const int start_error = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (pid < 0) return std::unexpected(system_message(start_error));
