@@ -84,6 +84,9 @@ inline std::filesystem::path output_dir() { return output_dir(nullptr); }
 // Lets go of the windows that were closed: the turn of the event loop that releases them, and
 // the views they hold, runs now as it would in a running application.
 void release_closed_windows();
+// How many box pictures the caches `app`'s windows draw with have drawn (Window::icon_renders
+// counts their icons).
+std::size_t picture_renders(App& app);
 // Renders `view` in an unshown window of `width` × `height` and saves it as a PNG file.
 bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
                 const std::filesystem::path& path);
