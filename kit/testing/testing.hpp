@@ -1,6 +1,6 @@
 // Helpers for tests of element trees and windows: find elements by id, read their texts and
 // styles, click them as a click would, lay trees out with a deterministic measurer, and render
-// views offscreen to PNG files. A library of their own (pocket_glass_kit_testing), which only
+// views offscreen to PNG files. A library of their own (pocketglass_kit_testing), which only
 // tests and benchmarks link: none of it is in the program.
 #pragma once
 
