@@ -11,7 +11,6 @@
 #include "process.hpp"
 #include "kit_theme.hpp"
 #include "menubar.hpp"
-#include "paint.hpp"
 #include "prefs.hpp"
 #include "shell.hpp"
 #include "shell_support.hpp"
@@ -125,14 +124,14 @@ TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
             once([&](kit::App& app) {
                 auto window = shell::tracked_window().lock();
                 std::size_t icons = window->icon_renders(),
-                            pictures = kit::drawing(app)->painter.picture_renders();
+                            pictures = kit::testing::picture_renders(app);
                 for (Page page : {Page::Creator, Page::Camera, Page::Desktop, Page::Game,
                                   Page::Wifi, Page::Doctor, Page::Settings}) {
                     root_view(app)->page = page;
                     ASSERT_TRUE(window->save_png(kit::testing::output_dir() / "prepared.png"));
                 }
                 EXPECT_EQ(window->icon_renders(), icons);
-                EXPECT_EQ(kit::drawing(app)->painter.picture_renders(), pictures);
+                EXPECT_EQ(kit::testing::picture_renders(app), pictures);
             }),
         });
 }

@@ -200,6 +200,8 @@ std::filesystem::path output_dir(const char* build_default) {
     return dir;
 }
 
+std::size_t picture_renders(App& app) { return drawing(app)->painter.picture_renders(); }
+
 bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
                 const std::filesystem::path& path) {
     ensure_qt();

@@ -1,6 +1,6 @@
 // Helpers for tests of element trees and windows: find elements by id, read their texts and
 // styles, click them as a click would, lay trees out with a deterministic measurer, and render
-// views offscreen to PNG files. A library of their own (pocket_glass_kit_testing), which only
+// views offscreen to PNG files. A library of their own (pocketglass_kit_testing), which only
 // tests and benchmarks link: none of it is in the program.
 #pragma once
 
@@ -84,6 +84,9 @@ inline std::filesystem::path output_dir() { return output_dir(nullptr); }
 // Lets go of the windows that were closed: the turn of the event loop that releases them, and
 // the views they hold, runs now as it would in a running application.
 void release_closed_windows();
+// How many box pictures the caches `app`'s windows draw with have drawn (Window::icon_renders
+// counts their icons).
+std::size_t picture_renders(App& app);
 // Renders `view` in an unshown window of `width` × `height` and saves it as a PNG file.
 bool render_png(const std::shared_ptr<View>& view, App& app, float width, float height,
                 const std::filesystem::path& path);
