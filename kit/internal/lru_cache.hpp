@@ -25,6 +25,7 @@ struct CacheUse {
     std::string_view name;
     std::size_t cost = 0, budget = 0;
     std::size_t let_go = 0;  // values let go, or only held for their round, for want of room
+    std::size_t held = 0;    // the cost of the values held until the round ends
 };
 
 template <class V, class Key = std::string>
@@ -65,8 +66,12 @@ public:
         bool room = cost_ + cost <= budget_;
         auto& list = room ? entries_ : held_;
         list.push_front(Entry{std::move(key), std::move(value), cost, round_, !room});
-        if (room) cost_ += cost;
-        else ++let_go_;
+        if (room) {
+            cost_ += cost;
+        } else {
+            held_cost_ += cost;
+            ++let_go_;
+        }
         index_.emplace(Lookup(list.front().key), list.begin());
         return list.front().value;
     }
@@ -77,6 +82,7 @@ public:
             index_.erase(Lookup(held_.front().key));
             held_.pop_front();
         }
+        held_cost_ = 0;
         ++round_;
     }
 
@@ -84,7 +90,7 @@ public:
         index_.clear();
         entries_.clear();
         held_.clear();
-        cost_ = 0;
+        cost_ = held_cost_ = 0;
     }
 
     // Every value kept, least recently used last.
@@ -101,7 +107,10 @@ public:
     std::size_t cost() const { return cost_; }
     std::size_t budget() const { return budget_; }
     std::size_t let_go() const { return let_go_; }
-    CacheUse use(std::string_view name) const { return {name, cost_, budget_, let_go_}; }
+    std::size_t held() const { return held_cost_; }
+    CacheUse use(std::string_view name) const {
+        return {name, cost_, budget_, let_go_, held_cost_};
+    }
 
 private:
     struct Entry {
@@ -116,6 +125,7 @@ private:
     void erase(Iterator it) {
         index_.erase(Lookup(it->key));
         if (it->held) {
+            held_cost_ -= it->cost;
             held_.erase(it);
             return;
         }
@@ -123,7 +133,7 @@ private:
         entries_.erase(it);
     }
 
-    std::size_t budget_, cost_ = 0, let_go_ = 0;
+    std::size_t budget_, cost_ = 0, held_cost_ = 0, let_go_ = 0;
     std::uint64_t round_ = 1;
     std::list<Entry> entries_;  // kept, the most recently used first
     std::list<Entry> held_;

@@ -67,9 +67,11 @@ std::vector<CacheUse> QtTextMeasurer::cache_use() const {
     faces_.for_each([&](const Face& f) {
         for (auto [use, cache] : {std::pair{&words, &f.advances}, std::pair{&pairs, &f.kerning}}) {
             use->cost = std::max(use->cost, cache->cost());
+            use->held = std::max(use->held, cache->held());
             use->let_go += cache->let_go();
         }
         characters.cost = std::max(characters.cost, f.code_points.cost());
+        characters.held = std::max(characters.held, f.code_points.held());
         characters.let_go += f.code_points.let_go();
     });
     return {faces_.use("font faces"), words, pairs, characters, sizes_.use("measured texts")};

@@ -99,6 +99,7 @@ struct Window::Impl {
     float laid_rem = 0;  // the rem size and the theme of the last layout
     Theme laid_theme;
     std::size_t layouts = 0, renders = 0;
+    bool unpainted = false;            // laid out since it was last painted
     std::shared_ptr<Drawing> drawing;  // the App's, shared with its other windows; while open
 
     IdSet hovered;
@@ -163,6 +164,7 @@ protected:
         p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
         impl_.drawing->painter.paint(p, impl_.frame->laid, theme(*impl_.app), impl_.rem,
                                      impl_.paint_state());
+        impl_.unpainted = false;
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
                                       static_cast<float>(height()), impl_.frame->laid);
@@ -275,6 +277,10 @@ LayoutNode Window::Impl::lay_out(std::unique_ptr<const LaidTree> last) {
 
 void Window::Impl::relayout(std::unique_ptr<const LaidTree> last) {
     if (!surface) return;
+    // Painting ends the round of the measurer's caches, but Qt paints no hidden or minimised
+    // window, which may lay out without end: its last layout, never to be painted, needs nothing
+    // they hold any more.
+    if (std::exchange(unpainted, true)) drawing->measurer.next_round();
     frame->laid = lay_out(std::move(last));
     // What the new tree asks of the scroll offsets takes two passes at most: containers whose key
     // changed start at their top, then new stamps bring their elements into view.

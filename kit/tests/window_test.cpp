@@ -1,6 +1,7 @@
 // Windows offscreen: the kit's gallery picture, clicks and hover by id, scrolling (offsets kept,
 // keyed, following the end, bringing elements into view, room for the bar), text inputs kept
-// across renders, coalesced frames and the icon cache.
+// across renders, coalesced frames, the icon cache, and the measurer's budgets in a window Qt does
+// not paint.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -8,9 +9,12 @@
 #include <QEnterEvent>
 #include <QImage>
 #include <QPointingDevice>
+#include <QTest>
 #include <QWidget>
+#include <QWindow>
 
 #include <functional>
+#include <optional>
 
 #include "app_test_support.hpp"
 #include "application.hpp"
@@ -19,7 +23,9 @@
 #include "testing.hpp"
 #include "line_editor.hpp"
 #include "paint.hpp"
+#include "scoped_env.hpp"
 #include "window.hpp"
+#include "x11_session.hpp"
 
 namespace {
 
@@ -427,6 +433,55 @@ TEST(Window, EveryRequestForAFrameRendersTheView) {
         QCoreApplication::processEvents();
         EXPECT_EQ(w->renders(), before + 1);
         EXPECT_EQ(kit::testing::texts(*w->laid_out()->element), std::vector<std::string>{what});
+    }
+}
+
+// Qt paints no hidden or minimised window, yet it lays out every frame asked of it (a log that
+// grows while the window is minimised): what it measures stays within the measurer's budgets.
+TEST(Window, AWindowThatIsNotPaintedKeepsItsTextsWithinTheBudgets) {
+    for (bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised under a window manager" : "hidden");
+        std::optional<X11Session> session;
+        std::optional<ScopedQtPlatform> platform;
+        if (minimised) {
+            auto started = X11Session::start({.window_manager = true});
+            ASSERT_TRUE(started) << started.error();
+            session.emplace(std::move(*started));
+            platform.emplace(session->display());
+        } else {
+            platform.emplace();
+        }
+        kit_test::TestApp test;
+        int frame = 0;
+        auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+            std::string words;  // each frame's new
+            for (int i = 0; i < 2000; ++i) words += "w" + std::to_string(frame * 2000 + i) + " ";
+            return kit::div().size_full().child(kit::text(std::move(words)));
+        });
+        auto w = kit::Window::open(
+            test.app, {.centered = false, .title = "unpainted", .show = minimised}, view);
+        ASSERT_TRUE(w) << w.error();
+        if (minimised) {
+            QWidget* surface = nullptr;
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->windowTitle() == "unpainted") surface = top;
+            ASSERT_TRUE(surface && QTest::qWaitForWindowExposed(surface));
+            surface->showMinimized();
+            ASSERT_TRUE(
+                kit_test::process_until([&] { return !surface->windowHandle()->isExposed(); }));
+        }
+        for (frame = 0; frame < 60; ++frame) {
+            std::size_t renders = (*w)->renders();
+            (*w)->notify();
+            ASSERT_TRUE(kit_test::process_until([&] { return (*w)->renders() > renders; }));
+        }
+        for (const kit::CacheUse& use : kit::drawing(test.app)->painter.cache_use()) {
+            EXPECT_LE(use.cost + use.held, use.budget) << use.name;
+            if (use.name == "measured words" || use.name == "measured texts") {
+                EXPECT_GT(use.let_go, 0u) << use.name << ": the frames did not fill it";
+            }
+        }
+        (*w)->close();
     }
 }
 
