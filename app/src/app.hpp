@@ -142,6 +142,8 @@ public:
     // Pieces the pages share: the status message row (nothing without a message), and the kit's
     // switch bound to one boolean of the LaunchConfig of (selected phone, `mode`).
     std::optional<kit::Element> status_line() const;
+    // A page's column: its header, then the status line when there is a message.
+    kit::Element page_column(std::string_view title, std::string_view subtitle) const;
     // Shows a result in the status line, which the window brings into view once drawn.
     void set_status(bool ok, std::string text);
     // Tells a failed save of `file` in the status line, once until that file saves again.

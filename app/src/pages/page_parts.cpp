@@ -21,6 +21,12 @@ std::string h_flex_label(std::string_view label) { return std::string(label); }
 
 }  // namespace app
 
+kit::Element Pocketglass::page_column(std::string_view title, std::string_view subtitle) const {
+    auto column = kit::div().flex_col().gap(kit::rem(1)).child(app::page_header(title, subtitle));
+    if (auto line = status_line()) column.child(std::move(*line));
+    return column;
+}
+
 std::optional<kit::Element> Pocketglass::status_line() const {
     if (!status) return std::nullopt;
     const auto& [ok, message] = *status;

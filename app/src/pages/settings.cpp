@@ -11,13 +11,7 @@ kit::Element Pocketglass::settings_page(kit::Window&, kit::App& cx) {
         view.tell_save(SavedFile::Settings,
                        prefs::update_prefs(app, [on](Prefs& p) { p.menu_bar = on; }));
     });
-    auto page =
-        kit::div()
-            .flex_col()
-            .gap(kit::rem(1))
-            .child(app::page_header("Settings", "How Pocketglass fits into this computer."));
-    if (auto line = status_line()) page.child(std::move(*line));
-    return std::move(page)
+    return page_column("Settings", "How Pocketglass fits into this computer.")
         .child(ui::card().child(ui::setting_row(
             app::h_flex_label("Menu bar launcher"),
             "Your phones and their battery in the menu bar; start any mode or stop a session in "

@@ -48,12 +48,7 @@ kit::Element pairing_state(const QrPairing& qr) {
 }  // namespace
 
 kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
-    auto page =
-        kit::div()
-            .flex_col()
-            .gap(kit::rem(1))
-            .child(app::page_header("Wi-Fi", "Mirror without a cable on the same network."));
-    if (auto line = status_line()) page.child(std::move(*line));
+    auto page = page_column("Wi-Fi", "Mirror without a cable on the same network.");
     page.child(pair_card());
     // An adb that cannot look finds nothing: the pair card says so, and no card waits for it.
     if (!adb_cannot_pair()) page.child(discovered_card());
