@@ -58,7 +58,7 @@ struct RememberedStore {
     // Written whole through a temporary file; the error is the first failing step's. A file
     // that could not be understood is kept aside first; one that could not be read for its
     // permissions is not replaced.
-    std::expected<void, std::error_code> save(const Remembered& remembered) const;
+    [[nodiscard]] std::expected<void, std::error_code> save(const Remembered& remembered) const;
 
 private:
     store_file::Loaded<Remembered> read() const;
