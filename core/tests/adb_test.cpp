@@ -156,12 +156,8 @@ TEST(Adb, TextsOfAPhoneAreCutBetweenCharacters) {
 // line with a serial longer than any phone's is no phone.
 TEST(Adb, ASerialLongerThanAnyPhonesIsNoPhone) {
     const std::string longest(serial_max_bytes, 's'), longer = "t" + longest;
-    EXPECT_EQ(adb::parse_devices("List of devices attached
-" + longer + " device
-" + longest +
-                                 " device
-" + longer + "x device
-"),
+    EXPECT_EQ(adb::parse_devices("List of devices attached\n" + longer + " device\n" + longest +
+                                 " device\n" + longer + "x device\n"),
               (std::vector<DeviceInfo>{{.serial = longest, .state = "device"}}));
 }
 

@@ -18,7 +18,9 @@ TEST(LruCache, AValueReplacedInTheRoundThatUsedItLastsUntilTheRoundEnds) {
         Cache cache(100);
         std::weak_ptr<int> old = cache.insert("k", std::make_shared<int>(1), 10);
         if (last != LastUse::InsertedThisRound) cache.next_round();
-        if (last == LastUse::FoundThisRound) ASSERT_NE(cache.find("k"), nullptr);
+        if (last == LastUse::FoundThisRound) {
+            ASSERT_NE(cache.find("k"), nullptr);
+        }
         const bool used_this_round = last != LastUse::EarlierRound;
 
         cache.insert("k", std::make_shared<int>(2), 20);
