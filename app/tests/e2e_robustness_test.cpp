@@ -249,7 +249,8 @@ enum class Huge { Name, Address };
 
 // A remembered phone whose name or address the file makes 100,000 characters long, one word: the
 // Wi-Fi page that shows it is laid out after the first frame whether opened or not, and the
-// window goes on answering. The name is cut as a phone's texts are; the address is shown whole.
+// window goes on answering. The name is cut as a phone's texts are; an address that no one could
+// have typed drops the entry.
 class HugeRemembered : public WholeApp, public ::testing::WithParamInterface<Huge> {
 public:
     static std::string name(const ::testing::TestParamInfo<Huge>& info) {
@@ -273,6 +274,10 @@ TEST_P(HugeRemembered, PhoneKeepsTheWindowAnswering) {
         "the remembered phone",
         [&](const json& p) {
             auto texts = texts_of(p);
+            if (!name_is_huge)
+                return std::ranges::count(texts,
+                                          "Phones you connect over Wi-Fi are remembered "
+                                          "here.") == 1;
             return std::ranges::count(texts, shown) == 1 && std::ranges::count(texts, address) == 1;
         },
         std::chrono::seconds(10)));

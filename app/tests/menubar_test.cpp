@@ -366,7 +366,7 @@ TEST(MenuBarLoop, ThePreferenceRemovesAndRestoresTheItem) {
     Desktop d(true);
     auto view = shell::build_root_view(d.app);  // as the first window makes it, told of the item
     for (bool wanted : {true, false, true, false, true}) {
-        prefs::update_prefs(d.app, [&](Prefs& p) { p.menu_bar = wanted; });
+        (void)prefs::update_prefs(d.app, [&](Prefs& p) { p.menu_bar = wanted; });
         d.pass();
         EXPECT_EQ(menubar::item_exists(d.app), wanted);
         EXPECT_EQ(view->menu_bar_item_exists(), wanted);
@@ -396,9 +396,9 @@ TEST(MenuBarLoop, WithoutASystemTrayARunOfFailuresIsReportedOnce) {
         {"no tray", [] {}, false, 1},
         {"still none", [] {}, false, 1},
         {"the preference off",
-         [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
-        {"and on again", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); },
-         false, 2},
+         [&] { (void)prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
+        {"and on again",
+         [&] { (void)prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); }, false, 2},
         {"a tray appears", [&] { ASSERT_TRUE(d.session.start_tray()); }, true, 2},
     };
     for (const auto& c : cases) {

@@ -108,9 +108,9 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
         });
 }
 
-// Once the window has drawn its first frame, it prepares every other page on a worker: each
-// page's first frame then finds its icons and box pictures drawn, at the window's device pixel
-// ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
+// Once the window has drawn its first frame, it prepares every other page at a later turn of the
+// UI thread: each page's first frame then finds its icons and box pictures drawn, at the window's
+// device pixel ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
 TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
     test_support::FakeTools tools;
     shell_test::QtApp qt;

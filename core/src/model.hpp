@@ -59,13 +59,20 @@ enum class ProfileKind : std::uint8_t {
     Learned,
 };
 
-// One phone as `adb devices -l` lists it.
-// What a phone tells of itself (property values, the names and state in a listing) is cut to
-// this many characters when read: far longer than any real name, short enough to draw.
+// What a phone or a store tells of itself (property values, the names and state in a listing,
+// the encoders, the names of advertised services, the names a store keeps) is cut to this many
+// characters where it is read: far longer than any real name, short enough to draw.
 inline constexpr std::size_t phone_text_max = 256;
-// `text` cut to that bound, between two characters.
+// `text` cut to that bound, between two characters: the one way such text is bounded.
 std::string bounded_text(std::string_view text);
 
+// A serial is a key (of sessions, learned profiles, auto-starts) and what `adb -s` is given, so
+// it is never cut: a listing line or a stored entry with a longer one is no phone's and is
+// dropped. Far above any real serial (a USB one has at most 126 characters, an address at most
+// 258 bytes).
+inline constexpr std::size_t serial_max_bytes = 512;
+
+// One phone as `adb devices -l` lists it.
 struct DeviceInfo {
     std::string serial;
     std::string state;  // "device" means usable; "unknown" when the line had none

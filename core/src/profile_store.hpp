@@ -37,7 +37,7 @@ struct ProfileStore {
     // mode, keeping every other profile; written through a temporary file. A file that could not
     // be understood is kept aside first; one that could not be read for its permissions is not
     // replaced.
-    std::expected<void, std::error_code> remember(const LaunchConfig& config) const;
+    [[nodiscard]] std::expected<void, std::error_code> remember(const LaunchConfig& config) const;
 
 private:
     store_file::Loaded<StoreFile> read_file() const;

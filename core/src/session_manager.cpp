@@ -79,8 +79,7 @@ bool survives_start_check(process::Child& child, const StartCheck& start_check) 
 
 // Runs "kill -INT pid" from the search path to its exit; true when it ran and succeeded.
 bool ask_to_interrupt(int pid) {
-    auto killer = process::Child::spawn({.program = "kill", .args = {"-INT", std::to_string(pid)}},
-                                        process::waited_for);
+    auto killer = process::Child::spawn({.program = "kill", .args = {"-INT", std::to_string(pid)}});
     if (!killer) return false;
     auto status = killer->wait();
     return status && status->success();

@@ -60,7 +60,7 @@ private:
 
     // Starts every engine, so that an engine gets SIGINT when the program dies without stopping
     // it (killed, crashed) and can finish its recording. Declared first: it goes last.
-    process::Launcher launcher_{"scrcpy-launch", SIGINT};
+    process::Launcher launcher_{"scrcpy-launch", process::SpawnOptions::ended_by(SIGINT)};
     // Brings the engines' windows forward; its rounds end with the manager.
     focus::Focuser focus_;
     std::optional<ProfileStore> profiles_;

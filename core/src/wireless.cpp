@@ -10,8 +10,6 @@
 namespace wireless {
 namespace {
 
-constexpr std::size_t max_address_bytes = 253;
-
 bool is_host_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.';

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <optional>
@@ -15,6 +16,8 @@ namespace wireless {
 
 // Used when an address names no port; also the port a USB phone is switched to.
 inline constexpr std::uint16_t default_port = 5555;
+// The longest address a user may type (a host name's limit): longer text is no address.
+inline constexpr std::size_t max_address_bytes = 253;
 // How long the phone gets to restart its adb daemon in TCP mode before we connect.
 inline constexpr std::chrono::milliseconds tcpip_settle{1500};
 

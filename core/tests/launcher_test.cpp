@@ -15,7 +15,8 @@ using namespace std::chrono_literals;
 namespace {
 
 TEST(Launcher, AChildOutlivesTheThreadThatAskedAndEndsWithTheLauncher) {
-    std::optional<process::Launcher> launcher(std::in_place, "test-launch", SIGINT);
+    std::optional<process::Launcher> launcher(std::in_place, "test-launch",
+                                              process::SpawnOptions::ended_by(SIGINT));
     std::optional<process::Child> child;
     std::thread([&] {
         auto started = launcher->spawn({.program = "sleep", .args = {"30"}});
@@ -34,7 +35,7 @@ TEST(Launcher, AChildOutlivesTheThreadThatAskedAndEndsWithTheLauncher) {
 }
 
 TEST(Launcher, StartFailuresComeBackAsTheyHappen) {
-    process::Launcher launcher("test-launch", SIGINT);
+    process::Launcher launcher("test-launch", process::SpawnOptions::ended_by(SIGINT));
     auto missing = launcher.spawn({.program = "/nonexistent/engine"});
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "No such file or directory");

@@ -46,6 +46,21 @@ TEST(Pairing, ParseMdnsServicesKeepsWellFormedLines) {
     EXPECT_EQ(pairing::parse_mdns_services(output), expected);
 }
 
+// What a phone advertises is bounded as its other texts are: the name cut between characters, and
+// a service at an address longer than any that can be connected left out.
+TEST(Pairing, ParseMdnsServicesBoundsWhatPhonesAdvertise) {
+    const std::string e_acute = "\u00e9";  // two bytes
+    std::string long_name;
+    for (int i = 0; i < 100000; ++i) long_name += e_acute;
+    const std::string host(wireless::max_address_bytes - 6, 'h');
+    const std::string output = long_name + " _adb-tls-pairing._tcp 10.0.0.2:5555\n" +  //
+                               "longest _adb-tls-connect._tcp " + host + ":37123\n" +
+                               "longer _adb-tls-connect._tcp x" + host + ":37123\n";
+    EXPECT_EQ(pairing::parse_mdns_services(output),
+              (std::vector<MdnsService>{{long_name.substr(0, 2 * phone_text_max), "10.0.0.2:5555"},
+                                        {"longest", host + ":37123", true}}));
+}
+
 TEST(Pairing, ParseMdnsServicesSkipsMalformedLines) {
     const std::string lines[] = {
         "_adb-tls-connect._tcp 10.0.0.2:5555",   // no name

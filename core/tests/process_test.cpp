@@ -261,10 +261,11 @@ TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
     EXPECT_EQ(engine->wait()->describe(), "signal: 2 (SIGINT)");
 }
 
-// A child with a parent-death signal is forked rather than spawned; it starts as any other.
-TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
-    const process::SpawnOptions guarded{.parent_death_signal = SIGINT};
-    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), guarded);
+namespace {
+
+// What any child starts with: its outputs piped, its status, its start failures.
+void starts_as_every_child_does(process::SpawnOptions options) {
+    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), options);
     ASSERT_TRUE(child) << child.error();
     auto out = child->take_stdout(), err = child->take_stderr();
     EXPECT_EQ(read_all(out.get()), "to-out\n");
@@ -272,14 +273,14 @@ TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
     EXPECT_EQ(child->wait()->describe(), "exit status: 4");
 
     for (const char* program : {"/nonexistent/tool", "no-such-program-anywhere"}) {
-        auto missing = process::Child::spawn({.program = program}, guarded);
+        auto missing = process::Child::spawn({.program = program}, options);
         ASSERT_FALSE(missing) << program;
         EXPECT_EQ(missing.error(), "No such file or directory") << program;
     }
 
     // Ignored and blocked signals do not reach the child, its input is empty, and the pipes of
     // another child do not leak into it.
-    auto holder = process::Child::spawn(sh("exec sleep 30"), guarded);
+    auto holder = process::Child::spawn(sh("exec sleep 30"), options);
     ASSERT_TRUE(holder) << holder.error();
     auto held = holder->take_stdout();
     struct stat info {};
@@ -289,7 +290,7 @@ TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
     InheritedSignalState background(ignored);
     auto state = process::Child::spawn(sh("grep ^Sig /proc/self/status; wc -c; for fd in "
                                           "/proc/self/fd/*; do readlink \"$fd\"; done; true"),
-                                       guarded);
+                                       options);
     ASSERT_TRUE(state) << state.error();
     auto state_out = state->take_stdout();
     const std::string status = read_all(state_out.get());
@@ -303,13 +304,42 @@ TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
     (void)holder->wait();
 }
 
+}  // namespace
+
+// Whatever becomes of it when the program ends, a child starts the same way.
+TEST(Process, EveryKindOfChildStartsTheSameWay) {
+    for (const process::SpawnOptions options :
+         {process::SpawnOptions{}, process::SpawnOptions::ended_by(SIGINT),
+          process::SpawnOptions::may_outlive_program()})
+        ASSERT_NO_FATAL_FAILURE(starts_as_every_child_does(options))
+            << options.parent_death_signal();
+}
+
+// A child ends with the program unless it says otherwise: the signal comes when the thread that
+// started it ends, as it does when the program dies.
 TEST(Process, TheParentDeathSignalComesWhenTheStartingThreadEnds) {
-    std::optional<process::Child> child;
-    std::thread([&] {
-        auto started = process::Child::spawn({.program = "sleep", .args = {"30"}},
-                                             {.parent_death_signal = SIGINT});
-        if (started) child.emplace(std::move(*started));
-    }).join();
-    ASSERT_TRUE(child);
-    EXPECT_EQ(child->wait()->describe(), "signal: 2 (SIGINT)");
+    struct Case {
+        process::SpawnOptions options;
+        std::optional<std::string> ended;  // nothing: still running
+    };
+    const Case cases[] = {
+        {{}, "signal: 9 (SIGKILL)"},
+        {process::SpawnOptions::ended_by(SIGINT), "signal: 2 (SIGINT)"},
+        {process::SpawnOptions::may_outlive_program(), std::nullopt},
+    };
+    for (const auto& [options, ended] : cases) {
+        std::optional<process::Child> child;
+        std::thread([&] {
+            auto started = process::Child::spawn(sh("exec sleep 30"), options);
+            if (started) child.emplace(std::move(*started));
+        }).join();
+        ASSERT_TRUE(child);
+        if (ended) {
+            EXPECT_EQ(child->wait()->describe(), *ended);
+            continue;
+        }
+        // Long enough for a signal sent when the starting thread ended to have arrived.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(child->try_wait().value(), std::nullopt);
+    }
 }

@@ -503,9 +503,9 @@ TEST(Window, SecondFrameBuildsNoIconAgain) {
     EXPECT_EQ(w->icon_renders(), first);
 }
 
-// What a window prepares on a worker is kept for every window and canvas of its App: a first
-// frame of the prepared tree rasterises no icon, and it draws what a process that prepared nothing
-// draws, pixel for pixel.
+// What a window's warm-up prepares (at a later turn of the UI thread) is kept for every window and
+// canvas of its App: a first frame of the prepared tree rasterises no icon, and it draws what a
+// process that prepared nothing draws, pixel for pixel.
 TEST(Window, AWarmUpPreparesTheFirstFrameOfATreeItWillShow) {
     auto next = [] {
         auto tile = [](const char* name, std::uint32_t ink) {
