@@ -66,6 +66,14 @@ inline constexpr std::size_t phone_text_max = 256;
 // `text` cut to that bound, between two characters.
 std::string bounded_text(std::string_view text);
 
+// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
+// the same serial is another phone.
+struct ListedAs {
+    std::optional<std::string> model;
+    std::optional<std::string> device;
+    bool operator==(const ListedAs&) const = default;
+};
+
 struct DeviceInfo {
     std::string serial;
     std::string state;  // "device" means usable; "unknown" when the line had none
@@ -75,6 +83,7 @@ struct DeviceInfo {
     bool wireless = false;  // the serial holds ":" or "_adb-tls-"
 
     bool ready() const { return state == "device"; }
+    ListedAs listed_as() const { return {model, device}; }
     // The model with "_" shown as blanks, else the serial (cut like a name).
     std::string display_name() const;
     bool operator==(const DeviceInfo&) const = default;
@@ -170,6 +179,7 @@ struct LearnedProfile {
     std::uint32_t max_fps = 0;
     std::string codec;
     bool audio = false;
+    ListedAs phone;  // the phone they stayed up on; unknown in profiles of older versions
     bool operator==(const LearnedProfile&) const = default;
 };
 
