@@ -173,6 +173,10 @@ struct LaunchResult {
     bool operator==(const LaunchResult&) const = default;
 };
 
+// The limits the mode pages offer: the longest side (0 = none) and the frame rate.
+inline constexpr std::array<std::uint32_t, 5> size_limits{720, 1280, 1600, 1920, 0};
+inline constexpr std::array<std::uint32_t, 4> frame_rate_limits{30, 60, 90, 120};
+
 // Settings that stayed up for a phone in a mode. The codec is a text: it is read from a file.
 struct LearnedProfile {
     std::uint32_t max_size = 0;

@@ -1,6 +1,8 @@
 // Reading and writing "learned-profiles.json".
 #include "profile_store.hpp"
 
+#include <algorithm>
+
 #include "json.hpp"
 #include "store_file.hpp"
 
@@ -49,10 +51,18 @@ json::Value to_json(const StoreFile& file) {
     return json::Object{{"profiles", std::move(profiles)}};
 }
 
+template <std::size_t N>
+bool offered(const std::array<std::uint32_t, N>& limits, std::uint32_t value) {
+    return std::ranges::find(limits, value) != limits.end();
+}
+
 // Settings learned on another phone say nothing of this one; a profile that names no phone was
-// written before phones were named, and nothing tells it is another phone's.
+// written before phones were named, and nothing tells it is another phone's. A limit the pages
+// do not offer was never chosen, and the engine would be started with it again and again.
 bool usable(const LearnedProfile& profile, const ListedAs& phone) {
-    return profile.phone == ListedAs{} || profile.phone == phone;
+    bool ours = profile.phone == ListedAs{} || profile.phone == phone;
+    return ours && offered(size_limits, profile.max_size) &&
+           offered(frame_rate_limits, profile.max_fps);
 }
 
 }  // namespace

@@ -33,7 +33,8 @@ struct ProfileStore {
     // Empty when the file is missing, unreadable or invalid.
     StoreFile read() const;
     // The profile of the serial and mode, unless it was learned on another phone than `phone`,
-    // the one listed there now (a profile that names no phone is taken as that phone's).
+    // the one listed there now (a profile that names no phone is taken as that phone's), or it
+    // holds a limit the mode pages do not offer.
     std::optional<LearnedProfile> load(std::string_view serial, Mode mode,
                                        const ListedAs& phone) const;
     // Stores the size limit, frame-rate limit, codec and sound of `config`, and the phone they

@@ -165,7 +165,8 @@ TEST(ProfileStore, RememberDropsUnknownMembersAndReplacesAnInvalidFile) {
     ProfileStore store{folder / "learned-profiles.json"};
     write_file(store.path, cases[0].before);
     ASSERT_TRUE(store.remember(launched("A", Mode::Mirror, 1920, 60, Codec::H264, true), {}));
-    EXPECT_EQ(store.load("B", Mode::Game, {}), (LearnedProfile{1, 2, "vp9", true}));
+    EXPECT_EQ(store.read().profiles.at(ProfileStore::key("B", Mode::Game)),
+              (LearnedProfile{1, 2, "vp9", true}));
 }
 
 // Wi-Fi addresses are reused: settings learned on one phone are not given to another that comes
@@ -239,6 +240,36 @@ TEST(ProfileStore, ProfilesThatNameNoPhoneStayUsableAndUnchanged) {
     },)"),
               std::string::npos)
         << read_file(store.path);
+}
+
+// The mode pages offer some sizes and frame rates: a profile with a limit outside them (a file
+// changed by hand, another version's) is not used, the file stays as it is until that phone's
+// next success replaces the profile.
+TEST(ProfileStore, LoadIgnoresProfilesWithLimitsThePagesDoNotOffer) {
+    struct Case {
+        std::uint32_t size, fps;
+        bool used;
+    };
+    const Case cases[] = {
+        {720, 30, true},
+        {1280, 60, true},
+        {1600, 90, true},
+        {1920, 120, true},
+        {0, 60, true},
+        {1024, 60, false},
+        {1920, 0, false},
+        {1920, 4294967295u, false},
+        {4294967295u, 60, false},
+        {1920, 25, false},
+    };
+    for (const auto& c : cases) {
+        TempDir folder;
+        ProfileStore store{folder / "learned-profiles.json"};
+        ASSERT_TRUE(
+            store.remember(launched("S", Mode::Game, c.size, c.fps, Codec::H264, false), {}));
+        EXPECT_EQ(store.load("S", Mode::Game, {}).has_value(), c.used) << c.size << " / " << c.fps;
+        EXPECT_EQ(store.read().profiles.at(ProfileStore::key("S", Mode::Game)).max_fps, c.fps);
+    }
 }
 
 TEST(ProfileStore, RememberReportsAFolderThatCannotBeMade) {

@@ -226,7 +226,8 @@ const Store stores[] = {
      [](const fs::path& p) { return RememberedStore{p}.load().wifi.size() == 1; }},
     {"learned profiles",
      [](const fs::path& p, store_file::Report report) {
-         return ProfileStore{p, std::move(report)}.remember({.serial = "R5", .max_size = 1024}, {});
+         return ProfileStore{p, std::move(report)}.remember(
+             {.serial = "R5", .max_size = 1280, .max_fps = 30}, {});
      },
      [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror, {}).has_value(); }},
 };
