@@ -78,14 +78,6 @@ struct PhoneSnapshot {
 // when the text cannot be encoded.
 QrModules qr_modules(std::string_view text);
 
-// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
-// the same serial is another phone.
-struct ListedAs {
-    std::optional<std::string> model;
-    std::optional<std::string> device;
-    bool operator==(const ListedAs&) const = default;
-};
-
 using SerialMode = std::pair<std::string, Mode>;
 using SharedSessions = std::shared_ptr<SessionLock>;
 

@@ -112,8 +112,12 @@ std::optional<LaunchConfig> Pocketglass::config_for(const std::string& serial, M
     SerialMode key{serial, mode};
     auto config = configs.find(key);
     if (config == configs.end()) {
+        // The phone as listed when it was inspected: settings learned on another phone at this
+        // serial are not its.
+        auto inspected = inspected_as.find(serial);
+        ListedAs phone = inspected != inspected_as.end() ? inspected->second : ListedAs{};
         std::optional<LearnedProfile> learned;
-        if (auto store = ProfileStore::standard()) learned = store->load(serial, mode);
+        if (auto store = ProfileStore::standard()) learned = store->load(serial, mode, phone);
         auto recommendation = adb::recommendation_with_learned(profile->second, mode, learned);
         std::optional<std::string> title;
         if (const DeviceInfo* phone = find_phone(devices, serial)) title = phone->display_name();

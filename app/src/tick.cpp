@@ -24,8 +24,6 @@ std::optional<TaskPoll<T>> take(std::optional<TaskHandle<T>>& slot) {
     return answer;
 }
 
-ListedAs listed_as(const DeviceInfo& phone) { return {phone.model, phone.device}; }
-
 }  // namespace
 
 bool Pocketglass::tick(kit::App& app) {
@@ -96,7 +94,7 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
     }
     for (const auto& d : devices) {
         auto known = inspected_as.find(d.serial);
-        if (!d.ready() || known == inspected_as.end() || known->second == listed_as(d)) continue;
+        if (!d.ready() || known == inspected_as.end() || known->second == d.listed_as()) continue;
         forget_phone(d.serial);
         changed = true;
     }
@@ -137,7 +135,7 @@ bool Pocketglass::inspect() {
             return !profiles.contains(serial) && is_ready(serial);
         });
         if (next != candidates.end()) {
-            inspected_as.insert_or_assign(*next, listed_as(*find_phone(devices, *next)));
+            inspected_as.insert_or_assign(*next, find_phone(devices, *next)->listed_as());
             inspecting.emplace(*next,
                                tasks::spawn([serial = *next] { return jobs::inspect(serial); }));
         }

@@ -72,6 +72,14 @@ std::string bounded_text(std::string_view text);
 // 258 bytes).
 inline constexpr std::size_t serial_max_bytes = 512;
 
+// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
+// the same serial is another phone.
+struct ListedAs {
+    std::optional<std::string> model;
+    std::optional<std::string> device;
+    bool operator==(const ListedAs&) const = default;
+};
+
 // One phone as `adb devices -l` lists it.
 struct DeviceInfo {
     std::string serial;
@@ -82,6 +90,7 @@ struct DeviceInfo {
     bool wireless = false;  // the serial holds ":" or "_adb-tls-"
 
     bool ready() const { return state == "device"; }
+    ListedAs listed_as() const { return {model, device}; }
     // The model with "_" shown as blanks, else the serial (cut like a name).
     std::string display_name() const;
     bool operator==(const DeviceInfo&) const = default;
@@ -171,12 +180,17 @@ struct LaunchResult {
     bool operator==(const LaunchResult&) const = default;
 };
 
+// The limits the mode pages offer: the longest side (0 = none) and the frame rate.
+inline constexpr std::array<std::uint32_t, 5> size_limits{720, 1280, 1600, 1920, 0};
+inline constexpr std::array<std::uint32_t, 4> frame_rate_limits{30, 60, 90, 120};
+
 // Settings that stayed up for a phone in a mode. The codec is a text: it is read from a file.
 struct LearnedProfile {
     std::uint32_t max_size = 0;
     std::uint32_t max_fps = 0;
     std::string codec;
     bool audio = false;
+    ListedAs phone;  // the phone they stayed up on; unknown in profiles of older versions
     bool operator==(const LearnedProfile&) const = default;
 };
 

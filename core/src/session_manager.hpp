@@ -56,7 +56,8 @@ private:
         process::Child child;
     };
 
-    LaunchResult keep(const LaunchConfig& variant, process::Child child, LaunchResult result);
+    LaunchResult keep(const LaunchConfig& variant, const ListedAs& phone, process::Child child,
+                      LaunchResult result);
 
     // Starts every engine, so that an engine gets SIGINT when the program dies without stopping
     // it (killed, crashed) and can finish its recording. Declared first: it goes last.

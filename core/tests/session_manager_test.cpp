@@ -68,7 +68,7 @@ std::size_t open_sockets() {
 
 class Sessions : public testing::Test {
 protected:
-    Sessions() { tools.add_phone(serial); }
+    Sessions() { tools.add_phone(serial, "device", "product:p model:Pixel_7 device:panther"); }
 
     // The fake engine's runs, oldest first, once at least `count` have recorded themselves (a
     // run records itself when it starts, which on a busy machine may be after a launch returns).
@@ -105,8 +105,12 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
     ASSERT_EQ(engine.size(), 1u);
     EXPECT_EQ(engine[0].argv.back(), "--shortcut-mod=lctrl,lalt");
     EXPECT_EQ(engine[0].env["ADB"], paths::resolve(Tool::Adb)->path.string());
-    EXPECT_EQ(ProfileStore::standard()->load(serial, Mode::Mirror),
-              (LearnedProfile{.max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false}));
+    // Learned on the phone listed at the launch.
+    const ListedAs pixel{"Pixel_7", "panther"};
+    EXPECT_EQ(
+        ProfileStore::standard()->load(serial, Mode::Mirror, pixel),
+        (LearnedProfile{
+            .max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false, .phone = pixel}));
 
     ASSERT_TRUE(wait_until([&] {
         auto lines = log.lines();
@@ -365,7 +369,7 @@ TEST_F(Sessions, DamagedProfileFileIsKeptAsideAndLogged) {
     EXPECT_EQ(std::ranges::count(log.lines(), "Kept the damaged learned-profiles.json as " +
                                                   file.string() + ".broken."),
               1);
-    EXPECT_TRUE(ProfileStore::standard()->load(serial, Mode::Mirror));
+    EXPECT_TRUE(ProfileStore::standard()->load(serial, Mode::Mirror, {"Pixel_7", "panther"}));
 }
 
 TEST_F(Sessions, ChecksBeforeAnyAttempt) {

@@ -186,7 +186,7 @@ TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
          }},
         {"learned profiles",
          [](const fs::path& p) {
-             return ProfileStore{p}.remember({.serial = std::string(2000, 's')}).has_value();
+             return ProfileStore{p}.remember({.serial = std::string(2000, 's')}, {}).has_value();
          }},
     };
     for (const auto& c : cases) {
@@ -226,9 +226,10 @@ const Store stores[] = {
      [](const fs::path& p) { return RememberedStore{p}.load().wifi.size() == 1; }},
     {"learned profiles",
      [](const fs::path& p, store_file::Report report) {
-         return ProfileStore{p, std::move(report)}.remember({.serial = "R5", .max_size = 1024});
+         return ProfileStore{p, std::move(report)}.remember(
+             {.serial = "R5", .max_size = 1280, .max_fps = 30}, {});
      },
-     [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror).has_value(); }},
+     [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror, {}).has_value(); }},
 };
 
 fs::path beside(const fs::path& path, std::string_view suffix) {
