@@ -176,5 +176,5 @@ TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {
     EXPECT_EQ(adb.on(silent, {"shell", "getprop", "ro.product.model"}),
               std::unexpected("error: device offline"));
     (void)connect->kill();
-    (void)connect->wait();
+    (void)wait_exit(*connect);
 }

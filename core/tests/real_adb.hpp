@@ -71,7 +71,8 @@ public:
         auto child = process::Child::spawn({.program = python, .args = std::move(args)});
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
-        for (const std::string& line : read_lines(child_->take_stdout(), count))
+        auto out = child_->take_stdout();
+        for (std::string line; addresses.size() < count && !(line = read_line(out.get())).empty();)
             addresses.push_back(line.substr(0, line.find(' ')));
     }
     ~FakePhones() {
@@ -80,7 +81,7 @@ public:
     // SIGTERM; true when the program then ended with status 0.
     bool stop() {
         ::kill(child_->pid(), SIGTERM);
-        auto status = child_->wait();
+        auto status = wait_exit(*child_);
         child_.reset();
         return status && status->success();
     }
@@ -88,17 +89,6 @@ public:
     std::vector<std::string> addresses;
 
 private:
-    static std::vector<std::string> read_lines(process::UniqueFd fd, std::size_t count) {
-        std::vector<std::string> lines(1);
-        char c;
-        while (lines.size() <= count && ::read(fd.get(), &c, 1) == 1) {
-            if (c == '\n') lines.emplace_back();
-            else lines.back() += c;
-        }
-        lines.pop_back();
-        return lines;
-    }
-
     std::optional<process::Child> child_;
 };
 
