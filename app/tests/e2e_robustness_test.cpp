@@ -7,7 +7,6 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 
 #include "e2e_support.hpp"
 #include "model.hpp"
@@ -349,7 +348,8 @@ TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
 
 // A phone behind Debian's adb that never stops answering its battery query: the program reads
 // the battery in the background (for the menu-bar item) and stays small, for every such read
-// ends at the runner's bound and the adb it started ends with it.
+// ends at the runner's bound and the adb it started ends with it. The phone tells each read from
+// its start to the adb server's close of it, which comes once that adb has gone.
 TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
     test_support::write_file(scratch / "phones.json",
                              R"({"phones": [{"name": "chatty", "endless": ["dumpsys battery"]}]})");
@@ -364,28 +364,32 @@ TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
     const int pid = program->probe()["pid"].get<int>();
     const long start_kb = process_info(pid).value().peak_kb;
 
-    // Battery reads come every 5 s while the level is unknown: watch one start and end.
+    // Battery reads come every 5 s while the level is unknown: several must start and end.
     constexpr long bound_kb = 400 * 1024;  // far above the 4 MiB a read may keep
-    std::set<int> reads, ended;
+    constexpr std::size_t wanted = 3;
+    auto reads = [&](const std::string& closed_by) {
+        return std::ranges::count_if(phones->streams(), [&](const auto& entry) {
+            return entry.second.service == "shell:dumpsys battery" &&
+                   entry.second.closed_by == closed_by;
+        });
+    };
     std::optional<ProcessInfo> info;
     auto grown = [&] { return info->peak_kb - start_kb; };
     wait_until(
         [&] {
             info = process_info(pid);
             if (!info || grown() > bound_kb) return true;
-            const auto now_running = children_running(pid, "dumpsys");
-            for (int read : reads)
-                if (std::ranges::find(now_running, read) == now_running.end()) ended.insert(read);
-            reads.insert(now_running.begin(), now_running.end());
-            return !ended.empty();
+            return static_cast<std::size_t>(reads("server")) >= wanted;
         },
-        {.limit = std::chrono::seconds(60), .interval = std::chrono::milliseconds(10)});
+        {.limit = std::chrono::seconds(90), .interval = probe_interval});
     ASSERT_TRUE(info) << "the program ended: " << program->errors();
     if (grown() > bound_kb) {
         ::kill(pid, SIGKILL);  // before it takes the machine's memory with it
         FAIL() << "the program grew by " << grown() / 1024 << " MB";
     }
-    EXPECT_FALSE(ended.empty()) << "no battery read was seen to start and end";
+    EXPECT_GE(static_cast<std::size_t>(reads("server")), wanted)
+        << "battery reads ended; still open: " << reads("")
+        << "; ended by the phone: " << reads("phone");
     EXPECT_LT(process_info(pid).value().peak_kb - start_kb, bound_kb);
 
     program->key("ctrl+q");

@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "process.hpp"
 #include "test_support.hpp"
@@ -63,11 +68,24 @@ private:
     int port_ = free_port();
 };
 
+// A stream that an adb server opened on a fake phone: the service asked for ("shell:dumpsys
+// battery") and who closed it: "server" (the adb client went away), "phone" (all was written),
+// or "" while it is open.
+struct PhoneStream {
+    std::string phone, service, closed_by;
+    bool operator==(const PhoneStream&) const = default;
+    friend void PrintTo(const PhoneStream& s, std::ostream* out) {
+        *out << s.phone << " " << s.service << " closed by "
+             << (s.closed_by.empty() ? "nobody" : s.closed_by);
+    }
+};
+
 // The fake phone program serving `count` phones; `addresses` holds where each one listens.
 class FakePhones {
 public:
     FakePhones(std::vector<std::string> args, std::size_t count) {
-        args.insert(args.begin(), (fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string());
+        args.insert(args.begin(), {(fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string(),
+                                   "--log", log_.string()});
         auto child = process::Child::spawn({.program = python, .args = std::move(args)});
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
@@ -88,7 +106,24 @@ public:
 
     std::vector<std::string> addresses;
 
+    // Every stream opened so far, by the phone's id for it: however short a query was, it is here.
+    std::map<int, PhoneStream> streams() const {
+        std::map<int, PhoneStream> out;
+        std::istringstream lines(read_file(log_));
+        for (std::string line; std::getline(lines, line);) {
+            const auto record = nlohmann::json::parse(line, nullptr, false);
+            if (record.is_discarded()) continue;  // a line still being written
+            auto& stream = out[record["stream"].get<int>()];
+            stream.phone = record["phone"].get<std::string>();
+            stream.service = record["service"].get<std::string>();
+            if (record["event"] == "close") stream.closed_by = record["by"].get<std::string>();
+        }
+        return out;
+    }
+
 private:
+    TempDir log_dir_;
+    fs::path log_ = log_dir_ / "streams.log";
     std::optional<process::Child> child_;
 };
 
