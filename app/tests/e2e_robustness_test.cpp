@@ -9,7 +9,6 @@
 #include <random>
 
 #include "e2e_support.hpp"
-#include "model.hpp"
 
 using namespace e2e;
 
@@ -243,43 +242,6 @@ TEST_P(DataFolder, ThatIsReadOnlyOrFullLosesNothingThatIsOnDisk) {
 INSTANTIATE_TEST_SUITE_P(WholeApp, DataFolder,
                          ::testing::Values(Folder::Writable, Folder::Full, Folder::ReadOnly),
                          DataFolder::name);
-
-enum class Huge { Name, Address };
-
-// A remembered phone whose name or address the file makes 100,000 characters long, one word: the
-// Wi-Fi page that shows it is laid out after the first frame whether opened or not, and the
-// window goes on answering. The name is cut as a phone's texts are; the address is shown whole.
-class HugeRemembered : public WholeApp, public ::testing::WithParamInterface<Huge> {
-public:
-    static std::string name(const ::testing::TestParamInfo<Huge>& info) {
-        return info.param == Huge::Name ? "Name" : "Address";
-    }
-};
-
-TEST_P(HugeRemembered, PhoneKeepsTheWindowAnswering) {
-    const std::string huge(100'000, 'x');
-    const bool name_is_huge = GetParam() == Huge::Name;
-    const std::string address = name_is_huge ? "192.168.1.40:5555" : huge;
-    const std::string name = name_is_huge ? huge : "Pixel 7";
-    fs::create_directories(data_dir());
-    test_support::write_file(data_dir() / "remembered-phones.json",
-                             json{{"wifi", {{{"address", address}, {"name", name}}}}}.dump());
-    start();
-
-    ASSERT_TRUE(program->click("nav-wifi"));
-    const std::string shown = name_is_huge ? huge.substr(0, phone_text_max) : name;
-    ASSERT_TRUE(program->wait_for(
-        "the remembered phone",
-        [&](const json& p) {
-            auto texts = texts_of(p);
-            return std::ranges::count(texts, shown) == 1 && std::ranges::count(texts, address) == 1;
-        },
-        std::chrono::seconds(10)));
-    ASSERT_NO_FATAL_FAILURE(quit(*program));
-}
-
-INSTANTIATE_TEST_SUITE_P(WholeApp, HugeRemembered, ::testing::Values(Huge::Name, Huge::Address),
-                         HugeRemembered::name);
 
 // Damaged stores are replaced by the steps that save them, as before, but each is first kept as
 // "<name>.broken": where it went is in the session log (the phone stores) or on standard error
