@@ -1,6 +1,8 @@
 // Environment variables a test changes for its own time only: every test program runs many
 // tests in one process, and a variable left behind (DISPLAY pointing at a display that ended with
-// its test) breaks the tests after it.
+// its test) breaks the tests after it. A variable is put back only once the threads the test
+// started have ended: one of them may be reading the environment (every child's start copies
+// it), and setenv may move or free what it reads.
 #pragma once
 
 #include <stdlib.h>
@@ -10,14 +12,20 @@
 #include <string>
 #include <utility>
 
-// Sets (or, with nothing, unsets) a variable and restores the old state on destruction.
+#include "background_threads.hpp"
+
+// Sets (or, with nothing, unsets) a variable and restores the old state on destruction, after
+// the test's threads have ended.
 class ScopedEnv {
 public:
     ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
         if (const char* old = std::getenv(name_.c_str())) old_ = old;
         apply(value);
     }
-    ~ScopedEnv() { apply(old_); }
+    ~ScopedEnv() {
+        (void)background_threads::expect_ended();
+        apply(old_);
+    }
     ScopedEnv(const ScopedEnv&) = delete;
     ScopedEnv& operator=(const ScopedEnv&) = delete;
 

@@ -84,13 +84,9 @@ TEST(Prefs, ADamagedFileIsKeptAsideAndAHiddenOneIsNeverReplaced) {
     EXPECT_EQ(test_support::read_file(broken), damaged);
     EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
 
-    for (const auto& folder : {home.path(), home / ".local", home / ".local/share"})
-        fs::permissions(folder,
-                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(file.parent_path(), fs::perms::all);
     fs::permissions(file, fs::perms::none);
     {
-        ScopedNobody nobody;
+        ScopedPermissionBits bits;
         if (std::ifstream(file).is_open())
             GTEST_SKIP() << "permission bits do not count for this user";
         auto saved = prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });

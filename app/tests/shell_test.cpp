@@ -258,12 +258,14 @@ public:
     }
     ~Program() {
         if (running()) (void)child_->kill();
-        (void)child_->wait();
+        (void)test_support::wait_exit(*child_);
     }
     int pid() const { return child_->pid(); }
     bool running() { return child_->try_wait().value_or(std::nullopt) == std::nullopt; }
+    // Nothing for an end by a signal, or when it did not end within the wait's limit (it is
+    // killed then).
     std::optional<int> exit_code() {
-        auto status = child_->wait();
+        auto status = test_support::wait_exit(*child_);
         if (!status || !WIFEXITED(status->raw)) return std::nullopt;
         return WEXITSTATUS(status->raw);
     }
@@ -320,7 +322,7 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     EXPECT_TRUE(wait_until([&] { return active_is(display.client_windows_of(first.pid())); }));
     EXPECT_TRUE(first.running());
     (void)other_child->kill();
-    (void)other_child->wait();
+    (void)test_support::wait_exit(*other_child);
 }
 
 }  // namespace

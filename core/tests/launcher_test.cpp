@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "launcher.hpp"
+#include "test_support.hpp"
 
 using namespace std::chrono_literals;
 
@@ -30,8 +31,8 @@ TEST(Launcher, AChildOutlivesTheThreadThatAskedAndEndsWithTheLauncher) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(child->try_wait().value(), std::nullopt);
     launcher.reset();
-    EXPECT_EQ(child->wait()->describe(), "signal: 2 (SIGINT)");
-    EXPECT_EQ(second->wait()->describe(), "signal: 2 (SIGINT)");
+    EXPECT_EQ(test_support::describe_exit(*child), "signal: 2 (SIGINT)");
+    EXPECT_EQ(test_support::describe_exit(*second), "signal: 2 (SIGINT)");
 }
 
 TEST(Launcher, StartFailuresComeBackAsTheyHappen) {

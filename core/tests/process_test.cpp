@@ -27,13 +27,6 @@ process::Command sh(std::string script) {
     return {.program = "/bin/sh", .args = {"-c", std::move(script)}};
 }
 
-std::string read_all(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-    return bytes;
-}
-
 }  // namespace
 
 TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
@@ -159,10 +152,10 @@ TEST(Process, ChildPipesOutputAndReportsItsEnd) {
     ASSERT_TRUE(child) << child.error();
     auto out = child->take_stdout(), err = child->take_stderr();
     EXPECT_FALSE(child->take_stdout());  // taken once
-    EXPECT_EQ(read_all(out.get()), "to-out\n");
-    EXPECT_EQ(read_all(err.get()), "to-err\n");
-    auto status = child->wait();
-    ASSERT_TRUE(status);
+    EXPECT_EQ(read_fd(out.get()), "to-out\n");
+    EXPECT_EQ(read_fd(err.get()), "to-err\n");
+    auto status = wait_exit(*child);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->describe(), "exit status: 4");
     EXPECT_EQ(child->try_wait().value(), *status);
     EXPECT_TRUE(child->kill());  // already reaped: nothing to signal
@@ -173,7 +166,7 @@ TEST(Process, ChildRunsUntilKilled) {
     ASSERT_TRUE(child) << child.error();
     EXPECT_EQ(child->try_wait().value(), std::nullopt);
     ASSERT_TRUE(child->kill());
-    EXPECT_EQ(child->wait()->describe(), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(describe_exit(*child), "signal: 9 (SIGKILL)");
     process::Child moved = std::move(*child);
     EXPECT_EQ(moved.try_wait()->value().describe(), "signal: 9 (SIGKILL)");
 }
@@ -191,7 +184,7 @@ TEST(Process, NoPipeLeaksIntoOtherChildren) {
     ASSERT_TRUE(listing) << listing.error();
     EXPECT_EQ(listing->find(inode), std::string::npos) << *listing;
     (void)holder->kill();
-    (void)holder->wait();
+    (void)wait_exit(*holder);
 }
 
 TEST(Process, BrokenPipeIsAnErrorNotASignal) {
@@ -258,7 +251,7 @@ TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
     auto engine = process::Child::spawn({.program = "sleep", .args = {"30"}});
     ASSERT_TRUE(engine) << engine.error();
     ASSERT_EQ(::kill(engine->pid(), SIGINT), 0);
-    EXPECT_EQ(engine->wait()->describe(), "signal: 2 (SIGINT)");
+    EXPECT_EQ(describe_exit(*engine), "signal: 2 (SIGINT)");
 }
 
 namespace {
@@ -268,9 +261,9 @@ void starts_as_every_child_does(process::SpawnOptions options) {
     auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), options);
     ASSERT_TRUE(child) << child.error();
     auto out = child->take_stdout(), err = child->take_stderr();
-    EXPECT_EQ(read_all(out.get()), "to-out\n");
-    EXPECT_EQ(read_all(err.get()), "to-err\n");
-    EXPECT_EQ(child->wait()->describe(), "exit status: 4");
+    EXPECT_EQ(read_fd(out.get()), "to-out\n");
+    EXPECT_EQ(read_fd(err.get()), "to-err\n");
+    EXPECT_EQ(describe_exit(*child), "exit status: 4");
 
     for (const char* program : {"/nonexistent/tool", "no-such-program-anywhere"}) {
         auto missing = process::Child::spawn({.program = program}, options);
@@ -293,15 +286,15 @@ void starts_as_every_child_does(process::SpawnOptions options) {
                                        options);
     ASSERT_TRUE(state) << state.error();
     auto state_out = state->take_stdout();
-    const std::string status = read_all(state_out.get());
-    EXPECT_EQ(state->wait()->describe(), "exit status: 0");
+    const std::string status = read_fd(state_out.get());
+    EXPECT_EQ(describe_exit(*state), "exit status: 0");
     EXPECT_EQ(mask_line(status, "SigBlk"), 0u) << status;
     for (int signal : ignored)
         EXPECT_EQ(mask_line(status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal;
     EXPECT_NE(status.find("\n0\n"), std::string::npos) << "input is /dev/null:\n" << status;
     EXPECT_EQ(status.find(inode), std::string::npos) << status;
     (void)holder->kill();
-    (void)holder->wait();
+    (void)wait_exit(*holder);
 }
 
 }  // namespace
@@ -335,7 +328,7 @@ TEST(Process, TheParentDeathSignalComesWhenTheStartingThreadEnds) {
         }).join();
         ASSERT_TRUE(child);
         if (ended) {
-            EXPECT_EQ(child->wait()->describe(), *ended);
+            EXPECT_EQ(describe_exit(*child), *ended);
             continue;
         }
         // Long enough for a signal sent when the starting thread ended to have arrived.

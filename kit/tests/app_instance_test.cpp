@@ -27,6 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
+// The folders of the channels: /tmp rather than TMPDIR, for a socket's path holds at most 107
+// bytes, which a long TMPDIR would use up.
+const fs::path short_tmp = "/tmp";
+
 // Unique per test process, also among tests that run at the same time.
 std::string channel_name() {
     static std::atomic<int> counter{0};
@@ -51,47 +55,31 @@ public:
     ~Instance() {
         if (child_ && child_->try_wait().value_or(std::nullopt) == std::nullopt) {
             (void)child_->kill();
-            (void)child_->wait();
+            (void)test_support::wait_exit(*child_);
         }
     }
 
     // The next line, or "" when the output ends (or, in a broken run, after a long while).
-    std::string line() {
-        bool ended = false;
-        auto read_some = [&] {
-            pollfd fd{.fd = out_.get(), .events = POLLIN};
-            if (::poll(&fd, 1, 100) <= 0) return;
-            char chunk[256];
-            auto got = ::read(out_.get(), chunk, sizeof chunk);
-            if (got <= 0) ended = true;
-            else buffer_.append(chunk, static_cast<std::size_t>(got));
-        };
-        wait_until([&] { return ended || buffer_.find('\n') != std::string::npos; },
-                   {.between = read_some});
-        auto end = buffer_.find('\n');
-        if (end == std::string::npos) return "";
-        auto line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-    }
+    std::string line() { return test_support::read_line(out_.get()); }
+    // Its exit code once it has ended; -1 for an end by a signal, or when it did not end within
+    // the wait's limit (it is killed then).
     int exit_code() {
-        auto status = child_->wait();
+        auto status = test_support::wait_exit(*child_);
         return status && WIFEXITED(status->raw) ? WEXITSTATUS(status->raw) : -1;
     }
     void crash() {
         ::kill(child_->pid(), SIGKILL);
-        (void)child_->wait();
+        (void)test_support::wait_exit(*child_);
     }
     int pid() const { return child_->pid(); }
 
 private:
     std::optional<process::Child> child_;
     process::UniqueFd out_;
-    std::string buffer_;
 };
 
 TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     Instance first(name, 2, runtime.path());
     ASSERT_EQ(first.line(), "first");
@@ -106,7 +94,7 @@ TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
 }
 
 TEST(SingleInstance, ASocketLeftByACrashIsTakenOver) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     auto socket = runtime / (name + "-" + std::to_string(::getuid()) + ".socket");
     {
@@ -126,7 +114,7 @@ TEST(SingleInstance, ASocketLeftByACrashIsTakenOver) {
 // Each user (here: each runtime folder) has a channel of its own; a runtime folder that others
 // may write into is not used, the private folder under /tmp is.
 TEST(SingleInstance, ChannelsArePerUserFolder) {
-    TempDir one, two, open;
+    TempDir one(short_tmp), two(short_tmp), open(short_tmp);
     ::chmod(open.path().c_str(), 0777);
     auto name = channel_name();
     Instance a(name, 1, one.path());
@@ -178,7 +166,7 @@ TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir open, elsewhere;
+        TempDir open(short_tmp), elsewhere;
         fs::permissions(open.path(), fs::perms::all);  // so it is no runtime folder either
         const auto name = channel_name();
         const auto uid = std::to_string(::getuid());
@@ -205,7 +193,7 @@ TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
 // Connections that send nothing are closed after a short while, and only a few wait at once: a
 // flood of idle ones holds neither the first process's descriptors nor the door for a launch.
 TEST(SingleInstance, IdleConnectionsAreFewAndClosedSoon) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     Instance first(name, 1, runtime.path());
     ASSERT_EQ(first.line(), "first");
