@@ -6,6 +6,7 @@
 #include "adb.hpp"
 #include "process.hpp"
 #include "strings.hpp"
+#include "text.hpp"
 #include "wireless.hpp"
 
 namespace {
@@ -15,14 +16,6 @@ template <class T>
 tasks::Outcome<T> or_adb_text(std::expected<T, AdbError> result) {
     if (!result) return std::unexpected(strings::adb_error(result.error()));
     return std::move(*result);
-}
-
-// The first line without its line end; nothing for an empty text.
-std::optional<std::string> first_line(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::string line = text.substr(0, text.find('\n'));
-    if (line.ends_with('\r')) line.pop_back();
-    return line;
 }
 
 // adb's text, then the hint as a sentence of its own.
@@ -49,8 +42,9 @@ ToolCheck check_tool(Tool tool, std::string_view argument) {
     if (!resolved) return {};
     process::Command command{.program = resolved->path, .args = {std::string(argument)}};
     auto output = process::output_text(std::move(command), jobs::version_limit);
+    auto line = output ? text::first_line(*output) : std::nullopt;
     return ToolCheck{.path = resolved->path.string(),
-                     .version = output ? first_line(*output) : std::nullopt,
+                     .version = line ? std::optional<std::string>(*line) : std::nullopt,
                      .source = resolved->source};
 }
 
@@ -106,19 +100,8 @@ tasks::Outcome<LaunchResult> launch(const LaunchConfig& config, SessionLock& ses
     auto guard = sessions.lock();
     if (!guard) return std::unexpected(std::string(sessions_unavailable));
     auto launched = (*guard)->launch(config);
-    if (launched) return std::move(*launched);
-    return std::unexpected(std::visit(
-        [](const auto& e) -> std::string {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, LaunchError::Adb>) return strings::adb_error(e.error);
-            else if constexpr (std::is_same_v<E, LaunchError::NoSessionStarted>)
-                return fmt::format(
-                    "scrcpy closed right away on all {} attempts. Open Doctor to "
-                    "check the phone and tools.",
-                    e.attempts);
-            else return fmt::format("Could not prepare the recording folder: {}", e.text);
-        },
-        launched.error().value));
+    if (!launched) return std::unexpected(strings::launch_error(launched.error()));
+    return std::move(*launched);
 }
 
 tasks::Outcome<DeviceProfile> inspect(const std::string& serial) {

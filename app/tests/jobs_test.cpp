@@ -99,6 +99,32 @@ TEST(Jobs, WifiOutcomesAndTheirTexts) {
     }
 }
 
+// A launch's failure reads as a sentence: one attempt as one, an engine too old as such, without
+// an attempt.
+TEST(Jobs, LaunchFailuresAreSentences) {
+    struct Case {
+        const char* knob;
+        const char* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"version", "1.25",
+         "scrcpy 1.25 is too old: Pocketglass needs 4.0 or newer. Open Doctor for help."},
+        {"mode", "exit", "scrcpy closed right away. Open Doctor to check the phone and tools."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.knob);
+        test_support::FakeTools tools;
+        tools.add_phone("R5CT1");
+        tools.set_scrcpy(c.knob, c.value);
+        Log log;
+        SessionLock sessions(log);
+        const LaunchConfig config{.serial = "R5CT1", .max_size = 1280, .max_fps = 30};
+        EXPECT_EQ(jobs::launch(config, sessions),
+                  tasks::Outcome<LaunchResult>(std::unexpected(c.expected)));
+    }
+}
+
 // Discovery with an adb older than platform-tools 30 names that adb, and asks it no more.
 TEST(Jobs, DiscoveryTellsWhichAdbCannotLookAndDoesNotAskItAgain) {
     test_support::FakeTools tools;

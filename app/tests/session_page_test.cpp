@@ -256,6 +256,21 @@ TEST_F(SessionPageInUse, AFailedStartShowsItsMessageAndTheLogsNewestLines) {
     EXPECT_TRUE(log_at_end()) << "the log opens at its newest line";
 }
 
+// An engine too old for the launches: Start says so, and no session is tried.
+TEST_F(SessionPageInUse, AStartWithAnEngineTooOldSaysSo) {
+    tools.set_scrcpy("version", "1.25");
+    ASSERT_TRUE(kt::click(page(Mode::Mirror), "start", app));
+    tick_until([&] { return !view->launching; });
+    EXPECT_EQ(view->status,
+              std::pair(false, std::string("scrcpy 1.25 is too old: Pocketglass needs 4.0 or "
+                                           "newer. Open Doctor for help.")));
+    for (const auto& call : tools.scrcpy_calls())
+        EXPECT_EQ(call.argv, std::vector<std::string>{"--version"}) << "no session tried";
+    view->log_expanded = false;
+    window->resize(1120, 780);
+    EXPECT_TRUE(window->save_png(kt::output_dir() / "mirror-page-old-engine-1120x780.png"));
+}
+
 // Words longer than their line break inside: a recording path, an unbroken log line.
 TEST_F(SessionPageInUse, LongTextStaysInsideItsBox) {
     const std::string path =
