@@ -486,6 +486,46 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     EXPECT_TRUE(view->qr);
 }
 
+// Without adb nothing pairs or looks for phones, as with an adb that cannot: no code to scan
+// (an open one is dropped), no card that waits for phones, and the pair card says why. Once adb
+// is found again a fresh code comes back.
+TEST_F(WifiPage, WithoutAdbNothingPairsOrWaitsForPhones) {
+    view->pair_method = PairMethod::Qr;
+    view->page = Page::Wifi;
+    // An open code whose pairing has not answered; no job runs beside the test.
+    auto channel = std::make_shared<tasks::Channel<WifiOutcome>>();
+    pending_sender.emplace(channel);
+    view->qr.emplace(qr_modules("WIFI:T:ADB;S:x;P:y;;"), std::make_shared<std::atomic<bool>>(false),
+                     TaskHandle<WifiOutcome>(channel));
+    view->last_browse = clock + std::chrono::hours(1);  // no discovery beside the test
+    {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        run_listing();
+        EXPECT_FALSE(view->qr) << "the open code is dropped";
+        view->set_page(Page::Mirror);
+        view->set_page(Page::Wifi);
+        auto drawn = page();
+        EXPECT_FALSE(view->qr) << "nor is another opened";
+        for (const char* gone : {"qr-new", "pair-method", "pair-code"})
+            EXPECT_FALSE(kt::find(drawn, gone)) << gone;
+        EXPECT_EQ(kt::texts(element(drawn, "pair-unavailable")),
+                  std::vector<std::string>{"adb was not found. Open Doctor for help."});
+        for (const char* gone :
+             {"Found on your network", "Looking for phones with Wireless debugging turned on…",
+              "Pocketglass pairs and connects by itself. The code works for 3 "
+              "minutes."})
+            EXPECT_FALSE(shows(drawn, gone)) << gone;
+        EXPECT_TRUE(shows(drawn, "Connect with IP address and port"));
+        EXPECT_TRUE(page_support::shoot(view, app, Page::Wifi, "wifi-page-no-adb", 1100));
+    }
+    run_listing();
+    auto drawn = page();
+    EXPECT_TRUE(view->qr);
+    EXPECT_TRUE(kt::find(drawn, "qr-new"));
+    EXPECT_FALSE(kt::find(drawn, "pair-unavailable"));
+    EXPECT_TRUE(shows(drawn, "Found on your network"));
+}
+
 TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {
     view->pair_method = PairMethod::Qr;
     page();
