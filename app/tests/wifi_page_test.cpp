@@ -331,6 +331,24 @@ TEST_F(WifiPage, AResultIsBroughtIntoView) {
     EXPECT_TRUE(window->save_png(path));
 }
 
+// A Connect to an address where no phone answers, which adb then lists offline, leaves no phone
+// behind: nothing under "Phones on Wi-Fi" nor in the sidebar.
+TEST_F(WifiPage, AFailedConnectLeavesNoPhoneBehind) {
+    tools.set_adb("connect", "10.0.0.6:5555\toffline\n");
+    page();
+    view->connect_input->set_text("10.0.0.6");
+    ASSERT_TRUE(click("connect"));
+    auto failed = finish_wifi_job();
+    ASSERT_TRUE(failed.failed());
+    EXPECT_EQ(*failed.failed(),
+              "failed to connect to 10.0.0.6:5555. On Android 11 and newer, pair the phone first "
+              "with the QR code or pairing code above.");
+    run_listing();
+    EXPECT_TRUE(view->devices.empty());
+    EXPECT_TRUE(shows(page(), "No phones on Wi-Fi yet."));
+    EXPECT_FALSE(kt::find(frame(), "dev-10.0.0.6:5555"));
+}
+
 TEST_F(WifiPage, DisconnectIsRememberedEvenWhenItFails) {
     view->devices = {wifi_offline};  // the fake adb does not know it: the disconnect fails
     ASSERT_TRUE(click("disc-192.168.1.50:5555"));
@@ -466,7 +484,7 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     ASSERT_TRUE(refused.failed());
     EXPECT_EQ(*refused.failed(),
               "failed to connect to '10.0.0.3:5555': Connection refused. On Android 11 and newer, "
-              "pair the phone first.");
+              "pair the phone first: that needs adb from Android platform-tools 30 or newer.");
     view->connect_input->set_text("10.0.0.2:5555");
     ASSERT_TRUE(click("connect"));
     auto connected = finish_wifi_job();
