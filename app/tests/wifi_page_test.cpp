@@ -52,6 +52,14 @@ protected:
         view->wifi_task.reset();
         return result;
     }
+    // Types `address` into the address card, clicks Connect and waits for the job.
+    TaskPoll<WifiOutcome> connect_typed(const std::string& address) {
+        page();
+        view->connect_input->set_text(address);
+        if (click("connect")) return finish_wifi_job();
+        ADD_FAILURE() << "Connect took no click";
+        return TaskPoll<WifiOutcome>{typename TaskPoll<WifiOutcome>::Pending{}};
+    }
     bool adb_was_run_with(const std::vector<std::string>& args) {
         auto calls = tools.adb_calls();
         return std::ranges::find(calls, args) != calls.end();
@@ -335,10 +343,7 @@ TEST_F(WifiPage, AResultIsBroughtIntoView) {
 // behind: nothing under "Phones on Wi-Fi" nor in the sidebar.
 TEST_F(WifiPage, AFailedConnectLeavesNoPhoneBehind) {
     tools.set_adb("connect", "10.0.0.6:5555\toffline\n");
-    page();
-    view->connect_input->set_text("10.0.0.6");
-    ASSERT_TRUE(click("connect"));
-    auto failed = finish_wifi_job();
+    auto failed = connect_typed("10.0.0.6");
     ASSERT_TRUE(failed.failed());
     EXPECT_EQ(*failed.failed(),
               "failed to connect to 10.0.0.6:5555. On Android 11 and newer, pair the phone first "
@@ -477,17 +482,12 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
          {"Found on your network", "Looking for phones with Wireless debugging turned on…"})
         EXPECT_FALSE(shows(page(), gone)) << gone;
     tools.set_adb("connect", "10.0.0.2:5555\tok\n");
-    page();
-    view->connect_input->set_text("10.0.0.3:5555");
-    ASSERT_TRUE(click("connect"));
-    auto refused = finish_wifi_job();
+    auto refused = connect_typed("10.0.0.3:5555");
     ASSERT_TRUE(refused.failed());
     EXPECT_EQ(*refused.failed(),
               "failed to connect to '10.0.0.3:5555': Connection refused. On Android 11 and newer, "
               "pair the phone first: that needs adb from Android platform-tools 30 or newer.");
-    view->connect_input->set_text("10.0.0.2:5555");
-    ASSERT_TRUE(click("connect"));
-    auto connected = finish_wifi_job();
+    auto connected = connect_typed("10.0.0.2:5555");
     ASSERT_TRUE(connected.done()) << "connecting by address works with this adb";
     EXPECT_EQ(connected.done()->message, "Connected to 10.0.0.2:5555.");
 
