@@ -107,6 +107,11 @@ public:
     void attach_window();
     // Whether this adb cannot pair: a discovery or the QR pairing found so.
     bool adb_cannot_pair() const;
+    // Whether the last phone listing found no adb.
+    bool adb_missing() const;
+    // Why the Wi-Fi page can neither pair nor look for phones (no adb, or one that cannot), or
+    // nothing when it can.
+    std::optional<std::string> no_pairing_reason() const;
     void edit(Mode mode, const std::function<void(LaunchConfig&)>& change);
     void reset_smart(Mode mode);
     void run_doctor();

@@ -79,6 +79,7 @@ bool Pocketglass::take_listing() {
         if (device_error == *text) return false;
         device_error = *text;
         devices.clear();
+        if (adb_missing()) qr.reset();  // never to be scanned; the adb found next makes a new one
         return true;
     }
     bool changed = false;

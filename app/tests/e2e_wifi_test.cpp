@@ -37,7 +37,8 @@ TEST_F(WholeApp, WithAnAdbThatCannotPairNothingWaitsForPhonesAndFailuresReadAsSe
     EXPECT_TRUE(program->wait_for("the failure as sentences", [&](const json& p) {
         return shows(p,
                      fmt::format("failed to connect to '{}': Connection refused. On Android 11 "
-                                 "and newer, pair the phone first.",
+                                 "and newer, pair the phone first: that needs adb from Android "
+                                 "platform-tools 30 or newer.",
                                  address),
                      "status");
     }));

@@ -42,6 +42,33 @@ TEST_F(SessionPage, WithoutAListedSelectionOnlyTheEmptyStateShows) {
     EXPECT_EQ(view->page, Page::Doctor);
 }
 
+// Without adb none of the three steps can work: the empty state says so first, with what to
+// install, and keeps the steps for afterwards.
+TEST_F(SessionPage, WithoutAdbTheEmptyStateSaysSoFirst) {
+    {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        run_listing();
+    }
+    auto tree = page(Mode::Mirror);
+    const std::string runtime = (tools.home() / ".local/share/Pocketglass/runtime").string();
+    EXPECT_EQ(kt::texts(element(tree, "adb-missing")),
+              (std::vector<std::string>{"adb was not found.",
+                                        "Install adb from your distribution's packages; "
+                                        "Pocketglass looks for it in its own folder, in " +
+                                            runtime + ", in /usr/local/bin and on PATH."}));
+    auto texts = kt::texts(tree);
+    auto at = [&](const char* text) { return std::ranges::find(texts, text) - texts.begin(); };
+    EXPECT_LT(at("Three steps, once. After that it just shows up here."), at("adb was not found."));
+    EXPECT_LT(at("adb was not found."), at("Turn on USB debugging"));
+    EXPECT_LT(at("Tap Allow on the phone"), at("Open Doctor"));
+    view->page = Page::Mirror;
+    ASSERT_TRUE(kt::render_png(std::make_shared<kit::Root>(view), app, 1120, 780,
+                               kt::output_dir() / "empty-state-no-adb-1120x780.png"));
+
+    run_listing();
+    EXPECT_FALSE(kt::find(page(Mode::Mirror), "adb-missing")) << "adb is back";
+}
+
 TEST_F(SessionPage, PhoneCardFollowsWhatIsKnownOfThePhone) {
     struct Case {
         const char* name;
@@ -254,6 +281,21 @@ TEST_F(SessionPageInUse, AFailedStartShowsItsMessageAndTheLogsNewestLines) {
     EXPECT_EQ(kt::texts(*laid("status").element),
               std::vector<std::string>{"Could not start scrcpy: no window."});
     EXPECT_TRUE(log_at_end()) << "the log opens at its newest line";
+}
+
+// An engine too old for the launches: Start says so, and no session is tried.
+TEST_F(SessionPageInUse, AStartWithAnEngineTooOldSaysSo) {
+    tools.set_scrcpy("version", "1.25");
+    ASSERT_TRUE(kt::click(page(Mode::Mirror), "start", app));
+    tick_until([&] { return !view->launching; });
+    EXPECT_EQ(view->status,
+              std::pair(false, std::string("scrcpy 1.25 is too old: Pocketglass needs 4.0 or "
+                                           "newer. Open Doctor for help.")));
+    for (const auto& call : tools.scrcpy_calls())
+        EXPECT_EQ(call.argv, std::vector<std::string>{"--version"}) << "no session tried";
+    view->log_expanded = false;
+    window->resize(1120, 780);
+    EXPECT_TRUE(window->save_png(kt::output_dir() / "mirror-page-old-engine-1120x780.png"));
 }
 
 // Words longer than their line break inside: a recording path, an unbroken log line.

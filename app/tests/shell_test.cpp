@@ -212,7 +212,8 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
                 // A slow start may record itself after the session already counts as running.
                 engines.clear();
                 for (const auto& call : tools.scrcpy_calls())
-                    if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end())
+                    if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end() &&
+                        std::ranges::find(call.argv, "--version") == call.argv.end())
                         engines.push_back(call.pid);
                 return view->running == std::vector<std::string>{"A1", "B2"} && engines.size() == 2;
             },

@@ -267,15 +267,22 @@ struct RecordingFolder {
     std::string text;
     bool operator==(const RecordingFolder&) const = default;
 };
+// The engine's version is known and older than the launches work with; it was not started.
+struct EngineTooOld {
+    std::string version;  // as the engine wrote it ("1.25")
+    bool operator==(const EngineTooOld&) const = default;
+};
 }  // namespace launch_errors
 
 struct LaunchError
-    : detail::ErrorValue<std::variant<launch_errors::Adb, launch_errors::NoSessionStarted,
-                                      launch_errors::RecordingFolder>> {
+    : detail::ErrorValue<
+          std::variant<launch_errors::Adb, launch_errors::NoSessionStarted,
+                       launch_errors::RecordingFolder, launch_errors::EngineTooOld>> {
     using ErrorValue::ErrorValue;
     using Adb = launch_errors::Adb;
     using NoSessionStarted = launch_errors::NoSessionStarted;
     using RecordingFolder = launch_errors::RecordingFolder;
+    using EngineTooOld = launch_errors::EngineTooOld;
 };
 
 namespace pair_errors {

@@ -111,6 +111,10 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
     if (!engine) return std::unexpected(LaunchError::Adb{AdbError::ScrcpyMissing{}});
     auto phone = check_phone(config.serial);
     if (!phone) return std::unexpected(phone.error());
+    // Before the phone's older session goes: no attempt of an engine this old can stay up.
+    if (auto version = engine_versions_.of(engine->path);
+        version && engine_version::too_old(*version))
+        return std::unexpected(LaunchError::EngineTooOld{version->text});
     stop(config.serial);
     auto recording = recording_path(config);
     if (!recording) return std::unexpected(recording.error());

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_version.hpp"
 #include "focus.hpp"
 #include "launcher.hpp"
 #include "model.hpp"
@@ -35,9 +36,9 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
-    // Checks the tools and the phone, stops the phone's older session, prepares the recording
-    // and tries each variant of the ladder until an engine survives its start check. Blocks for
-    // as long as that takes.
+    // Checks the tools and the phone, refuses an engine known to be too old, stops the phone's
+    // older session, prepares the recording and tries each variant of the ladder until an engine
+    // survives its start check. Blocks for as long as that takes.
     std::expected<LaunchResult, LaunchError> launch(const LaunchConfig& config);
     // How long a stopped engine has to end after "kill -INT" (to finish its recording).
     static constexpr std::chrono::seconds stop_grace{4};
@@ -66,6 +67,8 @@ private:
     focus::Focuser focus_;
     std::optional<ProfileStore> profiles_;
     std::map<std::string, Managed, std::less<>> sessions_;
+    // Each engine file is asked its version by the first launch that would start it.
+    engine_version::Cache engine_versions_;
     Log log_;
     StartCheck start_check_;
 };

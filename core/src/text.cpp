@@ -189,6 +189,13 @@ std::vector<std::string_view> lines(std::string_view text) {
     return out;
 }
 
+std::optional<std::string_view> first_line(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
+}
+
 std::string to_lower(std::string_view utf8) {
     return map_case(utf8, detail::lower_table, std::string_view::npos);
 }

@@ -21,7 +21,8 @@ inline constexpr std::size_t max_address_bytes = 253;
 // How long the phone gets to restart its adb daemon in TCP mode before we connect.
 inline constexpr std::chrono::milliseconds tcpip_settle{1500};
 
-// The normalized address on success; adb's own words when it could not connect.
+// The normalized address on success; adb's own words when it could not connect. A failed
+// connect drops the offline entry it added to adb's list.
 std::expected<std::string, AdbError> connect(std::string_view address);
 // The address goes to adb as given.
 std::expected<void, AdbError> disconnect(std::string_view address);
@@ -39,5 +40,7 @@ std::optional<std::string> parse_ip_route(std::string_view output);
 std::optional<std::string> normalize_address(std::string_view text);
 // adb connect exits 0 even when it fails: only the text tells.
 bool connect_succeeded(std::string_view output);
+// adb's answer to a connect says that the host's name did not resolve: no phone was reached.
+bool host_unresolved(std::string_view output);
 
 }  // namespace wireless
