@@ -551,6 +551,10 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             app.first_frame_done();
             return std::unexpected("the window could not be shown");
         }
+        // A window activated without a focus widget gives the focus to the first child that
+        // takes it from the keyboard: a text input the first frame placed. The window starts
+        // with the focus on itself instead, and an input gets it from the user.
+        impl.surface->setFocus(Qt::ActiveWindowFocusReason);
     }
     impl.schedule();
     return w;
