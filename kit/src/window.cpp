@@ -18,6 +18,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <cstdint>
 #include <unordered_map>
@@ -29,6 +30,8 @@
 #include "paint.hpp"
 #include "qt_text.hpp"
 #include "test_probe.hpp"
+#include "window_place.hpp"
+#include "x11_desktop.hpp"
 
 namespace kit {
 
@@ -80,6 +83,34 @@ bool clickable(const LayoutNode& n) {
     return n.element->click_handler() ||
            std::holds_alternative<SwitchContent>(n.element->element_content());
 }
+
+// The frame a window manager put around the App's last window: the next one is placed with it.
+// Before any window has been framed, room for a title bar is left.
+struct SeenFrame {
+    QMargins margins{4, 32, 4, 4};
+};
+
+// Runs `then` at the next turn after the window's first exposure, when a window manager has
+// framed and placed it.
+class AfterFirstExposure : public QObject {
+public:
+    AfterFirstExposure(QWindow& window, QObject& context, std::function<void()> then)
+        : QObject(&window), context_(&context), then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, context_, std::move(then_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject* context_;
+    std::function<void()> then_;
+};
 
 }  // namespace
 
@@ -140,6 +171,8 @@ struct Window::Impl {
     const LayoutNode* node_of(const Target& t) const;
     void closed();
     void repaint();
+    void fit_screen(QScreen& screen, QMargins frame);
+    void keep_frame_on_screen();
 };
 
 namespace {
@@ -492,6 +525,29 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip,
     for (const auto& child : n.children) place_input(child, inner, now);
 }
 
+// Fits the window and its frame into the screen's free area; a centred window goes in the middle.
+void Window::Impl::fit_screen(QScreen& screen, QMargins frame) {
+    QSize least(static_cast<int>(options.min_width), static_cast<int>(options.min_height));
+    QRect area = x11_desktop::free_of_panels(screen.availableGeometry(), screen);
+    WindowPlace place = place_window(surface->size(), least, area, frame);
+    surface->setMinimumSize(place.minimum);
+    surface->resize(place.size);
+    if (options.centered || !area.contains(surface->frameGeometry())) surface->move(place.frame);
+}
+
+// The frame is known once the window manager has framed the window; it may be taller than the
+// room left for it.
+void Window::Impl::keep_frame_on_screen() {
+    if (!surface || !surface->screen()) return;
+    QRect outer = surface->frameGeometry(), inner = surface->geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                   outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    app->set_global(SeenFrame{frame});
+    QScreen& screen = *surface->screen();
+    if (!x11_desktop::free_of_panels(screen.availableGeometry(), screen).contains(outer))
+        fit_screen(screen, frame);
+}
+
 void Window::Impl::closed() {
     if (!open) return;
     open = false;
@@ -535,11 +591,12 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
                                  static_cast<int>(options.min_height));
     impl.open = true;
     if (impl.view) impl.view->attach(w.get());
-    if (options.centered) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            impl.surface->move(area.center() - impl.surface->rect().center());
-        }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && options.show) {
+        const auto* seen = app.try_global<SeenFrame>();
+        impl.fit_screen(*screen, seen ? seen->margins : SeenFrame{}.margins);
+    } else if (screen && options.centered) {
+        impl.surface->move(screen->availableGeometry().center() - impl.surface->rect().center());
     }
     impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
@@ -555,6 +612,8 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
         // takes it from the keyboard: a text input the first frame placed. The window starts
         // with the focus on itself instead, and an input gets it from the user.
         impl.surface->setFocus(Qt::ActiveWindowFocusReason);
+        new AfterFirstExposure(*impl.surface->windowHandle(), *impl.surface,
+                               [&impl] { impl.keep_frame_on_screen(); });
     }
     impl.schedule();
     return w;
