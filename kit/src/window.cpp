@@ -20,6 +20,7 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -173,6 +174,7 @@ struct Window::Impl {
     void repaint();
     void fit_screen(QScreen& screen, QMargins frame);
     void keep_frame_on_screen();
+    QSizeF frame_size() const;
 };
 
 namespace {
@@ -194,7 +196,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!impl_.frame) impl_.rebuild();
         QPainter p(this);
-        p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
+        p.fillRect(QRectF(QPointF(0, 0), impl_.frame_size()),
+                   qcolor(theme(*impl_.app).colors.background));
         impl_.drawing->painter.paint(p, impl_.frame->laid, theme(*impl_.app), impl_.rem,
                                      impl_.paint_state());
         impl_.unpainted = false;
@@ -204,6 +207,7 @@ protected:
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
+        cover_unpainted();
         if (impl_.frame) impl_.relayout();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -237,6 +241,13 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         QWidget::closeEvent(e);
         impl_.closed();
+    }
+
+public:
+    // In the window's background, which every frame starts from.
+    void cover_unpainted() {
+        x11_desktop::cover_unpainted(*this,
+                                     qcolor(theme(*impl_.app).colors.background).rgb() & 0xffffff);
     }
 
 private:
@@ -302,8 +313,9 @@ LayoutNode Window::Impl::lay_out(std::unique_ptr<const LaidTree> last) {
                       .root_text = window_text(rem, laid_theme.colors.foreground),
                       .had_scrollbar = &had_scrollbar,
                       .previous = comparable ? &from : nullptr};
-    LayoutNode n = layout::compute(frame->tree, static_cast<float>(surface->width()),
-                                   static_cast<float>(surface->height()), input);
+    const QSizeF size = frame_size();
+    LayoutNode n = layout::compute(frame->tree, static_cast<float>(size.width()),
+                                   static_cast<float>(size.height()), input);
     had_scrollbar = layout::with_scrollbar(n);
     return n;
 }
@@ -525,6 +537,18 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip,
     for (const auto& child : n.children) place_input(child, inner, now);
 }
 
+// The size a frame is laid out and painted at: the whole logical pixels that cover the device
+// pixels Qt paints (the window's size at the ratio, rounded). At a fractional ratio the last of
+// those may lie partly outside the window's own whole logical pixels, and a box as large as the
+// window would leave it half painted over what it held before; what lies past it is clipped.
+QSizeF Window::Impl::frame_size() const {
+    const qreal ratio = surface->devicePixelRatioF();
+    auto cover = [ratio](int logical) {
+        return std::ceil(std::round(logical * ratio) / ratio - 1e-3);  // not for rounding noise
+    };
+    return {cover(surface->width()), cover(surface->height())};
+}
+
 // Fits the window and its frame into the screen's free area; a centred window goes in the middle.
 void Window::Impl::fit_screen(QScreen& screen, QMargins frame) {
     QSize least(static_cast<int>(options.min_width), static_cast<int>(options.min_height));
@@ -612,6 +636,7 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
         // takes it from the keyboard: a text input the first frame placed. The window starts
         // with the focus on itself instead, and an input gets it from the user.
         impl.surface->setFocus(Qt::ActiveWindowFocusReason);
+        impl.surface->cover_unpainted();
         new AfterFirstExposure(*impl.surface->windowHandle(), *impl.surface,
                                [&impl] { impl.keep_frame_on_screen(); });
     }
@@ -700,8 +725,8 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     // On the UI thread at a later turn: a thread of its own would load every face's tables again,
     // megabytes, and could hand back no shaped line.
     auto job = std::make_shared<std::vector<Element>>(std::move(trees));
-    m.app->post([job, width = static_cast<float>(m.surface->width()),
-                 height = static_cast<float>(m.surface->height()),
+    m.app->post([job, width = static_cast<float>(m.frame_size().width()),
+                 height = static_cast<float>(m.frame_size().height()),
                  ratio = m.surface->devicePixelRatioF(), rem = m.rem,
                  had_scrollbar = m.had_scrollbar, target = std::weak_ptr<Drawing>(m.drawing),
                  done = std::move(done)](App& app) mutable {

@@ -117,4 +117,25 @@ QRect free_of_panels(QRect area, const QScreen& screen) {
     return area;
 }
 
+void cover_unpainted(QWidget& window, std::uint32_t colour) {
+    auto* x = display();
+    if (!x || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created)) return;
+    auto id = static_cast<::Window>(window.winId());
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, id, &attributes)) return;
+    auto channel = [&](int shift) {
+        return static_cast<unsigned short>(((colour >> shift) & 0xff) * 0x101);
+    };
+    XColor pixel{.red = channel(16), .green = channel(8), .blue = channel(0)};
+    if (!XAllocColor(x, attributes.colormap, &pixel)) return;
+    XSetWindowBackground(x, id, pixel.pixel);
+    // What Qt paints: its backing store, the logical size at the ratio, rounded. A width or
+    // height of 0 clears to the window's edge.
+    const qreal ratio = window.devicePixelRatioF();
+    const int width = qRound(window.width() * ratio), height = qRound(window.height() * ratio);
+    if (width < attributes.width) XClearArea(x, id, width, 0, 0, 0, False);
+    if (height < attributes.height) XClearArea(x, id, 0, height, 0, 0, False);
+    XFlush(x);
+}
+
 }  // namespace kit::x11_desktop
