@@ -160,8 +160,8 @@ public:
             }
         };
     }
-    // The open log card's request of a poll pass: a frame only when a line arrived since the last
-    // render.
+    // The log card's request of a poll pass: a frame only when what it shows changed since the
+    // last render: its lines when open, their number when closed.
     void follow_log();
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
@@ -223,8 +223,9 @@ public:
     explicit Pocketglass(Now now);
 
 private:
-    // The log's pushes as of the last render.
+    // The log's pushes and lines as of the last render.
     std::optional<std::uint64_t> rendered_pushes_;
+    std::size_t rendered_lines_ = 0;
     // Whether the last render left something out because the sessions were busy (a launch held
     // their lock): the poll loop then asks for another frame.
     bool left_out_ = false;

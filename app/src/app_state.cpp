@@ -69,7 +69,10 @@ std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
 }
 
 void Pocketglass::follow_log() {
-    if (rendered_pushes_ != log.pushed()) notify();
+    if (rendered_pushes_ == log.pushed()) return;
+    // The closed card shows only how many lines there are, which stops changing once the log is
+    // full: at most `Log::capacity` frames for it in a run.
+    if (log_expanded || log.size() != rendered_lines_) notify();
 }
 
 namespace {

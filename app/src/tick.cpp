@@ -48,7 +48,7 @@ bool Pocketglass::tick(kit::App& app) {
     changed |= copy_running();
     // A frame that left something out for busy sessions is made again until it shows it all.
     if (changed || left_out_) notify();
-    else if (log_expanded) follow_log();
+    else follow_log();
     return true;
 }
 

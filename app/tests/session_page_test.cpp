@@ -385,6 +385,39 @@ TEST_F(SessionPageInUse, TheOpenLogRendersOnlyWhatChanged) {
     EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "Session started."));
 }
 
+// With the log closed its card shows only the number of lines: a pass asks for a frame when that
+// number changed, not for lines that leave it as it is (a full log).
+TEST_F(SessionPageInUse, TheClosedLogCountFollowsItsLines) {
+    ASSERT_FALSE(view->log_expanded);
+    laid("log-toggle");
+    auto shown_title = [&] {
+        const kit::LayoutNode* toggle = kit::layout::find(*window->laid_out(), "log-toggle");
+        return toggle ? kt::texts(*toggle->element) : std::vector<std::string>{};
+    };
+    struct Case {
+        const char* what;
+        int new_lines;
+        bool pass_asks;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nothing new", 0, false, "Session log (40)"},
+        {"a new line", 1, true, "Session log (41)"},
+        {"nothing new again", 0, false, "Session log (41)"},
+        {"lines up to the most kept", 359, true, "Session log (400)"},
+        {"a line past the most kept", 1, false, "Session log (400)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.new_lines; ++i) view->log.push("more");
+        auto requests = view->requests();
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->requests(), requests + (c.pass_asks ? 1 : 0));
+        EXPECT_EQ(shown_title(), std::vector<std::string>{c.title});
+    }
+}
+
 // Two phones on USB and Wi-Fi, the Wi-Fi one live in Camera and remembered, a phone waiting for
 // its user's permission, a banner, a status message and a filled session log.
 void realistic_state(PageTest& t, Pocketglass& view, kit::App& app) {

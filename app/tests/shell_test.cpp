@@ -188,6 +188,54 @@ TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
         });
 }
 
+// A window re-opened onto the Wi-Fi page takes the focus into none of its text inputs, as none had
+// it when the window closed: the window manager activates the new window after its first frame
+// has placed them, and Qt gives a window activated without a focus the first input it can.
+TEST(Shell, AReopenedWindowPutsTheFocusIntoNoTextInput) {
+    test_support::FakeTools tools;
+    shell_test::write_prefs(false);
+    auto session = shell_test::private_display({.window_manager = true});
+    shell_test::QtApp qt(session.display());
+    std::shared_ptr<Pocketglass> view;
+    std::weak_ptr<kit::Window> first;
+    // The main window is active and shows the Wi-Fi page with its address input.
+    auto active_with_input = [&](kit::App&) {
+        auto window = shell::tracked_window().lock();
+        if (!window || !window->is_active() || !view->connect_input || !window->laid_out())
+            return false;
+        auto texts = kit::texts(*window->laid_out()->element);
+        return std::ranges::find(texts, "Connect with IP address and port") != texts.end();
+    };
+
+    shell_test::run_steps(qt.app, shell::start_up,
+                          {
+                              [&](kit::App& app) {
+                                  view = root_view(app);
+                                  auto window = shell::tracked_window().lock();
+                                  return view && window && window->is_active();
+                              },
+                              once([&](kit::App&) {
+                                  view->set_page(Page::Wifi);
+                                  view->notify();
+                              }),
+                              active_with_input,
+                              once([&](kit::App& app) {
+                                  EXPECT_FALSE(view->connect_input->has_focus());
+                                  first = shell::tracked_window();
+                                  give(app, CloseWindow::NAME);
+                              }),
+                              [&](kit::App&) { return first.expired(); },
+                              once([&](kit::App& app) { shell::ensure_main_window(app); }),
+                              active_with_input,
+                              once([&](kit::App&) {
+                                  auto window = shell::tracked_window().lock();
+                                  ASSERT_TRUE(window);
+                                  EXPECT_NE(window, first.lock());
+                                  EXPECT_FALSE(view->connect_input->has_focus());
+                              }),
+                          });
+}
+
 TEST(Shell, QuittingStopsEverySessionFirst) {
     test_support::FakeTools tools;
     tools.add_phone("A1", "device", "product:a model:Pixel_8 device:a");

@@ -28,3 +28,8 @@ std::uint64_t Log::pushed() const {
     auto guard = lines_->lock();
     return guard ? (*guard)->pushed : 0;
 }
+
+std::size_t Log::size() const {
+    auto guard = lines_->lock();
+    return guard ? (*guard)->lines.size() : 0;
+}

@@ -40,17 +40,21 @@ std::string channel_name() {
 // One running kit_instance with its standard output read line by line.
 class Instance {
 public:
-    Instance(const std::string& name, int reopens, const fs::path& runtime_dir) {
+    // `env` replaces the folders given by `runtime_dir`; an empty value counts as unset.
+    Instance(const std::string& name, int reopens, const fs::path& runtime_dir,
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
         process::Command command{.program = fs::path(POCKETGLASS_TESTING_BIN_DIR) / "kit_instance",
                                  .args = {name, std::to_string(reopens)}};
         command.set_env("XDG_RUNTIME_DIR", runtime_dir.string());
         command.set_env("HOME", runtime_dir.string());
         command.set_env("XDG_CACHE_HOME", (runtime_dir / ".cache").string());
         command.set_env("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [variable, value] : env) command.set_env(variable, value);
         auto child = process::Child::spawn(command);
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
         out_ = child_->take_stdout();
+        err_ = child_->take_stderr();
     }
     ~Instance() {
         if (child_ && child_->try_wait().value_or(std::nullopt) == std::nullopt) {
@@ -67,6 +71,11 @@ public:
         auto status = test_support::wait_exit(*child_);
         return status && WIFEXITED(status->raw) ? WEXITSTATUS(status->raw) : -1;
     }
+    // Everything written on standard error, once the process has ended.
+    std::string errors() {
+        (void)test_support::wait_exit(*child_);
+        return test_support::read_fd(err_.get());
+    }
     void crash() {
         ::kill(child_->pid(), SIGKILL);
         (void)test_support::wait_exit(*child_);
@@ -75,7 +84,7 @@ public:
 
 private:
     std::optional<process::Child> child_;
-    process::UniqueFd out_;
+    process::UniqueFd out_, err_;
 };
 
 TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
@@ -188,6 +197,60 @@ TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
                   fs::perms::owner_all);
         EXPECT_TRUE(fs::is_empty(elsewhere.path()));
     }
+}
+
+// A socket address holds a path of at most 107 bytes. A longer one (a long runtime folder, or the
+// cache folder of a long home) still carries the request, and the socket stays in its folder.
+TEST(SingleInstance, LongFolderPathsStillHandOver) {
+    for (bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "a long runtime folder" : "the cache folder of a long home");
+        TempDir top;
+        const auto deep = top / std::string(100, 'd');
+        fs::create_directory(deep);
+        fs::permissions(deep, fs::perms::owner_all);
+        const auto name = channel_name();
+        const auto uid = std::to_string(::getuid());
+        std::vector<std::pair<std::string, std::string>> env;
+        auto folder = deep;
+        struct Removed {
+            fs::path path;
+            ~Removed() { fs::remove_all(path); }
+        } const taken{runtime ? fs::path() : fs::path("/tmp") / (name + "-" + uid)};
+        if (!runtime) {
+            // No runtime folder, and the folder under /tmp is open to all: the cache folder it is.
+            fs::create_directory(taken.path);
+            fs::permissions(taken.path, fs::perms::all);
+            env = {{"XDG_RUNTIME_DIR", ""}, {"HOME", deep.string()}, {"XDG_CACHE_HOME", ""}};
+            folder = deep / ".cache" / name;
+        }
+        const auto socket = folder / (name + "-" + uid + ".socket");
+        ASSERT_GE(socket.string().size(), sizeof(sockaddr_un::sun_path));
+
+        Instance first(name, 1, deep, env);
+        ASSERT_EQ(first.line(), "first");
+        EXPECT_TRUE(fs::is_socket(socket));
+        Instance later(name, 1, deep, env);
+        EXPECT_EQ(later.line(), "handed-over");
+        EXPECT_EQ(later.exit_code(), 0);
+        ASSERT_EQ(first.line(), "reopened");  // else it would never quit
+        EXPECT_EQ(first.exit_code(), 0);
+    }
+}
+
+// A later launch that cannot give the running one its request says why and fails, rather than
+// end as if it had handed over: here the running one (its lock) listens on no socket.
+TEST(SingleInstance, ALaunchThatCannotHandOverSaysWhyAndFails) {
+    TempDir runtime;
+    const auto name = channel_name();
+    const auto uid = std::to_string(::getuid());
+    Instance first(name, 1, runtime.path());
+    ASSERT_EQ(first.line(), "first");
+    fs::remove(runtime / (name + "-" + uid + ".socket"));
+    Instance later(name, 1, runtime.path());
+    EXPECT_EQ(later.line(), "");
+    EXPECT_EQ(later.exit_code(), 1);
+    EXPECT_TRUE(later.errors().starts_with("kit_instance: cannot reach the running instance: "))
+        << later.errors();
 }
 
 // Connections that send nothing are closed after a short while, and only a few wait at once: a
