@@ -93,7 +93,11 @@ std::optional<std::string> normalize_address(std::string_view input) {
     if (host.empty()) return std::nullopt;
     for (char c : host)
         if (!is_host_char(c)) return std::nullopt;
-    return std::string(host) + ":" + std::to_string(port);
+    std::string address = std::string(host) + ":" + std::to_string(port);
+    // The bound holds for what is kept, not only for what was typed: a longer address would be
+    // refused when read back from the remembered phones.
+    if (address.size() > max_address_bytes) return std::nullopt;
+    return address;
 }
 
 bool host_unresolved(std::string_view output) {

@@ -16,7 +16,8 @@ namespace wireless {
 
 // Used when an address names no port; also the port a USB phone is switched to.
 inline constexpr std::uint16_t default_port = 5555;
-// The longest address a user may type (a host name's limit): longer text is no address.
+// The longest address a user may type, and the longest kept with its port (a host name's
+// limit): longer text is no address.
 inline constexpr std::size_t max_address_bytes = 253;
 // How long the phone gets to restart its adb daemon in TCP mode before we connect.
 inline constexpr std::chrono::milliseconds tcpip_settle{1500};
@@ -36,7 +37,7 @@ std::expected<std::string, AdbError> switch_to_wifi(std::string_view serial,
 // that has one, else of the first route line that has one.
 std::optional<std::string> parse_ip_route(std::string_view output);
 // "host:port" with an ASCII name or IPv4 host and a decimal port 1..=65535; nothing when the
-// text is no such address.
+// text is no such address, or one longer than `max_address_bytes` once it has its port.
 std::optional<std::string> normalize_address(std::string_view text);
 // adb connect exits 0 even when it fails: only the text tells.
 bool connect_succeeded(std::string_view output);

@@ -34,6 +34,10 @@ TEST(Wireless, NormalizeAddressAcceptsHostAndPortForms) {
         {"", std::nullopt},
         {"   ", std::nullopt},
         {std::string(248, 'a') + ":55555", std::nullopt},  // 254 bytes
+        // Typed within the bound, but 254 bytes with the port it gets: a remembered address
+        // that long would be dropped when read back.
+        {std::string(249, 'a'), std::nullopt},
+        {std::string(248, 'a'), std::string(248, 'a') + ":5555"},
         {"host:", std::nullopt},
         {":5555", std::nullopt},
         {"host:0", std::nullopt},
