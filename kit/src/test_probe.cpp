@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "layout.hpp"
 #include "text_input.hpp"
@@ -51,7 +52,7 @@ QJsonArray box(const LayoutNode& n) { return QJsonArray{n.box.x, n.box.y, n.box.
 void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs) {
     if (const auto* in = std::get_if<InputContent>(&n.element->element_content()); in && in->input)
         inputs.insert(QString::fromStdString(in->input->placeholder()),
-                      QJsonObject{{"box", box(n)}});
+                      QJsonObject{{"box", box(n)}, {"focused", in->input->has_focus()}});
     if (const ElementId* id = n.id()) {
         bool clickable = n.element->click_handler() ||
                          std::holds_alternative<SwitchContent>(n.element->element_content());
@@ -61,6 +62,11 @@ void collect_elements(const LayoutNode& n, QJsonObject& out, QJsonObject& inputs
                 {"box", box(n)}, {"clickable", clickable}, {"texts", strings(texts(*n.element))}});
     }
     for (const auto& child : n.children) collect_elements(child, out, inputs);
+}
+
+// An id, "" for an element without one, or null for no element.
+QJsonValue element_name(const std::optional<std::string>& id) {
+    return id ? QJsonValue(QString::fromStdString(*id)) : QJsonValue();
 }
 
 QJsonArray menu_entries(const std::vector<TrayMenu::Entry>& entries) {
@@ -134,7 +140,8 @@ class Probe {
 public:
     explicit Probe(const QString& file) : file_(QFile::encodeName(file).toStdString()) {}
 
-    void frame(unsigned long window, float width, float height, const LayoutNode& laid) {
+    void frame(unsigned long window, float width, float height, const LayoutNode& laid,
+               const std::optional<Pointer>& pointer, bool settled) {
         if (frames_++ == 0) {
             first_frame_ns_ = now_ns();
             start_heartbeat();
@@ -146,10 +153,23 @@ public:
                              {"elements", elements},
                              {"inputs", inputs},
                              {"texts", strings(texts(*laid.element))}};
+        if (pointer)
+            frame_.insert("pointer", QJsonObject{{"at", QJsonArray{pointer->x, pointer->y}},
+                                                 {"target", element_name(pointer->target)}});
+        settled_ = settled;
         write();
     }
-    void click() {
-        last_click_ns_ = now_ns();
+    void settle(bool settled) {
+        if (std::exchange(settled_, settled) != settled) write();
+    }
+    void wheel() {
+        ++wheels_;
+        write();
+    }
+    void release(const std::optional<std::string>& took) {
+        ++releases_;
+        took_ = element_name(took);
+        if (took) last_click_ns_ = now_ns();
         write();
     }
     void window_opening() {
@@ -215,6 +235,10 @@ private:
         doc.insert("frames", static_cast<qint64>(frames_));
         doc.insert("first_frame_ns", static_cast<qint64>(first_frame_ns_));
         doc.insert("last_click_ns", static_cast<qint64>(last_click_ns_));
+        doc.insert("settled", settled_);
+        doc.insert("wheels", static_cast<qint64>(wheels_));
+        doc.insert("releases", static_cast<qint64>(releases_));
+        doc.insert("took", took_);
         doc.insert("longest_pause_ms", longest_pause_ms_);
         doc.insert("pauses", pauses_);
         doc.insert("rss_before_window", static_cast<qint64>(rss_before_window_));
@@ -225,7 +249,9 @@ private:
     FileWriter file_;
     QJsonObject frame_, tray_;
     QJsonArray pauses_;
-    std::uint64_t frames_ = 0;
+    QJsonValue took_;
+    bool settled_ = false;
+    std::uint64_t frames_ = 0, wheels_ = 0, releases_ = 0;
     std::int64_t first_frame_ns_ = 0, last_click_ns_ = 0, rss_before_window_ = 0;
     double longest_pause_ms_ = 0;
     int schedstat_ = -1;
@@ -250,12 +276,21 @@ void window_opening() {
     if (auto* p = probe()) p->window_opening();
 }
 
-void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid) {
-    if (auto* p = probe()) p->frame(window, width, height, laid);
+void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid,
+                   const std::optional<Pointer>& pointer, bool settled) {
+    if (auto* p = probe()) p->frame(window, width, height, laid, pointer, settled);
 }
 
-void clicked() {
-    if (auto* p = probe()) p->click();
+void settled(bool settled) {
+    if (auto* p = probe()) p->settle(settled);
+}
+
+void wheeled() {
+    if (auto* p = probe()) p->wheel();
+}
+
+void released(const std::optional<std::string>& took) {
+    if (auto* p = probe()) p->release(took);
 }
 
 void tray_text(const std::optional<std::string>& title, const std::string& tooltip) {

@@ -113,6 +113,9 @@ private:
     std::function<void()> then_;
 };
 
+// How the test probe names what a press went to.
+std::string probe_name(const Target& t) { return t.id ? t.id->to_string() : std::string(); }
+
 }  // namespace
 
 struct Window::Impl {
@@ -175,6 +178,8 @@ struct Window::Impl {
     void fit_screen(QScreen& screen, QMargins frame);
     void keep_frame_on_screen();
     QSizeF frame_size() const;
+    std::optional<test_probe::Pointer> probed_pointer() const;
+    void tell_probe() const;
 };
 
 namespace {
@@ -203,7 +208,8 @@ protected:
         impl_.unpainted = false;
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
-                                      static_cast<float>(height()), impl_.frame->laid);
+                                      static_cast<float>(height()), impl_.frame->laid,
+                                      impl_.probed_pointer(), !impl_.frame_pending);
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
@@ -263,10 +269,22 @@ void Window::Impl::repaint() {
 void Window::Impl::schedule() {
     if (frame_pending || !surface) return;
     frame_pending = true;
+    tell_probe();
     QTimer::singleShot(0, surface, [this] {
         frame_pending = false;
         rebuild();
     });
+}
+
+// Whether the frame painted last is all there is to show: tests click only on such frames.
+void Window::Impl::tell_probe() const { test_probe::settled(!frame_pending && !unpainted); }
+
+std::optional<test_probe::Pointer> Window::Impl::probed_pointer() const {
+    if (!pointer) return std::nullopt;
+    test_probe::Pointer p{.x = static_cast<float>(pointer->x()),
+                          .y = static_cast<float>(pointer->y())};
+    if (auto t = target_at(p.x, p.y)) p.target = probe_name(*t);
+    return p;
 }
 
 void Window::Impl::rebuild() {
@@ -274,6 +292,7 @@ void Window::Impl::rebuild() {
     Element next = view ? view->render(*owner, *app) : div();
     if (frame && same_frame(next)) {
         take_handlers(std::move(next));
+        tell_probe();
         return;
     }
     // The new tree's first layout starts from the sizes of the last frame.
@@ -336,6 +355,7 @@ void Window::Impl::relayout(std::unique_ptr<const LaidTree> last) {
     if (hovered != before) frame->laid = lay_out();
     place_inputs();
     repaint();
+    tell_probe();
 }
 
 // True when an offset changed. Followers that left the tree forget their offset, so that they
@@ -809,13 +829,13 @@ void Window::pointer_release(float x, float y) {
         m.dragging.reset();
         m.update_pointer();
         m.repaint();
+        test_probe::released(std::nullopt);
         return;
     }
     auto pressed = std::exchange(m.pressed, std::nullopt);
-    if (!pressed || m.target_at(x, y) != pressed) return;
-    const LayoutNode* n = m.node_of(*pressed);
+    const LayoutNode* n = pressed && m.target_at(x, y) == pressed ? m.node_of(*pressed) : nullptr;
+    test_probe::released(n ? std::optional(probe_name(*pressed)) : std::nullopt);
     if (!n) return;
-    test_probe::clicked();
     // Copies: the handler may cause a new render that replaces the tree holding it.
     if (const auto* sw = std::get_if<SwitchContent>(&n->element->element_content())) {
         if (ChangeHandler change = sw->on_change) change(!sw->on, *m.app);
@@ -834,8 +854,9 @@ void Window::wheel(float x, float y, float dy) {
         if (next == n->scroll_y) continue;
         m.scroll_to(*n, next);
         m.relayout();
-        return;
+        break;
     }
+    test_probe::wheeled();
 }
 
 Cursor Window::cursor() const { return impl_->cursor; }
