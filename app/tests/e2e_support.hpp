@@ -12,7 +12,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -182,6 +184,31 @@ inline bool clickable(const json& probe, const std::string& id) {
     return has_element(probe, id) && probe["elements"][id]["clickable"].get<bool>();
 }
 
+// Whether the frame shown is all the program has to show: no frame on its way, nothing laid out
+// since it was painted. Boxes read elsewhere may be gone before a click arrives.
+inline bool settled(const json& probe) { return probe.value("settled", false); }
+
+inline bool has_input(const json& probe, const std::string& placeholder) {
+    return probe.contains("inputs") && probe["inputs"].contains(placeholder);
+}
+
+inline bool focused(const json& probe, const std::string& placeholder) {
+    return has_input(probe, placeholder) && probe["inputs"][placeholder]["focused"].get<bool>();
+}
+
+// Whether the window has seen the pointer at (x, y), and with it every event sent before.
+inline bool pointer_at(const json& probe, int x, int y) {
+    if (!probe.contains("pointer")) return false;
+    const json& at = probe["pointer"]["at"];
+    return std::lround(at[0].get<double>()) == x && std::lround(at[1].get<double>()) == y;
+}
+
+inline bool inside(const json& box, int x, int y) {
+    double left = box[0].get<double>(), top = box[1].get<double>();
+    return x >= left && y >= top && x < left + box[2].get<double>() &&
+           y < top + box[3].get<double>();
+}
+
 // How the program meets the tools: Debian's adb on a private server (the test connects fake
 // phones to it), or the fake adb of testing/fake-bin; the fake engine either way.
 struct Tools {
@@ -192,14 +219,19 @@ struct Tools {
 // The program, started on the test's display with the fake tools' HOME.
 class Program {
 public:
-    // `wrapper`: a program and its arguments that run the program (it is appended).
+    // A frame of the probe, or why none came.
+    using Seen = std::expected<json, ::testing::AssertionResult>;
+
+    // `wrapper`: a program and its arguments that run the program (it is appended). `program`:
+    // another program of the kit with its arguments, in place of the application.
     Program(const X11Session& x, const Tools& tools, const fs::path& scratch,
-            std::vector<std::string> wrapper = {})
+            std::vector<std::string> wrapper = {},
+            std::vector<std::string> program = {POCKETGLASS_PROGRAM})
         : display_(x.display()), probe_file_(scratch / "probe.json") {
         fs::remove(probe_file_);  // of an earlier run in the same scratch folder
         fs::create_directories(scratch / "run");
         fs::permissions(scratch / "run", fs::perms::owner_all);
-        wrapper.push_back(POCKETGLASS_PROGRAM);
+        wrapper.insert(wrapper.end(), program.begin(), program.end());
         process::Command command{.program = wrapper.front(),
                                  .args = {wrapper.begin() + 1, wrapper.end()}};
         auto home = tools.fakes.home();
@@ -243,10 +275,11 @@ public:
         return doc.is_object() ? doc : json::object();
     }
 
-    // Waits until `holds` is true of the probe; the failure names `what` and what the window shows.
+    // The first probe of which `holds` is true; the failure names `what` and what the window
+    // shows.
     template <class Holds>
-    ::testing::AssertionResult wait_for(const std::string& what, Holds holds,
-                                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+    Seen frame_where(const std::string& what, Holds holds,
+                     std::chrono::seconds limit = std::chrono::seconds(60)) {
         json last;
         bool held = false;
         wait_until(
@@ -256,35 +289,62 @@ public:
                 return held || !running();
             },
             {.limit = limit, .interval = probe_interval});
-        if (held) return ::testing::AssertionSuccess();
-        return ::testing::AssertionFailure()
-               << "never came true: " << what
-               << "\nthe window shows: " << json(texts_of(last)).dump()
-               << "\nstandard error: " << errors();
+        if (held) return last;
+        return std::unexpected(::testing::AssertionFailure()
+                               << "never came true: " << what << "\nthe window shows: "
+                               << json(texts_of(last)).dump() << "\nstandard error: " << errors());
+    }
+    // Waits until `holds` is true of the probe; the failure names `what` and what the window shows.
+    template <class Holds>
+    ::testing::AssertionResult wait_for(const std::string& what, Holds holds,
+                                        std::chrono::seconds limit = std::chrono::seconds(60)) {
+        auto seen = frame_where(what, std::move(holds), limit);
+        return seen ? ::testing::AssertionSuccess() : seen.error();
     }
 
-    // Clicks the middle of element `id` once it takes clicks, and waits for its handler to run.
+    // Clicks element `id` as a user would: brings it into the window, points at it until a
+    // settled frame shows it under the pointer, presses, and checks that `id` took the click.
+    // The page may move between a look at it and the click (a wheel turn or a frame still on its
+    // way, a hover that changes the layout): the pointer follows `id` until the program itself
+    // says a press there goes to `id`. A click that took nothing is tried again; one that another
+    // element took has done what the test did not mean, and fails.
     ::testing::AssertionResult click(const std::string& id) {
-        if (auto ready =
-                wait_for("a clickable " + id, [&](const json& p) { return clickable(p, id); });
-            !ready)
-            return ready;
-        if (auto seen = scroll_into_view(id); !seen) return seen;
-        return click_at(id);
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            auto ready = frame_where("a clickable " + id,
+                                     [&](const json& p) { return settled(p) && clickable(p, id); });
+            if (!ready) return ready.error();
+            auto shown = scroll_into_view(id);
+            if (!shown) return shown.error();
+            const json& box = (*shown)["elements"][id]["box"];
+            auto pointed = point_into(*shown, centre(box, 0), centre(box, 1));
+            if (!pointed) return pointed.error();
+            if ((*pointed)["pointer"]["target"] != id) continue;  // it moved away
+            auto took = press(*pointed);
+            if (!took) return took.error();
+            if (*took == id) return ::testing::AssertionSuccess();
+            if (!took->is_null())
+                return ::testing::AssertionFailure()
+                       << "the click meant for " << id << " went to " << took->dump();
+        }
+        return ::testing::AssertionFailure()
+               << "the click on " << id << " never reached it"
+               << "\nthe window shows: " << json(texts_of(probe())).dump();
     }
-    // Clicks into the text input with `placeholder` and types `text`.
+    // Clicks into the text input with `placeholder`, pointed at as `click` does, and types
+    // `text` once it has the focus.
     ::testing::AssertionResult type_into(const std::string& placeholder, const std::string& text) {
-        auto shown = [&](const json& p) {
-            return p.contains("inputs") && p["inputs"].contains(placeholder);
-        };
-        if (auto ready = wait_for("a text input " + placeholder, shown); !ready) return ready;
-        json box = probe()["inputs"][placeholder]["box"];
         // Keys go to the focused window: the user brings it forward first rather than leave that
         // to the window manager's handling of the click.
-        xdotool({"windowactivate", "--sync", window(), "mousemove", "--window", window(),
-                 centre(box, 0), centre(box, 1), "click", "1"});
+        xdotool({"windowactivate", "--sync", window()});
+        if (auto in = focus(placeholder); !in) return in;
         xdotool({"type", "--delay", "20", text});
         return ::testing::AssertionSuccess();
+    }
+    // Moves the pointer to (x, y) of the window, and waits for a settled frame that has seen it
+    // there.
+    ::testing::AssertionResult point(int x, int y) {
+        auto seen = move_pointer(x, y);
+        return seen ? ::testing::AssertionSuccess() : seen.error();
     }
     // Resizes the window as the user would and waits for a frame of the new size.
     ::testing::AssertionResult resize(int width, int height) {
@@ -321,73 +381,90 @@ private:
         fs::create_symlink(test_support::fake_bin_dir() / "python3", bin / "python3", made_before);
         return bin.string() + ":/usr/bin:/bin";
     }
-    static std::string centre(const json& box, int axis) {
-        return std::to_string(
-            static_cast<int>(box[axis].get<double>() + box[axis + 2].get<double>() / 2));
+    static int centre(const json& box, int axis) {
+        return static_cast<int>(box[axis].get<double>() + box[axis + 2].get<double>() / 2);
     }
-    // Turns the wheel over the scrolling element around `id` until `id` is inside the window.
-    ::testing::AssertionResult scroll_into_view(const std::string& id) {
+    // Turns the wheel over the scrolling element around `id` until a settled frame shows `id`
+    // inside the window; that frame.
+    Seen scroll_into_view(const std::string& id) {
         for (int turn = 0; turn < 60; ++turn) {
-            json p = probe();
-            const auto& box = p["elements"][id]["box"];
+            auto p = frame_where("a settled frame with " + id,
+                                 [&](const json& q) { return settled(q) && has_element(q, id); });
+            if (!p) return p;
+            const auto& box = (*p)["elements"][id]["box"];
             double top = box[1].get<double>(), bottom = top + box[3].get<double>();
-            double height = p["size"][1].get<double>();
-            if (top >= 0 && bottom <= height) return ::testing::AssertionSuccess();
-            const auto& area = p["elements"][scroller]["box"];
-            auto frames = p.value("frames", 0L);
-            xdotool({"mousemove", "--window", window(), centre(area, 0), centre(area, 1), "click",
-                     bottom > height ? "5" : "4"});
-            if (auto moved =
-                    wait_for("a new frame after scrolling",
-                             [&](const json& q) { return q.value("frames", 0L) != frames; });
-                !moved)
-                return moved;
+            double height = (*p)["size"][1].get<double>();
+            if (top >= 0 && bottom <= height) return p;
+            const auto& area = (*p)["elements"][scroller]["box"];
+            const auto wheels = p->value("wheels", 0L);
+            xdotool({"mousemove", "--window", window(), std::to_string(centre(area, 0)),
+                     std::to_string(centre(area, 1)), "click", bottom > height ? "5" : "4"});
+            // The frame after the turn: the pointer's arrival may paint one before it.
+            if (auto turned = frame_where(
+                    "the wheel turned",
+                    [&](const json& q) { return settled(q) && q.value("wheels", 0L) > wheels; });
+                !turned)
+                return turned;
         }
-        return ::testing::AssertionFailure() << id << " stays outside the window";
+        return std::unexpected(::testing::AssertionFailure() << id << " stays outside the window");
     }
-    // Clicks element `id` where the window last showed it. Should the page move under the pointer
-    // before the click arrives (a session ends, a line appears), the click lands beside the
-    // element; once the program has had a second to take that click, it goes where `id` is now.
-    ::testing::AssertionResult click_at(const std::string& id) {
-        using namespace std::chrono;
-        json p = probe();
-        auto before = p.value("last_click_ns", 0L);
-        json box = p["elements"][id]["box"];
-        auto send = [&] {
-            xdotool(
-                {"mousemove", "--window", window(), centre(box, 0), centre(box, 1), "click", "1"});
-        };
-        send();
-        steady_clock::time_point moved_at{};  // when the element was first seen elsewhere; 0: not
-        bool taken = false;
-        std::optional<::testing::AssertionResult> unseen;  // scrolling back to it failed
-        wait_until(
-            [&] {
-                p = probe();
-                taken = p.value("last_click_ns", 0L) != before;
-                if (taken || !running()) return true;
-                bool moved = has_element(p, id) && p["elements"][id]["box"] != box;
-                if (!moved) {
-                    moved_at = {};
-                } else if (moved_at == steady_clock::time_point{}) {
-                    moved_at = steady_clock::now();
-                } else if (steady_clock::now() - moved_at > seconds(1)) {
-                    if (auto seen = scroll_into_view(id); !seen) {
-                        unseen = seen;
-                        return true;
-                    }
-                    box = probe()["elements"][id]["box"];
-                    moved_at = {};
-                    send();
-                }
-                return false;
-            },
-            {.limit = seconds(20), .interval = probe_interval});
-        if (taken) return ::testing::AssertionSuccess();
-        if (unseen) return *unseen;
-        return ::testing::AssertionFailure() << "the click on " << id << " never reached a handler"
-                                             << "\nthe window shows: " << json(texts_of(p)).dump()
-                                             << "\nstandard error: " << errors();
+    // Clicks into the text input with `placeholder` until it has the focus. Its line editor, a
+    // widget of its own, takes the click, and the window does not see the pointer over it: the
+    // pointer is seen at the input's left end first, then moved into the editor for the click.
+    ::testing::AssertionResult focus(const std::string& placeholder) {
+        for (int attempt = 0; attempt < attempts; ++attempt) {
+            auto shown = frame_where("a text input " + placeholder, [&](const json& p) {
+                return settled(p) && has_input(p, placeholder);
+            });
+            if (!shown) return shown.error();
+            // Once it has the focus a click could only take it away, unseen in the frames
+            // painted before the click arrives.
+            if (focused(*shown, placeholder)) return ::testing::AssertionSuccess();
+            const json& box = (*shown)["inputs"][placeholder]["box"];
+            const int x = static_cast<int>(box[0].get<double>()) + 3, y = centre(box, 1);
+            auto pointed = point_into(*shown, x, y);
+            if (!pointed) return pointed.error();
+            if (!has_input(*pointed, placeholder)) continue;  // it went away
+            const json now = (*pointed)["inputs"][placeholder]["box"];
+            if (!inside(now, x, y)) continue;  // it moved away
+            const auto releases = pointed->value("releases", 0L);
+            xdotool({"mousemove", "--window", window(), std::to_string(centre(now, 0)),
+                     std::to_string(y), "click", "1"});
+            auto taken = frame_where("the focus in " + placeholder, [&](const json& p) {
+                return focused(p, placeholder) || p.value("releases", 0L) > releases;
+            });
+            if (!taken) return taken.error();
+            if (focused(*taken, placeholder)) return ::testing::AssertionSuccess();
+            if (!(*taken)["took"].is_null())
+                return ::testing::AssertionFailure()
+                       << "the click meant for the input " << placeholder << " went to "
+                       << (*taken)["took"].dump();
+        }
+        return ::testing::AssertionFailure()
+               << "the click into " << placeholder << " never reached it";
+    }
+    // Moves the pointer to (x, y) of the window; the first settled frame that has seen it there.
+    // By then the program has taken every event sent before the move, and the frame's pointer
+    // says what a press there takes.
+    Seen move_pointer(int x, int y) {
+        xdotool({"mousemove", "--window", window(), std::to_string(x), std::to_string(y)});
+        return frame_where(fmt::format("the pointer seen at {}, {}", x, y),
+                           [&](const json& p) { return settled(p) && pointer_at(p, x, y); });
+    }
+    // As move_pointer, to (x, y) or a pixel beside it when the pointer is there already: a move
+    // to where it is tells the program nothing, and the frame seen would be an old one.
+    Seen point_into(const json& seen, int x, int y) {
+        return move_pointer(pointer_at(seen, x, y) ? x + 1 : x, y);
+    }
+    // Presses and releases the left button where `pointed` saw the pointer. What took the click:
+    // the id of the element whose handler ran, "" one without id, null nothing.
+    std::expected<json, ::testing::AssertionResult> press(const json& pointed) {
+        const auto releases = pointed.value("releases", 0L);
+        xdotool({"click", "1"});
+        auto released = frame_where(
+            "the click taken", [&](const json& p) { return p.value("releases", 0L) > releases; });
+        if (!released) return std::unexpected(released.error());
+        return (*released)["took"];
     }
     void xdotool(std::vector<std::string> args) const {
         auto done = process::output_text(
@@ -397,6 +474,7 @@ private:
     }
 
     static constexpr const char* scroller = "content";  // the page column
+    static constexpr int attempts = 10;                 // of pointing at an element that moves away
     std::string display_;
     fs::path probe_file_;
     std::optional<process::Child> child_;
