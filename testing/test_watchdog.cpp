@@ -15,7 +15,8 @@ namespace test_watchdog {
 
 namespace {
 
-// Ten minutes, or the seconds POCKETGLASS_TEST_LIMIT_S gives (the watchdog's own test).
+// Ten minutes, or the seconds POCKETGLASS_TEST_LIMIT_S gives (the watchdog's own test). Read on
+// the test's thread before the watchdog starts: a test may set variables while the watchdog runs.
 std::chrono::seconds limit() {
     const char* given = std::getenv("POCKETGLASS_TEST_LIMIT_S");
     const long seconds = given ? std::atol(given) : 0;
@@ -33,8 +34,7 @@ Running& running() {
     return *state;
 }
 
-void watch() {
-    const auto most = limit();
+void watch(std::chrono::seconds most) {
     for (;;) {
         std::this_thread::sleep_for(std::chrono::seconds(1));
         auto& state = running();
@@ -50,7 +50,8 @@ void watch() {
 }  // namespace
 
 void EndAHungTest::OnTestStart(const ::testing::TestInfo& test) {
-    static const bool started = threads::spawn_detached("test-watchdog", watch).has_value();
+    static const bool started =
+        threads::spawn_detached("test-watchdog", [most = limit()] { watch(most); }).has_value();
     (void)started;
     auto& state = running();
     std::lock_guard lock(state.mutex);
