@@ -247,7 +247,7 @@ Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ra
     if (!n.style.background && !c.border) return c;
     bool gradient = std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
     c.target = whole_pixels(qrect(n.box));
-    if (radius <= 0 && !gradient && n.box.h < 64) {
+    if (radius <= 0 && !gradient && n.box.h * ratio < raster_band) {
         c.way = Chrome::Fill;
         return c;
     }
@@ -286,7 +286,9 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
         return;
     case Chrome::Gradient: {
         const auto& g = std::get<LinearGradient>(*n.style.background);
-        if (const GradientRuns* runs = gradient_runs(g, c.target.size());
+        // Runs are written only at ratio 1 (GradientRuns::draw): at others none are made or kept.
+        if (const GradientRuns* runs =
+                ratio_of(p) == 1 ? gradient_runs(g, c.target.size()) : nullptr;
             runs && runs->draw(p, c.target))
             return;
         QSize size = c.target.size();
