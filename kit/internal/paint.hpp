@@ -58,7 +58,7 @@ public:
     static constexpr std::size_t box_budget = 32u << 20;
     static constexpr std::size_t icon_budget = 2u << 20;      // bytes of icon images
     static constexpr std::size_t svg_budget = 256u << 10;     // bytes of icon files read
-    static constexpr std::size_t text_budget = 4000;          // texts of prepared lines
+    static constexpr std::size_t text_budget = 4u << 20;      // bytes of prepared lines
     static constexpr std::size_t gradient_budget = 1u << 20;  // bytes of gradient runs
     // The painter's caches and its measurer's.
     std::vector<CacheUse> cache_use() const;
