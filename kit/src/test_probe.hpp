@@ -20,6 +20,9 @@
 //                       window coordinates, "clickable", and "texts" under it
 //   "inputs"            per text input's placeholder: "box"
 //   "texts"             every text of the frame, in order
+//   "caches"            per cache kept for frames, as the frame painted last left it:
+//                       {"cost", "budget", "bytes"} (Painter::cache_use; "bytes" false for a
+//                       cache counted in values)
 //   "tray"              the tray item, once there is one: "title", "tooltip" and "menu", a list
 //                       of {"title", "enabled"[, "items"]} or {"separator": true}
 //
@@ -28,9 +31,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
 
+struct CacheUse;
 struct LayoutNode;
 class TrayMenu;
 
@@ -38,7 +43,8 @@ namespace test_probe {
 
 bool enabled();
 void window_opening();
-void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid);
+void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid,
+                   const std::vector<CacheUse>& caches);
 void clicked();
 void tray_text(const std::optional<std::string>& title, const std::string& tooltip);
 void tray_menu(const TrayMenu& menu);

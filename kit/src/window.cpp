@@ -167,7 +167,8 @@ protected:
         impl_.unpainted = false;
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
-                                      static_cast<float>(height()), impl_.frame->laid);
+                                      static_cast<float>(height()), impl_.frame->laid,
+                                      impl_.drawing->painter.cache_use());
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
