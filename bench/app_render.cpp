@@ -226,10 +226,13 @@ BENCHMARK(BM_MirrorPageRenderLayoutPaint)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 // As a screen of twice the density (or QT_SCALE_FACTOR=2) draws it: four device pixels for each.
+// Its CPU time is the whole process's, the threads of Qt's pool that help fill its pixels too.
 void BM_MirrorPageFrameAtRatio2(benchmark::State& state) {
     frames(state, mirror_page_state, true, 2);
 }
 BENCHMARK(BM_MirrorPageFrameAtRatio2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
