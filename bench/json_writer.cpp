@@ -77,8 +77,8 @@ struct FullStore {
 
 void BM_LoadStoreAtTheBound(benchmark::State& state) {
     FullStore full;
-    for (auto _ : state) benchmark::DoNotOptimize(full.store.load("R5CT1000000", Mode::Mirror));
-    if (!full.store.load("R5CT1000000", Mode::Mirror))
+    for (auto _ : state) benchmark::DoNotOptimize(full.store.load("R5CT1000000", Mode::Mirror, {}));
+    if (!full.store.load("R5CT1000000", Mode::Mirror, {}))
         state.SkipWithError("the store did not read");
     state.SetLabel(std::to_string(full.bytes.size()) + " bytes");
 }
@@ -90,7 +90,7 @@ void BM_RememberIntoStoreAtTheBound(benchmark::State& state) {
         state.PauseTiming();
         (void)store_file::replace(full.store.path, full.bytes);
         state.ResumeTiming();
-        if (!full.store.remember({.serial = "R5CT1000000", .max_size = 1024})) {
+        if (!full.store.remember({.serial = "R5CT1000000", .max_size = 1024}, {})) {
             state.SkipWithError("the store was not written");
             break;
         }

@@ -49,4 +49,16 @@ bool wait_until_ended(std::chrono::milliseconds limit) {
     return wait_until([] { return running().empty(); }, {.limit = limit});
 }
 
+bool expect_ended() {
+    static const ::testing::TestInfo* given_up_in = nullptr;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (test != nullptr && test == given_up_in) return running().empty();
+    if (wait_until_ended(std::chrono::seconds(60))) return true;
+    given_up_in = test;
+    std::string names;
+    for (const auto& name : running()) names += " " + name;
+    ADD_FAILURE() << "threads this test started still run a minute later:" << names;
+    return false;
+}
+
 }  // namespace background_threads

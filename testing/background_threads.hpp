@@ -18,14 +18,14 @@ std::vector<std::string> running();
 // Waits until none runs; false when some still do after `limit`.
 bool wait_until_ended(std::chrono::milliseconds limit);
 
+// Waits up to a minute until none runs; when some still do, fails the running test, naming
+// them, and from then on answers false at once for the rest of that test (one stuck thread
+// costs the test one minute, not one for each restore that waits for it).
+bool expect_ended();
+
 // For the tests' main: every test ends only once its background threads have.
 class EndWithTheirTest : public ::testing::EmptyTestEventListener {
-    void OnTestEnd(const ::testing::TestInfo&) override {
-        if (wait_until_ended(std::chrono::seconds(60))) return;
-        std::string names;
-        for (const auto& name : running()) names += " " + name;
-        ADD_FAILURE() << "threads this test started still run a minute after it:" << names;
-    }
+    void OnTestEnd(const ::testing::TestInfo&) override { (void)expect_ended(); }
 };
 
 }  // namespace background_threads

@@ -1,11 +1,13 @@
 // Disks that refuse writes, for tests of the stores: a file size limit that stands in for a
 // full disk, a folder made read-only even for root, and permission bits that count even for
-// root. All restore the process on destruction.
+// root. All restore what they changed on destruction.
 #pragma once
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -35,39 +37,42 @@ private:
     sighandler_t old_handler_ = SIG_DFL;
 };
 
-// Root ignores permission bits: while this lives, a process running as root acts as the user
-// "nobody" (for every thread), so that the bits count. Other users stay who they are.
-class ScopedNobody {
+// Root ignores permission bits: while this lives, the calling thread gives up the capabilities
+// that let it (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH) and stays who it is, so that the owner's
+// bits of what the test made count for it. It needs no other user to reach the test's folder,
+// so a temporary folder closed to others (a TMPDIR of mode 0700) serves as well. A user
+// without those capabilities is left as it is.
+class ScopedPermissionBits {
 public:
-    static constexpr uid_t nobody = 65534;
-
-    ScopedNobody() {
-        if (::geteuid() != 0) return;
-        if (::setegid(nobody) != 0 || ::seteuid(nobody) != 0)
-            throw std::runtime_error("cannot act as nobody");
-        was_root_ = true;
+    ScopedPermissionBits() {
+        if (!capabilities(saved_, false)) throw std::runtime_error("capget");
+        Capabilities lowered = saved_;
+        lowered.data[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (!capabilities(lowered, true)) throw std::runtime_error("capset");
     }
-    ~ScopedNobody() {
-        if (!was_root_) return;
-        (void)::seteuid(0);
-        (void)::setegid(0);
-    }
-    ScopedNobody(const ScopedNobody&) = delete;
-    ScopedNobody& operator=(const ScopedNobody&) = delete;
+    ~ScopedPermissionBits() { (void)capabilities(saved_, true); }
+    ScopedPermissionBits(const ScopedPermissionBits&) = delete;
+    ScopedPermissionBits& operator=(const ScopedPermissionBits&) = delete;
 
 private:
-    bool was_root_ = false;
+    struct Capabilities {
+        __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+    };
+    // Reads (or, with `set`, sets) the calling thread's capabilities.
+    static bool capabilities(Capabilities& caps, bool set) {
+        __user_cap_header_struct header{.version = _LINUX_CAPABILITY_VERSION_3, .pid = 0};
+        return ::syscall(set ? SYS_capset : SYS_capget, &header, caps.data) == 0;
+    }
+    Capabilities saved_;
 };
 
-// Makes `folder` read-only (r-x for everyone), also for root (see ScopedNobody); `reachable` is
-// made r-x for everyone too so that "nobody" can get to the folder at all (pass the test's
-// temporary folder).
+// Makes `folder` read-only (r-x for everyone), also for root (see ScopedPermissionBits).
 class ScopedReadOnlyFolder {
 public:
-    ScopedReadOnlyFolder(std::filesystem::path folder, const std::filesystem::path& reachable)
-        : folder_(make_read_only(std::move(folder), reachable)) {}
+    explicit ScopedReadOnlyFolder(std::filesystem::path folder)
+        : folder_(make_read_only(std::move(folder))) {}
     ~ScopedReadOnlyFolder() {
-        nobody_.reset();
+        bits_.reset();
         ::chmod(folder_.c_str(), 0755);
     }
     ScopedReadOnlyFolder(const ScopedReadOnlyFolder&) = delete;
@@ -75,11 +80,9 @@ public:
 
 private:
     std::filesystem::path folder_;
-    std::optional<ScopedNobody> nobody_{std::in_place};
+    std::optional<ScopedPermissionBits> bits_{std::in_place};
 
-    static std::filesystem::path make_read_only(std::filesystem::path folder,
-                                                const std::filesystem::path& reachable) {
-        ::chmod(reachable.c_str(), 0755);
+    static std::filesystem::path make_read_only(std::filesystem::path folder) {
         if (::chmod(folder.c_str(), 0555) != 0) throw std::runtime_error("chmod");
         return folder;
     }

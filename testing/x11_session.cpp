@@ -171,7 +171,8 @@ std::expected<X11Session, std::string> X11Session::start(X11SessionOptions optio
     std::string dir_template = (std::filesystem::temp_directory_path() / "pocketglass-x11-XXXXXX");
     if (!mkdtemp(dir_template.data())) return std::unexpected(errno_text("mkdtemp"));
     session.home_ = dir_template;
-    if (auto started = session.start_xvfb(); !started) return std::unexpected(started.error());
+    if (auto started = session.start_xvfb(options.width, options.height); !started)
+        return std::unexpected(started.error());
     struct Helper {
         bool wanted;
         std::vector<std::string> argv;
@@ -202,10 +203,11 @@ std::expected<void, std::string> X11Session::start_helper(
     return wait_ready(display_, *pid, argv.front(), ready);
 }
 
-std::expected<void, std::string> X11Session::start_xvfb() {
+std::expected<void, std::string> X11Session::start_xvfb(int width, int height) {
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return std::unexpected(errno_text("pipe"));
-    auto pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+    auto screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    auto pid = spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                       "-nolisten", "tcp", "-noreset"},
                      environment_with({{"HOME", home_.string()}}), fds[1]);
     close(fds[1]);

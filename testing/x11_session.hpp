@@ -14,6 +14,7 @@
 struct X11SessionOptions {
     bool window_manager = false;  // openbox; ready once it announces itself on the root window
     bool tray = false;            // trayer; ready once it owns the _NET_SYSTEM_TRAY_S0 selection
+    int width = 1280, height = 1024;  // of the screen, in device pixels
 };
 
 // Start with X11Session::start; point DISPLAY (of the test or of a child) at display().
@@ -45,7 +46,7 @@ public:
 
 private:
     X11Session() = default;
-    std::expected<void, std::string> start_xvfb();
+    std::expected<void, std::string> start_xvfb(int width, int height);
     std::expected<pid_t, std::string> spawn_helper(const std::vector<std::string>& argv);
     // Spawns a helper and waits until `ready` holds on the display.
     std::expected<void, std::string> start_helper(

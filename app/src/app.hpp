@@ -78,14 +78,6 @@ struct PhoneSnapshot {
 // when the text cannot be encoded.
 QrModules qr_modules(std::string_view text);
 
-// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
-// the same serial is another phone.
-struct ListedAs {
-    std::optional<std::string> model;
-    std::optional<std::string> device;
-    bool operator==(const ListedAs&) const = default;
-};
-
 using SerialMode = std::pair<std::string, Mode>;
 using SharedSessions = std::shared_ptr<SessionLock>;
 
@@ -115,6 +107,11 @@ public:
     void attach_window();
     // Whether this adb cannot pair: a discovery or the QR pairing found so.
     bool adb_cannot_pair() const;
+    // Whether the last phone listing found no adb.
+    bool adb_missing() const;
+    // Why the Wi-Fi page can neither pair nor look for phones (no adb, or one that cannot), or
+    // nothing when it can.
+    std::optional<std::string> no_pairing_reason() const;
     void edit(Mode mode, const std::function<void(LaunchConfig&)>& change);
     void reset_smart(Mode mode);
     void run_doctor();
@@ -163,8 +160,8 @@ public:
             }
         };
     }
-    // The open log card's request of a poll pass: a frame only when a line arrived since the last
-    // render.
+    // The log card's request of a poll pass: a frame only when what it shows changed since the
+    // last render: its lines when open, their number when closed.
     void follow_log();
     // Whether the menu-bar item exists (answered by the menu-bar module; none at first).
     std::function<bool()> menu_bar_item_exists = [] { return false; };
@@ -226,8 +223,9 @@ public:
     explicit Pocketglass(Now now);
 
 private:
-    // The log's pushes as of the last render.
+    // The log's pushes and lines as of the last render.
     std::optional<std::uint64_t> rendered_pushes_;
+    std::size_t rendered_lines_ = 0;
     // Whether the last render left something out because the sessions were busy (a launch held
     // their lock): the poll loop then asks for another frame.
     bool left_out_ = false;

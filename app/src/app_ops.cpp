@@ -44,7 +44,7 @@ void Pocketglass::set_page(Page new_page) {
 
 void Pocketglass::start_qr() {
     qr.reset();  // raises the older pairing's cancel flag
-    if (adb_without_pairing) return;
+    if (adb_without_pairing || adb_missing()) return;
     auto session = QrSession::create();
     auto cancel = std::make_shared<std::atomic<bool>>(false);
     auto modules = qr_modules(session.payload());

@@ -69,7 +69,10 @@ std::shared_ptr<Pocketglass> Pocketglass::create(kit::App& app, Now clock) {
 }
 
 void Pocketglass::follow_log() {
-    if (rendered_pushes_ != log.pushed()) notify();
+    if (rendered_pushes_ == log.pushed()) return;
+    // The closed card shows only how many lines there are, which stops changing once the log is
+    // full: at most `Log::capacity` frames for it in a run.
+    if (log_expanded || log.size() != rendered_lines_) notify();
 }
 
 namespace {
@@ -112,8 +115,12 @@ std::optional<LaunchConfig> Pocketglass::config_for(const std::string& serial, M
     SerialMode key{serial, mode};
     auto config = configs.find(key);
     if (config == configs.end()) {
+        // The phone as listed when it was inspected: settings learned on another phone at this
+        // serial are not its.
+        auto inspected = inspected_as.find(serial);
+        ListedAs phone = inspected != inspected_as.end() ? inspected->second : ListedAs{};
         std::optional<LearnedProfile> learned;
-        if (auto store = ProfileStore::standard()) learned = store->load(serial, mode);
+        if (auto store = ProfileStore::standard()) learned = store->load(serial, mode, phone);
         auto recommendation = adb::recommendation_with_learned(profile->second, mode, learned);
         std::optional<std::string> title;
         if (const DeviceInfo* phone = find_phone(devices, serial)) title = phone->display_name();

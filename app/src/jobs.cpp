@@ -6,6 +6,7 @@
 #include "adb.hpp"
 #include "process.hpp"
 #include "strings.hpp"
+#include "text.hpp"
 #include "wireless.hpp"
 
 namespace {
@@ -17,27 +18,40 @@ tasks::Outcome<T> or_adb_text(std::expected<T, AdbError> result) {
     return std::move(*result);
 }
 
-// The first line without its line end; nothing for an empty text.
-std::optional<std::string> first_line(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    std::string line = text.substr(0, text.find('\n'));
-    if (line.ends_with('\r')) line.pop_back();
-    return line;
+// adb's words end a sentence, as the program's own do.
+std::string as_sentence(std::string text) {
+    if (!text.empty() && !text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?'))
+        text += '.';
+    return text;
 }
 
-// adb's text, then the hint as a sentence of its own.
-std::string with_hint(std::string text, const char* hint) {
+// Whether pairing is advice worth giving after a failed connect: not without adb, nor when no
+// phone was reached because its name did not resolve.
+bool pairing_may_help(const AdbError& error) {
+    if (error.is<AdbError::AdbMissing>()) return false;
+    const auto* failed = error.get_if<AdbError::Failed>();
+    return !failed || !wireless::host_unresolved(failed->text);
+}
+
+// A failed Wi-Fi job's sentence, and `hint` as a sentence of its own.
+std::string wifi_failure(const AdbError& error, const char* hint = nullptr) {
+    std::string text = as_sentence(strings::adb_error(error));
     if (!hint) return text;
     if (text.empty()) return hint;
-    if (!text.ends_with('.') && !text.ends_with('!') && !text.ends_with('?')) text += '.';
     return fmt::format("{} {}", text, hint);
 }
 
-// Connects and names the result "Connected to {}."; `hint` follows a failure.
+// Connects and names the result "Connected to {}."; a failure is followed by `pairing_hint`
+// where pairing may help.
 tasks::Outcome<WifiOutcome> connect_with(const std::string& address,
-                                         std::optional<std::string> name, const char* hint) {
+                                         std::optional<std::string> name,
+                                         const char* pairing_hint) {
     auto connected = wireless::connect(address);
-    if (!connected) return std::unexpected(with_hint(strings::adb_error(connected.error()), hint));
+    if (!connected) {
+        const AdbError& error = connected.error();
+        return std::unexpected(
+            wifi_failure(error, pairing_may_help(error) ? pairing_hint : nullptr));
+    }
     return WifiOutcome{fmt::format("Connected to {}.", *connected),
                        RememberWifi{*connected, std::move(name)}};
 }
@@ -49,8 +63,9 @@ ToolCheck check_tool(Tool tool, std::string_view argument) {
     if (!resolved) return {};
     process::Command command{.program = resolved->path, .args = {std::string(argument)}};
     auto output = process::output_text(std::move(command), jobs::version_limit);
+    auto line = output ? text::first_line(*output) : std::nullopt;
     return ToolCheck{.path = resolved->path.string(),
-                     .version = output ? first_line(*output) : std::nullopt,
+                     .version = line ? std::optional<std::string>(*line) : std::nullopt,
                      .source = resolved->source};
 }
 
@@ -106,19 +121,8 @@ tasks::Outcome<LaunchResult> launch(const LaunchConfig& config, SessionLock& ses
     auto guard = sessions.lock();
     if (!guard) return std::unexpected(std::string(sessions_unavailable));
     auto launched = (*guard)->launch(config);
-    if (launched) return std::move(*launched);
-    return std::unexpected(std::visit(
-        [](const auto& e) -> std::string {
-            using E = std::decay_t<decltype(e)>;
-            if constexpr (std::is_same_v<E, LaunchError::Adb>) return strings::adb_error(e.error);
-            else if constexpr (std::is_same_v<E, LaunchError::NoSessionStarted>)
-                return fmt::format(
-                    "scrcpy closed right away on all {} attempts. Open Doctor to "
-                    "check the phone and tools.",
-                    e.attempts);
-            else return fmt::format("Could not prepare the recording folder: {}", e.text);
-        },
-        launched.error().value));
+    if (!launched) return std::unexpected(strings::launch_error(launched.error()));
+    return std::move(*launched);
 }
 
 tasks::Outcome<DeviceProfile> inspect(const std::string& serial) {
@@ -130,19 +134,20 @@ tasks::Outcome<WifiOutcome> connect_address(const std::string& address, bool adb
     return connect_with(address, std::nullopt,
                         adb_can_pair ? "On Android 11 and newer, pair the phone first with the QR "
                                        "code or pairing code above."
-                                     : "On Android 11 and newer, pair the phone first.");
+                                     : "On Android 11 and newer, pair the phone first: that needs "
+                                       "adb from Android platform-tools 30 or newer.");
 }
 
 tasks::Outcome<WifiOutcome> disconnect(const std::string& address) {
     auto done = wireless::disconnect(address);
-    if (!done) return std::unexpected(strings::adb_error(done.error()));
+    if (!done) return std::unexpected(wifi_failure(done.error()));
     return WifiOutcome{"Disconnected."};
 }
 
 tasks::Outcome<WifiOutcome> move_to_wifi(const std::string& serial,
                                          std::optional<std::string> name) {
     auto address = wireless::switch_to_wifi(serial);
-    if (!address) return std::unexpected(strings::adb_error(address.error()));
+    if (!address) return std::unexpected(wifi_failure(address.error()));
     return WifiOutcome{
         fmt::format("Connected over Wi-Fi at {}. You can unplug the cable.", *address),
         RememberWifi{*address, std::move(name)}};

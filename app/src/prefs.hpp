@@ -22,7 +22,7 @@ struct Prefs {
 
     // Writes "prefs.json" in the data folder (nothing without one); the error is the failing
     // step's.
-    std::expected<void, std::error_code> save() const;
+    [[nodiscard]] std::expected<void, std::error_code> save() const;
     bool operator==(const Prefs&) const = default;
 };
 
@@ -47,8 +47,8 @@ void init(kit::App& app);
 Prefs current(kit::App& app);
 // Changes one preference: saves, installs and redraws every window. The change holds even when
 // the save fails; the result says whether it reached the disk.
-std::expected<void, std::error_code> update_prefs(kit::App& app,
-                                                  const std::function<void(Prefs&)>& change);
+[[nodiscard]] std::expected<void, std::error_code> update_prefs(
+    kit::App& app, const std::function<void(Prefs&)>& change);
 // Fetch now, then again 120 s after each fetch ends, for as long as the application runs. The
 // address is on the publisher's domain unless POCKETGLASS_CONFIG_URL names another (tests serve the
 // document from this machine).

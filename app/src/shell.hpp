@@ -35,7 +35,8 @@ extern PoisonMutex<std::weak_ptr<kit::Window>> MAIN_WINDOW;
 
 // Everything after the application object exists, in its fixed order; runs once on the UI thread.
 void start_up(kit::App& app);
-// 1120 × 780 centred, at least 860 × 560.
+// 1120 × 780 centred, at least 860 × 560; less of both on a screen they do not fit (the kit's
+// windows fit their screen).
 kit::WindowOptions window_options();
 // The root view for a window that has just opened: the one `Pocketglass`, made (with its poll
 // loop and quit hook) for the first window, and prepared for a new window after that.

@@ -108,6 +108,30 @@ std::string pair_error(const PairError& error) {
         error.value);
 }
 
+std::string launch_error(const LaunchError& error) {
+    return std::visit(
+        Overloaded{
+            [](const LaunchError::Adb& e) { return adb_error(e.error); },
+            [](const LaunchError::NoSessionStarted& e) -> std::string {
+                if (e.attempts == 1)
+                    return "scrcpy closed right away. Open Doctor to check the phone and tools.";
+                return fmt::format(
+                    "scrcpy closed right away on all {} attempts. Open Doctor to check the phone "
+                    "and tools.",
+                    e.attempts);
+            },
+            [](const LaunchError::RecordingFolder& e) {
+                return fmt::format("Could not prepare the recording folder: {}", e.text);
+            },
+            [](const LaunchError::EngineTooOld& e) {
+                return fmt::format(
+                    "scrcpy {} is too old: Pocketglass needs 4.0 or newer. Open Doctor for help.",
+                    e.version);
+            },
+        },
+        error.value);
+}
+
 std::string launch_ok(const LaunchResult& result, Mode mode) {
     const char* label = mode == Mode::Camera ? "Camera opened" : "Session started";
     std::string message = result.fell_back

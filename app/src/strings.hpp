@@ -26,6 +26,8 @@ std::string missing_tool_advice(Tool tool, const std::optional<std::filesystem::
 // is open as "authorizing" until the user answers, and a refused one as "unauthorized".
 bool awaits_allow(std::string_view state);
 std::string pair_error(const PairError& error);
+// Why a launch failed.
+std::string launch_error(const LaunchError& error);
 // "Session started." or "Camera opened.", the attempt when safer settings were needed, and the
 // recording path.
 std::string launch_ok(const LaunchResult& result, Mode mode);

@@ -24,8 +24,6 @@ std::optional<TaskPoll<T>> take(std::optional<TaskHandle<T>>& slot) {
     return answer;
 }
 
-ListedAs listed_as(const DeviceInfo& phone) { return {phone.model, phone.device}; }
-
 }  // namespace
 
 bool Pocketglass::tick(kit::App& app) {
@@ -50,7 +48,7 @@ bool Pocketglass::tick(kit::App& app) {
     changed |= copy_running();
     // A frame that left something out for busy sessions is made again until it shows it all.
     if (changed || left_out_) notify();
-    else if (log_expanded) follow_log();
+    else follow_log();
     return true;
 }
 
@@ -81,6 +79,7 @@ bool Pocketglass::take_listing() {
         if (device_error == *text) return false;
         device_error = *text;
         devices.clear();
+        if (adb_missing()) qr.reset();  // never to be scanned; the adb found next makes a new one
         return true;
     }
     bool changed = false;
@@ -96,7 +95,7 @@ void Pocketglass::listing_arrived(std::vector<DeviceInfo> list, bool& changed) {
     }
     for (const auto& d : devices) {
         auto known = inspected_as.find(d.serial);
-        if (!d.ready() || known == inspected_as.end() || known->second == listed_as(d)) continue;
+        if (!d.ready() || known == inspected_as.end() || known->second == d.listed_as()) continue;
         forget_phone(d.serial);
         changed = true;
     }
@@ -137,7 +136,7 @@ bool Pocketglass::inspect() {
             return !profiles.contains(serial) && is_ready(serial);
         });
         if (next != candidates.end()) {
-            inspected_as.insert_or_assign(*next, listed_as(*find_phone(devices, *next)));
+            inspected_as.insert_or_assign(*next, find_phone(devices, *next)->listed_as());
             inspecting.emplace(*next,
                                tasks::spawn([serial = *next] { return jobs::inspect(serial); }));
         }

@@ -32,6 +32,37 @@ CtaColors cta_colors(bool danger) {
 
 kit::Element label(std::string_view text) { return kit::text(std::string(text)); }
 
+// A round badge of `tint` that centres what it holds.
+kit::Element round_badge(float size, kit::Hsla tint) {
+    return kit::div()
+        .flex_shrink_0()
+        .w(kit::px(size))
+        .h(kit::px(size))
+        .rounded_full()
+        .bg(tint)
+        .flex()
+        .items_center()
+        .justify_center();
+}
+
+// A step's row: its badge, then the title over the detail.
+kit::Element step_row(kit::Element badge, std::string_view title, std::string_view detail) {
+    return kit::div()
+        .flex_row()
+        .items_start()
+        .gap(kit::rem(0.75))
+        .child(std::move(badge))
+        .child(kit::div()
+                   .flex_col()
+                   .gap(kit::px(2))
+                   .min_w(kit::px(0))
+                   .child(kit::div()
+                              .text_size(kit::rem(0.875))
+                              .text_color(colors::main_text())
+                              .child(label(title)))
+                   .child(muted(detail)));
+}
+
 }  // namespace
 
 kit::Element card() {
@@ -99,32 +130,20 @@ kit::Element chip(std::optional<kit::Icon> icon, std::string_view text, kit::Hsl
 }
 
 kit::Element step(unsigned number, std::string_view title, std::string_view detail, float badge) {
-    return kit::div()
-        .flex_row()
-        .items_start()
-        .gap(kit::rem(0.75))
-        .child(kit::div()
-                   .flex_shrink_0()
-                   .w(kit::px(badge))
-                   .h(kit::px(badge))
-                   .rounded_full()
-                   .bg(kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
-                   .flex()
-                   .items_center()
-                   .justify_center()
-                   .text_size(kit::rem(0.75))
-                   .font_weight(700)
-                   .text_color(colors::accent())
-                   .child(kit::text(std::to_string(number))))
-        .child(kit::div()
-                   .flex_col()
-                   .gap(kit::px(2))
-                   .min_w(kit::px(0))
-                   .child(kit::div()
-                              .text_size(kit::rem(0.875))
-                              .text_color(colors::main_text())
-                              .child(label(title)))
-                   .child(muted(detail)));
+    return step_row(round_badge(badge, kit::hsla(0.66f, 0.85f, 0.66f, 0.16f))
+                        .text_size(kit::rem(0.75))
+                        .font_weight(700)
+                        .text_color(colors::accent())
+                        .child(kit::text(std::to_string(number))),
+                    title, detail);
+}
+
+kit::Element alert_step(std::string_view title, std::string_view detail, float badge) {
+    return step_row(
+        round_badge(badge, colors::bad().opacity(0.16f))
+            .child(
+                kit::icon("triangle-alert").size(kit::px(badge * 0.55f)).text_color(colors::bad())),
+        title, detail);
 }
 
 kit::Element muted(std::string_view text) {

@@ -39,6 +39,8 @@ kit::Element chip(std::optional<kit::Icon> icon, std::string_view label, kit::Hs
 // A numbered step; `badge` is the side of the number's round badge in px.
 kit::Element step(unsigned number, std::string_view title, std::string_view detail,
                   float badge = 22);
+// A step in the way of the others: a warning sign in place of the number.
+kit::Element alert_step(std::string_view title, std::string_view detail, float badge = 22);
 kit::Element muted(std::string_view text);
 kit::Element secondary(std::string_view text);
 // A QR code: rows top first, modules left first, true is dark.

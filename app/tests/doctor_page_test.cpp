@@ -5,6 +5,7 @@
 
 #include "page_fixture.hpp"
 #include "page_support.hpp"
+#include "strings.hpp"
 
 namespace {
 
@@ -97,6 +98,27 @@ TEST_F(DoctorPage, RowsOfAReport) {
         view->doctor = c.report;
         EXPECT_EQ(rows(), c.expected) << c.name;
     }
+
+    // An engine known to be older than the launches work with is found but of no use; one whose
+    // version is unknown passes.
+    const std::pair<std::string, Row> engines[] = {
+        {"scrcpy 1.25 <https://github.com/Genymobile/scrcpy>",
+         {"circle-x", "scrcpy: scrcpy 1.25 <https://github.com/Genymobile/scrcpy>",
+          "/usr/bin/scrcpy (found on PATH) is too old. " + install_scrcpy}},
+        {"scrcpy v3.3",
+         {"circle-x", "scrcpy: scrcpy v3.3",
+          "/usr/bin/scrcpy (found on PATH) is too old. " + install_scrcpy}},
+        {"scrcpy 4.0 <https://github.com/Genymobile/scrcpy>",
+         {"circle-check", "scrcpy: scrcpy 4.0 <https://github.com/Genymobile/scrcpy>",
+          "/usr/bin/scrcpy (found on PATH)"}},
+        {"my own build",
+         {"circle-check", "scrcpy: my own build", "/usr/bin/scrcpy (found on PATH)"}},
+    };
+    for (const auto& [version, row] : engines) {
+        view->doctor =
+            DoctorReport{adb_found, {"/usr/bin/scrcpy", version, ToolSource::Path}, Phones{}};
+        EXPECT_EQ(rows().at(1), row) << version;
+    }
     view->doctor = DoctorReport{{"/x/adb", "1", ToolSource::BuiltIn}, {}, Phones{}};
     EXPECT_EQ(rows().at(0).detail, "/x/adb (built into the app)");
 }
@@ -145,6 +167,18 @@ TEST_F(DoctorPage, Pictures) {
     view->devices = {{.serial = "192.168.1.50:5555", .state = "authorizing", .wireless = true}};
     view->doctor->devices = view->devices;
     EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page-no-scrcpy"));
+
+    // An engine too old, as Debian's own package once was.
+    view->doctor->scrcpy = {"/usr/bin/scrcpy", "scrcpy 1.25 <https://github.com/Genymobile/scrcpy>",
+                            ToolSource::Path};
+    EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page-old-engine"));
+
+    // No adb: the report and the phone list as the checks and a listing leave them.
+    view->devices.clear();
+    view->device_error = strings::adb_error(AdbError::AdbMissing{});
+    view->doctor = DoctorReport{{}, view->doctor->scrcpy, std::string("adb was not found.")};
+    view->doctor->scrcpy.version = "scrcpy 4.1 <https://github.com/Genymobile/scrcpy>";
+    EXPECT_TRUE(page_support::shoot(view, app, Page::Doctor, "doctor-page-no-adb"));
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // The program stays small and answers whatever its inputs hold, for as long as it runs: an
-// engine that never stops talking, a remembered-phones file of thousands of phones.
+// engine that never stops talking, a remembered-phones file of thousands of phones or with a
+// phone whose name or address is one huge word.
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "e2e_support.hpp"
+#include "model.hpp"
 
 using namespace e2e;
 
@@ -19,23 +21,20 @@ constexpr long bound_kb = 100 * 1024;
 // The sanitizers' shadow memory and their quarantine of freed blocks (256 MB) come on top.
 constexpr long bound_kb = 800 * 1024;
 #endif
-// Past this the program is ended, before it takes the machine's memory with it.
-constexpr long safety_kb = 2 * bound_kb;
 
-// Watches the program for `span`; its peak resident set, in kB, or nothing when it ended or had
-// to be killed.
+// Watches the program for `span`; its peak resident set, in kB, or nothing when it ended. Past
+// the bound it is killed at once, before it takes the machine's memory with it.
 std::optional<long> watch_peak(Program& program, std::chrono::seconds span) {
     const int pid = program.probe()["pid"].get<int>();
     std::optional<long> peak;
-    // Cut short only when the program ends or passes the safety bound.
     wait_until(
         [&] {
             auto info = process_info(pid);
             peak = info ? std::optional(info->peak_kb) : std::nullopt;
-            return !peak || *peak > safety_kb;
+            return !peak || *peak > bound_kb;
         },
         {.limit = span, .interval = 50ms});
-    if (peak > safety_kb) ::kill(pid, SIGKILL);
+    if (peak > bound_kb) ::kill(pid, SIGKILL);
     return peak;
 }
 
@@ -50,6 +49,11 @@ std::vector<double> pauses_since(const json& probe, std::chrono::nanoseconds fro
 }
 
 std::chrono::nanoseconds probe_now() { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+// When the program had painted its first frame, on the probe's clock.
+std::chrono::nanoseconds first_frame(const json& probe) {
+    return std::chrono::nanoseconds(probe.value("first_frame_ns", std::int64_t{0}));
+}
 
 // The UI thread was never kept from its events for a second since `from`.
 void expect_answering(const Program& program, std::chrono::nanoseconds from) {
@@ -71,14 +75,27 @@ struct Talk {
 
 class EngineOutput : public WholeApp, public ::testing::WithParamInterface<Talk> {};
 
+enum class Huge { Name, Address };
+
+// A test per huge text, named after it.
+class HugeRemembered : public WholeApp, public ::testing::WithParamInterface<Huge> {
+public:
+    static std::string name(const ::testing::TestParamInfo<Huge>& info) {
+        return info.param == Huge::Name ? "Name" : "Address";
+    }
+};
+
 }  // namespace
 
 // The engine also prints what its part on the phone sends, which may be anything: lines of any
 // length, or bytes without a line feed at all, for as long as the session runs. The log keeps a
-// bounded start of each line, and the window goes on answering with the log open.
+// bounded start of each line, and the window goes on answering with the log open. The engine
+// stops talking once the program holds more than the bound: a program that kept all it read
+// could outgrow any watcher's look at it, but not the engine that feeds it.
 TEST_P(EngineOutput, NeitherHoldsUpTheWindowNorFillsTheMemory) {
     add_phone(tools, "R58M1234");
     tools.set_scrcpy("stdout.endless", GetParam().bytes);
+    tools.set_scrcpy("endless-until-kb", std::to_string(bound_kb));
     start();
     ASSERT_TRUE(program->click("start"));
     ASSERT_TRUE(program->wait_for("the session",
@@ -153,3 +170,42 @@ TEST_F(WholeApp, AFileOfThousandsOfRememberedPhonesKeepsTwelve) {
     const auto saved = json::parse(test_support::read_file(data_dir() / "remembered-phones.json"));
     EXPECT_EQ(saved["wifi"].size(), 11u);
 }
+
+// A remembered phone whose name or address the file makes 100,000 characters long, one word: the
+// Wi-Fi page that shows it is laid out after the first frame whether opened or not, and the
+// window goes on answering. The name is cut as a phone's texts are; an address that no one could
+// have typed drops the entry.
+TEST_P(HugeRemembered, PhoneKeepsTheWindowAnswering) {
+    const std::string huge(100'000, 'x');
+    const bool name_is_huge = GetParam() == Huge::Name;
+    const std::string address = name_is_huge ? "192.168.1.40:5555" : huge;
+    const std::string name = name_is_huge ? huge : "Pixel 7";
+    fs::create_directories(data_dir());
+    test_support::write_file(data_dir() / "remembered-phones.json",
+                             json{{"wifi", {{{"address", address}, {"name", name}}}}}.dump());
+    start();
+    ASSERT_TRUE(program->wait_for("the window", [](const json& p) { return p.contains("size"); }));
+    const auto from = first_frame(program->probe());
+
+    ASSERT_TRUE(program->click("nav-wifi"));
+    const std::string shown = name_is_huge ? huge.substr(0, phone_text_max) : name;
+    ASSERT_TRUE(program->wait_for("the remembered phone", [&](const json& p) {
+        auto texts = texts_of(p);
+        if (!name_is_huge)
+            return std::ranges::count(texts,
+                                      "Phones you connect over Wi-Fi are remembered here.") == 1;
+        return std::ranges::count(texts, shown) == 1 && std::ranges::count(texts, address) == 1;
+    }));
+    auto peak = watch_peak(*program, 5s);
+    ASSERT_TRUE(peak) << "the program ended: " << program->errors();
+    EXPECT_LT(*peak, bound_kb) << "peak resident set, kB";
+    ASSERT_TRUE(program->running()) << "killed at " << *peak << " kB";
+    expect_answering(*program, from);
+    program->key("ctrl+q");
+    auto ended = program->wait_exit(30s);
+    ASSERT_TRUE(ended) << "the program quits";
+    EXPECT_TRUE(ended->success()) << ended->describe();
+}
+
+INSTANTIATE_TEST_SUITE_P(WholeApp, HugeRemembered, ::testing::Values(Huge::Name, Huge::Address),
+                         HugeRemembered::name);

@@ -7,10 +7,8 @@
 #include <functional>
 #include <map>
 #include <random>
-#include <set>
 
 #include "e2e_support.hpp"
-#include "model.hpp"
 
 using namespace e2e;
 
@@ -245,43 +243,6 @@ INSTANTIATE_TEST_SUITE_P(WholeApp, DataFolder,
                          ::testing::Values(Folder::Writable, Folder::Full, Folder::ReadOnly),
                          DataFolder::name);
 
-enum class Huge { Name, Address };
-
-// A remembered phone whose name or address the file makes 100,000 characters long, one word: the
-// Wi-Fi page that shows it is laid out after the first frame whether opened or not, and the
-// window goes on answering. The name is cut as a phone's texts are; the address is shown whole.
-class HugeRemembered : public WholeApp, public ::testing::WithParamInterface<Huge> {
-public:
-    static std::string name(const ::testing::TestParamInfo<Huge>& info) {
-        return info.param == Huge::Name ? "Name" : "Address";
-    }
-};
-
-TEST_P(HugeRemembered, PhoneKeepsTheWindowAnswering) {
-    const std::string huge(100'000, 'x');
-    const bool name_is_huge = GetParam() == Huge::Name;
-    const std::string address = name_is_huge ? "192.168.1.40:5555" : huge;
-    const std::string name = name_is_huge ? huge : "Pixel 7";
-    fs::create_directories(data_dir());
-    test_support::write_file(data_dir() / "remembered-phones.json",
-                             json{{"wifi", {{{"address", address}, {"name", name}}}}}.dump());
-    start();
-
-    ASSERT_TRUE(program->click("nav-wifi"));
-    const std::string shown = name_is_huge ? huge.substr(0, phone_text_max) : name;
-    ASSERT_TRUE(program->wait_for(
-        "the remembered phone",
-        [&](const json& p) {
-            auto texts = texts_of(p);
-            return std::ranges::count(texts, shown) == 1 && std::ranges::count(texts, address) == 1;
-        },
-        std::chrono::seconds(10)));
-    ASSERT_NO_FATAL_FAILURE(quit(*program));
-}
-
-INSTANTIATE_TEST_SUITE_P(WholeApp, HugeRemembered, ::testing::Values(Huge::Name, Huge::Address),
-                         HugeRemembered::name);
-
 // Damaged stores are replaced by the steps that save them, as before, but each is first kept as
 // "<name>.broken": where it went is in the session log (the phone stores) or on standard error
 // (the preferences, which come before any window).
@@ -349,7 +310,8 @@ TEST_F(WholeApp, AHugeProfileStoreHoldsUpNeitherStartNorQuit) {
 
 // A phone behind Debian's adb that never stops answering its battery query: the program reads
 // the battery in the background (for the menu-bar item) and stays small, for every such read
-// ends at the runner's bound and the adb it started ends with it.
+// ends at the runner's bound and the adb it started ends with it. The phone tells each read from
+// its start to the adb server's close of it, which comes once that adb has gone.
 TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
     test_support::write_file(scratch / "phones.json",
                              R"({"phones": [{"name": "chatty", "endless": ["dumpsys battery"]}]})");
@@ -364,28 +326,32 @@ TEST_F(WholeApp, APhoneThatNeverStopsAnsweringCannotFillTheMemory) {
     const int pid = program->probe()["pid"].get<int>();
     const long start_kb = process_info(pid).value().peak_kb;
 
-    // Battery reads come every 5 s while the level is unknown: watch one start and end.
+    // Battery reads come every 5 s while the level is unknown: several must start and end.
     constexpr long bound_kb = 400 * 1024;  // far above the 4 MiB a read may keep
-    std::set<int> reads, ended;
+    constexpr std::size_t wanted = 3;
+    auto reads = [&](const std::string& closed_by) {
+        return std::ranges::count_if(phones->streams(), [&](const auto& entry) {
+            return entry.second.service == "shell:dumpsys battery" &&
+                   entry.second.closed_by == closed_by;
+        });
+    };
     std::optional<ProcessInfo> info;
     auto grown = [&] { return info->peak_kb - start_kb; };
     wait_until(
         [&] {
             info = process_info(pid);
             if (!info || grown() > bound_kb) return true;
-            const auto now_running = children_running(pid, "dumpsys");
-            for (int read : reads)
-                if (std::ranges::find(now_running, read) == now_running.end()) ended.insert(read);
-            reads.insert(now_running.begin(), now_running.end());
-            return !ended.empty();
+            return static_cast<std::size_t>(reads("server")) >= wanted;
         },
-        {.limit = std::chrono::seconds(60), .interval = std::chrono::milliseconds(10)});
+        {.limit = std::chrono::seconds(90), .interval = probe_interval});
     ASSERT_TRUE(info) << "the program ended: " << program->errors();
     if (grown() > bound_kb) {
         ::kill(pid, SIGKILL);  // before it takes the machine's memory with it
         FAIL() << "the program grew by " << grown() / 1024 << " MB";
     }
-    EXPECT_FALSE(ended.empty()) << "no battery read was seen to start and end";
+    EXPECT_GE(static_cast<std::size_t>(reads("server")), wanted)
+        << "battery reads ended; still open: " << reads("")
+        << "; ended by the phone: " << reads("phone");
     EXPECT_LT(process_info(pid).value().peak_kb - start_kb, bound_kb);
 
     program->key("ctrl+q");

@@ -117,7 +117,8 @@ TEST_F(WholeApp, APhoneConnectedOnTheWifiPageIsMirroredUntilTheProgramQuits) {
     EXPECT_EQ(test_support::read_file(data_dir() / "learned-profiles.json"),
               fmt::format(
                   "{{\n  \"profiles\": {{\n    \"{}\\u001fmirror\": {{\n      \"maxSize\": 1280,\n"
-                  "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": true\n"
+                  "      \"maxFps\": 30,\n      \"codec\": \"h264\",\n      \"audio\": true,\n"
+                  "      \"model\": \"Pixel_7_Pro\",\n      \"device\": \"cheetah\"\n"
                   "    }}\n  }}\n}}",
                   address));
 }

@@ -227,7 +227,7 @@ public:
     }
     ~Program() {
         if (running()) (void)child_->kill();
-        (void)child_->wait();
+        (void)test_support::wait_exit(*child_);
         end_processes_with("POCKETGLASS_TEST_PROBE", probe_file_.string());
     }
     Program(const Program&) = delete;

@@ -40,6 +40,22 @@ TEST_F(Frame, EmptyPhoneListSaysWhy) {
     }
 }
 
+// Without adb the phone list sends the user to Doctor, except on the Doctor page itself.
+TEST_F(Frame, WithoutAdbThePhoneListSendsToDoctorFromEveryOtherPage) {
+    {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        run_listing();
+    }
+    for (Page shown : {Page::Mirror, Page::Wifi, Page::Settings, Page::Doctor}) {
+        view->page = shown;
+        const char* why = shown == Page::Doctor ? "adb was not found."
+                                                : "adb was not found. Open Doctor for help.";
+        EXPECT_EQ(kt::texts(element(frame(), "phones")),
+                  (std::vector<std::string>{"Tools missing", why}))
+            << static_cast<int>(shown);
+    }
+}
+
 TEST_F(Frame, PhoneRowsShowTheirChipAndSelection) {
     struct Case {
         std::string serial, state;

@@ -60,8 +60,17 @@ TEST(Jobs, ReconnectKeepsTheAddressesThatConnectedInOrder) {
 
 TEST(Jobs, WifiOutcomesAndTheirTexts) {
     test_support::FakeTools tools;
-    write_file(tools.adb_dir() / "connect", "10.0.0.1:5555\tok\n");
+    write_file(tools.adb_dir() / "connect",
+               "10.0.0.1:5555\tok\nnowhere.lan\tresolve\n192.168.1.57:5555\tfailed\n");
     tools.set_adb("commands/connect 10.0.0.8:5555", "failed to connect: timed out.\n");
+    tools.add_phone("R58M");
+    tools.set_shell("R58M", "ip route", "192.168.1.0/24 dev wlan0 src 192.168.1.57\n");
+    const auto without_adb = [](auto job) {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        return job();
+    };
+    const std::string unresolved =
+        "failed to resolve host: 'nowhere.lan': Name or service not known.";
     struct Case {
         const char* name;
         tasks::Outcome<WifiOutcome> outcome;
@@ -75,7 +84,16 @@ TEST(Jobs, WifiOutcomesAndTheirTexts) {
                          "the QR code or pairing code above.")},
         {"refused, with an adb that cannot pair", jobs::connect_address("10.0.0.7:5555", false),
          std::unexpected("failed to connect to '10.0.0.7:5555': Connection refused. On Android "
-                         "11 and newer, pair the phone first.")},
+                         "11 and newer, pair the phone first: that needs adb from Android "
+                         "platform-tools 30 or newer.")},
+        {"a name that does not resolve", jobs::connect_address("nowhere.lan", true),
+         std::unexpected(unresolved)},
+        {"a name that does not resolve, with an adb that cannot pair",
+         jobs::connect_address("nowhere.lan", false), std::unexpected(unresolved)},
+        {"no adb", without_adb([] { return jobs::connect_address("10.0.0.1", true); }),
+         std::unexpected("adb was not found. Open Doctor for help.")},
+        {"discovered, no adb", without_adb([] { return jobs::connect_discovered("10.0.0.1"); }),
+         std::unexpected("adb was not found. Open Doctor for help.")},
         {"adb's text ends a sentence", jobs::connect_address("10.0.0.8:5555", true),
          std::unexpected("failed to connect: timed out. On Android 11 and newer, pair the phone "
                          "first with the QR code or pairing code above.")},
@@ -84,6 +102,12 @@ TEST(Jobs, WifiOutcomesAndTheirTexts) {
                          "phone hasn't been paired with this computer yet, pair it above first.")},
         {"remembered keeps its name", jobs::connect_remembered("10.0.0.1:5555", "Tab"),
          WifiOutcome{"Connected to 10.0.0.1:5555.", RememberWifi{"10.0.0.1:5555", "Tab"}}},
+        {"remembered, refused", jobs::connect_remembered("10.0.0.7:5555", "Tab"),
+         std::unexpected("failed to connect to '10.0.0.7:5555': Connection refused.")},
+        {"moved to Wi-Fi, not connected", jobs::move_to_wifi("R58M", "Pixel"),
+         std::unexpected("failed to connect to 192.168.1.57:5555.")},
+        {"disconnect of an unknown address", jobs::disconnect("10.9.9.9:5555"),
+         std::unexpected("error: no such device '10.9.9.9:5555'.")},
         {"paired at an address", paired_outcome("10.0.0.1:5555"),
          WifiOutcome{"Paired and connected (10.0.0.1:5555). Next time it connects with one click.",
                      RememberWifi{"10.0.0.1:5555"}}},
@@ -96,6 +120,32 @@ TEST(Jobs, WifiOutcomesAndTheirTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.outcome, c.expected);
+    }
+}
+
+// A launch's failure reads as a sentence: one attempt as one, an engine too old as such, without
+// an attempt.
+TEST(Jobs, LaunchFailuresAreSentences) {
+    struct Case {
+        const char* knob;
+        const char* value;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"version", "1.25",
+         "scrcpy 1.25 is too old: Pocketglass needs 4.0 or newer. Open Doctor for help."},
+        {"mode", "exit", "scrcpy closed right away. Open Doctor to check the phone and tools."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.knob);
+        test_support::FakeTools tools;
+        tools.add_phone("R5CT1");
+        tools.set_scrcpy(c.knob, c.value);
+        Log log;
+        SessionLock sessions(log);
+        const LaunchConfig config{.serial = "R5CT1", .max_size = 1280, .max_fps = 30};
+        EXPECT_EQ(jobs::launch(config, sessions),
+                  tasks::Outcome<LaunchResult>(std::unexpected(c.expected)));
     }
 }
 

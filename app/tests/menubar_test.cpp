@@ -2,7 +2,10 @@
 // clock against a real system tray (trayer on a private display) and against none.
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
+#include <cmath>
 
 #include "app.hpp"
 #include "menubar.hpp"
@@ -58,6 +61,59 @@ TEST(MenuBarIcon, IsAPhoneOutlineWithAHomeDot) {
               ".....########.....\n"
               ".....########.....\n"
               "..................\n");
+}
+
+// WCAG's contrast ratio of two colours 0xRRGGBB.
+double contrast(std::uint32_t a, std::uint32_t b) {
+    auto luminance = [](std::uint32_t colour) {
+        double sum = 0;
+        for (auto [shift, weight] : {std::pair{16, 0.2126}, {8, 0.7152}, {0, 0.0722}}) {
+            double c = static_cast<double>((colour >> shift) & 0xff) / 255.0;
+            sum += weight * (c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4));
+        }
+        return sum;
+    };
+    double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The icon as a tray shows it on panels from white (trayer's is light grey) to black, drawn in
+// the light colour used where the tray tells none and in a dark one a tray might tell: every pixel
+// of the phone has one within a pixel of it that stands out from the panel by at least 3:1, the
+// least contrast for graphics, so that its whole outline shows.
+TEST(MenuBarIcon, StandsOutOnLightAndDarkPanels) {
+    const auto glyph = menubar::imp::tray_icon();
+    for (std::uint32_t colour : {0xf2f2f2u, 0x202428u}) {
+        const auto shown = kit::template_picture(glyph, colour);
+        for (std::uint32_t panel : {0xffffffu, 0xdcdad5u, 0x808080u, 0x303030u, 0x000000u}) {
+            SCOPED_TRACE(fmt::format("icon {:06x} on panel {:06x}", colour, panel));
+            // The picture laid over the panel.
+            auto at = [&](int x, int y) {
+                if (x < 0 || y < 0 || x >= shown.width || y >= shown.height) return panel;
+                const auto* p = &shown.pixels[static_cast<std::size_t>(y * shown.width + x) * 4];
+                std::uint32_t rgb = 0;
+                for (int c = 0; c < 3; ++c) {
+                    double under = static_cast<double>((panel >> (16 - 8 * c)) & 0xff);
+                    double mixed = p[c] * (p[3] / 255.0) + under * (1 - p[3] / 255.0);
+                    rgb = rgb << 8 | static_cast<std::uint32_t>(std::lround(mixed));
+                }
+                return rgb;
+            };
+            int unseen = 0;
+            for (int y = 0; y < glyph.height; ++y) {
+                for (int x = 0; x < glyph.width; ++x) {
+                    if (glyph.pixels[static_cast<std::size_t>(y * glyph.width + x) * 4 + 3] == 0)
+                        continue;
+                    bool seen = false;
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx)
+                            seen |= contrast(at(x + dx, y + dy), panel) >= 3;
+                    unseen += !seen;
+                }
+            }
+            EXPECT_EQ(unseen, 0);
+        }
+    }
 }
 
 std::string describe(const Action& action) {
@@ -329,8 +385,8 @@ TEST(MenuBarLoop, TitlesShowAsWritten) {
     EXPECT_EQ(d.view->page, Page::Camera);
 }
 
-// A name as long as a listing may hold is cut to what a menu can show; the battery, the connection
-// and the state stay whole, and an "&" still shows as written.
+// A name as long as a listing may hold is cut to what a menu can show; the battery, the
+// connection and the state stay whole, and an "&" still shows as written.
 TEST(MenuBarLoop, LongNamesAreCutAndTheTitlesKeepTheirEnds) {
     Desktop d(true);
     d.show_root_view();
@@ -366,7 +422,7 @@ TEST(MenuBarLoop, ThePreferenceRemovesAndRestoresTheItem) {
     Desktop d(true);
     auto view = shell::build_root_view(d.app);  // as the first window makes it, told of the item
     for (bool wanted : {true, false, true, false, true}) {
-        prefs::update_prefs(d.app, [&](Prefs& p) { p.menu_bar = wanted; });
+        (void)prefs::update_prefs(d.app, [&](Prefs& p) { p.menu_bar = wanted; });
         d.pass();
         EXPECT_EQ(menubar::item_exists(d.app), wanted);
         EXPECT_EQ(view->menu_bar_item_exists(), wanted);
@@ -396,9 +452,9 @@ TEST(MenuBarLoop, WithoutASystemTrayARunOfFailuresIsReportedOnce) {
         {"no tray", [] {}, false, 1},
         {"still none", [] {}, false, 1},
         {"the preference off",
-         [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
-        {"and on again", [&] { prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); },
-         false, 2},
+         [&] { (void)prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = false; }); }, false, 1},
+        {"and on again",
+         [&] { (void)prefs::update_prefs(d.app, [](Prefs& p) { p.menu_bar = true; }); }, false, 2},
         {"a tray appears", [&] { ASSERT_TRUE(d.session.start_tray()); }, true, 2},
     };
     for (const auto& c : cases) {

@@ -47,7 +47,7 @@ TEST(Prefs, SaveWritesTheCompactFormIntoTheDataFolder) {
     test_support::IsolatedHome home;
     EXPECT_EQ(prefs::compact(Prefs{}), R"({"menu_bar":true,"auto_connect":true})");
     EXPECT_EQ(prefs::compact(Prefs{}).size(), 37u);
-    Prefs{.menu_bar = false}.save();
+    ASSERT_TRUE(Prefs{.menu_bar = false}.save());
     auto file = home / ".local/share/Pocketglass/prefs.json";
     EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
     EXPECT_EQ(prefs::read(file), (Prefs{false, true}));
@@ -56,7 +56,7 @@ TEST(Prefs, SaveWritesTheCompactFormIntoTheDataFolder) {
 TEST(Prefs, SaveOnAFullDiskKeepsTheSavedChoices) {
     test_support::IsolatedHome home;
     auto file = home / ".local/share/Pocketglass/prefs.json";
-    Prefs{.menu_bar = false, .auto_connect = false}.save();
+    ASSERT_TRUE((Prefs{.menu_bar = false, .auto_connect = false}.save()));
     {
         ScopedFileSizeLimit full_disk(10);
         auto saved = Prefs{}.save();
@@ -77,19 +77,16 @@ TEST(Prefs, ADamagedFileIsKeptAsideAndAHiddenOneIsNeverReplaced) {
     write_file(file, damaged);
     kit::App app;
     testing::internal::CaptureStderr();
-    prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; });
+    const auto replaced = prefs::update_prefs(app, [](Prefs& p) { p.menu_bar = false; });
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "pocketglass: Kept the damaged prefs.json as " + broken + ".\n");
+    EXPECT_TRUE(replaced);
     EXPECT_EQ(test_support::read_file(broken), damaged);
     EXPECT_EQ(test_support::read_file(file), R"({"menu_bar":false,"auto_connect":true})");
 
-    for (const auto& folder : {home.path(), home / ".local", home / ".local/share"})
-        fs::permissions(folder,
-                        fs::perms::owner_all | fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(file.parent_path(), fs::perms::all);
     fs::permissions(file, fs::perms::none);
     {
-        ScopedNobody nobody;
+        ScopedPermissionBits bits;
         if (std::ifstream(file).is_open())
             GTEST_SKIP() << "permission bits do not count for this user";
         auto saved = prefs::update_prefs(app, [](Prefs& p) { p.auto_connect = false; });

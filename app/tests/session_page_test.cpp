@@ -42,6 +42,33 @@ TEST_F(SessionPage, WithoutAListedSelectionOnlyTheEmptyStateShows) {
     EXPECT_EQ(view->page, Page::Doctor);
 }
 
+// Without adb none of the three steps can work: the empty state says so first, with what to
+// install, and keeps the steps for afterwards.
+TEST_F(SessionPage, WithoutAdbTheEmptyStateSaysSoFirst) {
+    {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        run_listing();
+    }
+    auto tree = page(Mode::Mirror);
+    const std::string runtime = (tools.home() / ".local/share/Pocketglass/runtime").string();
+    EXPECT_EQ(kt::texts(element(tree, "adb-missing")),
+              (std::vector<std::string>{"adb was not found.",
+                                        "Install adb from your distribution's packages; "
+                                        "Pocketglass looks for it in its own folder, in " +
+                                            runtime + ", in /usr/local/bin and on PATH."}));
+    auto texts = kt::texts(tree);
+    auto at = [&](const char* text) { return std::ranges::find(texts, text) - texts.begin(); };
+    EXPECT_LT(at("Three steps, once. After that it just shows up here."), at("adb was not found."));
+    EXPECT_LT(at("adb was not found."), at("Turn on USB debugging"));
+    EXPECT_LT(at("Tap Allow on the phone"), at("Open Doctor"));
+    view->page = Page::Mirror;
+    ASSERT_TRUE(kt::render_png(std::make_shared<kit::Root>(view), app, 1120, 780,
+                               kt::output_dir() / "empty-state-no-adb-1120x780.png"));
+
+    run_listing();
+    EXPECT_FALSE(kt::find(page(Mode::Mirror), "adb-missing")) << "adb is back";
+}
+
 TEST_F(SessionPage, PhoneCardFollowsWhatIsKnownOfThePhone) {
     struct Case {
         const char* name;
@@ -256,6 +283,21 @@ TEST_F(SessionPageInUse, AFailedStartShowsItsMessageAndTheLogsNewestLines) {
     EXPECT_TRUE(log_at_end()) << "the log opens at its newest line";
 }
 
+// An engine too old for the launches: Start says so, and no session is tried.
+TEST_F(SessionPageInUse, AStartWithAnEngineTooOldSaysSo) {
+    tools.set_scrcpy("version", "1.25");
+    ASSERT_TRUE(kt::click(page(Mode::Mirror), "start", app));
+    tick_until([&] { return !view->launching; });
+    EXPECT_EQ(view->status,
+              std::pair(false, std::string("scrcpy 1.25 is too old: Pocketglass needs 4.0 or "
+                                           "newer. Open Doctor for help.")));
+    for (const auto& call : tools.scrcpy_calls())
+        EXPECT_EQ(call.argv, std::vector<std::string>{"--version"}) << "no session tried";
+    view->log_expanded = false;
+    window->resize(1120, 780);
+    EXPECT_TRUE(window->save_png(kt::output_dir() / "mirror-page-old-engine-1120x780.png"));
+}
+
 // Words longer than their line break inside: a recording path, an unbroken log line.
 TEST_F(SessionPageInUse, LongTextStaysInsideItsBox) {
     const std::string path =
@@ -341,6 +383,39 @@ TEST_F(SessionPageInUse, TheOpenLogRendersOnlyWhatChanged) {
     }
     EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "a new line"));
     EXPECT_TRUE(has(kt::texts(*window->laid_out()->element), "Session started."));
+}
+
+// With the log closed its card shows only the number of lines: a pass asks for a frame when that
+// number changed, not for lines that leave it as it is (a full log).
+TEST_F(SessionPageInUse, TheClosedLogCountFollowsItsLines) {
+    ASSERT_FALSE(view->log_expanded);
+    laid("log-toggle");
+    auto shown_title = [&] {
+        const kit::LayoutNode* toggle = kit::layout::find(*window->laid_out(), "log-toggle");
+        return toggle ? kt::texts(*toggle->element) : std::vector<std::string>{};
+    };
+    struct Case {
+        const char* what;
+        int new_lines;
+        bool pass_asks;
+        const char* title;
+    };
+    const Case cases[] = {
+        {"nothing new", 0, false, "Session log (40)"},
+        {"a new line", 1, true, "Session log (41)"},
+        {"nothing new again", 0, false, "Session log (41)"},
+        {"lines up to the most kept", 359, true, "Session log (400)"},
+        {"a line past the most kept", 1, false, "Session log (400)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i < c.new_lines; ++i) view->log.push("more");
+        auto requests = view->requests();
+        tick();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->requests(), requests + (c.pass_asks ? 1 : 0));
+        EXPECT_EQ(shown_title(), std::vector<std::string>{c.title});
+    }
 }
 
 // Two phones on USB and Wi-Fi, the Wi-Fi one live in Camera and remembered, a phone waiting for

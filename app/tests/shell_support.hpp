@@ -37,10 +37,10 @@ inline X11Session private_display(X11SessionOptions options) {
 // reaches the network.
 inline constexpr const char* no_config_url = "file:///nonexistent/pocketglass-config.json";
 
-// A kit application that owns the Qt (widgets) application of this test: offscreen, or on the
-// X display `display`.
+// A kit application that owns the Qt (widgets) application of this test: offscreen on a screen of
+// 1920 × 1080, or on the X display `display`.
 struct QtApp {
-    ScopedQtPlatform platform;
+    ScopedQtPlatform platform{ScopedQtPlatform::Screen{1920, 1080}};
     ScopedEnv config{"POCKETGLASS_CONFIG_URL", no_config_url};
     int argc = 1;
     char name[16] = "pocketglass";

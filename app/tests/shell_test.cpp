@@ -108,9 +108,9 @@ TEST(Shell, StartUpPreparesEverythingThenOpensTheWindowFromATask) {
         });
 }
 
-// Once the window has drawn its first frame, it prepares every other page on a worker: each
-// page's first frame then finds its icons and box pictures drawn, at the window's device pixel
-// ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
+// Once the window has drawn its first frame, it prepares every other page at a later turn of the
+// UI thread: each page's first frame then finds its icons and box pictures drawn, at the window's
+// device pixel ratio (ctest runs this at a QT_SCALE_FACTOR of 2 too).
 TEST(Shell, AfterTheFirstFrameEveryOtherPageIsPrepared) {
     test_support::FakeTools tools;
     shell_test::QtApp qt;
@@ -188,6 +188,54 @@ TEST(Shell, ClosingAndReopeningKeepsTheRootViewWithNewWifiInputs) {
         });
 }
 
+// A window re-opened onto the Wi-Fi page takes the focus into none of its text inputs, as none had
+// it when the window closed: the window manager activates the new window after its first frame
+// has placed them, and Qt gives a window activated without a focus the first input it can.
+TEST(Shell, AReopenedWindowPutsTheFocusIntoNoTextInput) {
+    test_support::FakeTools tools;
+    shell_test::write_prefs(false);
+    auto session = shell_test::private_display({.window_manager = true});
+    shell_test::QtApp qt(session.display());
+    std::shared_ptr<Pocketglass> view;
+    std::weak_ptr<kit::Window> first;
+    // The main window is active and shows the Wi-Fi page with its address input.
+    auto active_with_input = [&](kit::App&) {
+        auto window = shell::tracked_window().lock();
+        if (!window || !window->is_active() || !view->connect_input || !window->laid_out())
+            return false;
+        auto texts = kit::texts(*window->laid_out()->element);
+        return std::ranges::find(texts, "Connect with IP address and port") != texts.end();
+    };
+
+    shell_test::run_steps(qt.app, shell::start_up,
+                          {
+                              [&](kit::App& app) {
+                                  view = root_view(app);
+                                  auto window = shell::tracked_window().lock();
+                                  return view && window && window->is_active();
+                              },
+                              once([&](kit::App&) {
+                                  view->set_page(Page::Wifi);
+                                  view->notify();
+                              }),
+                              active_with_input,
+                              once([&](kit::App& app) {
+                                  EXPECT_FALSE(view->connect_input->has_focus());
+                                  first = shell::tracked_window();
+                                  give(app, CloseWindow::NAME);
+                              }),
+                              [&](kit::App&) { return first.expired(); },
+                              once([&](kit::App& app) { shell::ensure_main_window(app); }),
+                              active_with_input,
+                              once([&](kit::App&) {
+                                  auto window = shell::tracked_window().lock();
+                                  ASSERT_TRUE(window);
+                                  EXPECT_NE(window, first.lock());
+                                  EXPECT_FALSE(view->connect_input->has_focus());
+                              }),
+                          });
+}
+
 TEST(Shell, QuittingStopsEverySessionFirst) {
     test_support::FakeTools tools;
     tools.add_phone("A1", "device", "product:a model:Pixel_8 device:a");
@@ -212,7 +260,8 @@ TEST(Shell, QuittingStopsEverySessionFirst) {
                 // A slow start may record itself after the session already counts as running.
                 engines.clear();
                 for (const auto& call : tools.scrcpy_calls())
-                    if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end())
+                    if (std::ranges::find(call.argv, "--list-encoders") == call.argv.end() &&
+                        std::ranges::find(call.argv, "--version") == call.argv.end())
                         engines.push_back(call.pid);
                 return view->running == std::vector<std::string>{"A1", "B2"} && engines.size() == 2;
             },
@@ -258,12 +307,14 @@ public:
     }
     ~Program() {
         if (running()) (void)child_->kill();
-        (void)child_->wait();
+        (void)test_support::wait_exit(*child_);
     }
     int pid() const { return child_->pid(); }
     bool running() { return child_->try_wait().value_or(std::nullopt) == std::nullopt; }
+    // Nothing for an end by a signal, or when it did not end within the wait's limit (it is
+    // killed then).
     std::optional<int> exit_code() {
-        auto status = child_->wait();
+        auto status = test_support::wait_exit(*child_);
         if (!status || !WIFEXITED(status->raw)) return std::nullopt;
         return WEXITSTATUS(status->raw);
     }
@@ -320,7 +371,7 @@ TEST(Shell, ASecondLaunchBringsTheFirstOnesWindowBack) {
     EXPECT_TRUE(wait_until([&] { return active_is(display.client_windows_of(first.pid())); }));
     EXPECT_TRUE(first.running());
     (void)other_child->kill();
-    (void)other_child->wait();
+    (void)test_support::wait_exit(*other_child);
 }
 
 }  // namespace

@@ -43,6 +43,23 @@ TEST(Strings, AdbErrorSentencesOnTheDoctorPage) {
     for (const auto& [error, text] : cases) EXPECT_EQ(strings::adb_error_in_doctor(error), text);
 }
 
+// Why a launch failed: one attempt reads as one, an engine too old says so.
+TEST(Strings, LaunchErrorSentences) {
+    const std::pair<LaunchError, std::string> cases[] = {
+        {LaunchError::Adb{AdbError::ScrcpyMissing{}},
+         "The mirroring engine (scrcpy) was not found. Open Doctor for help."},
+        {LaunchError::NoSessionStarted{1},
+         "scrcpy closed right away. Open Doctor to check the phone and tools."},
+        {LaunchError::NoSessionStarted{3},
+         "scrcpy closed right away on all 3 attempts. Open Doctor to check the phone and tools."},
+        {LaunchError::RecordingFolder{"no home folder"},
+         "Could not prepare the recording folder: no home folder"},
+        {LaunchError::EngineTooOld{"1.25"},
+         "scrcpy 1.25 is too old: Pocketglass needs 4.0 or newer. Open Doctor for help."},
+    };
+    for (const auto& [error, text] : cases) EXPECT_EQ(strings::launch_error(error), text);
+}
+
 TEST(Strings, WhatToInstallForAMissingTool) {
     const std::filesystem::path runtime = "/home/u/.local/share/Pocketglass/runtime";
     EXPECT_EQ(

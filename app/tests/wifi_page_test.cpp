@@ -52,6 +52,14 @@ protected:
         view->wifi_task.reset();
         return result;
     }
+    // Types `address` into the address card, clicks Connect and waits for the job.
+    TaskPoll<WifiOutcome> connect_typed(const std::string& address) {
+        page();
+        view->connect_input->set_text(address);
+        if (click("connect")) return finish_wifi_job();
+        ADD_FAILURE() << "Connect took no click";
+        return TaskPoll<WifiOutcome>{typename TaskPoll<WifiOutcome>::Pending{}};
+    }
     bool adb_was_run_with(const std::vector<std::string>& args) {
         auto calls = tools.adb_calls();
         return std::ranges::find(calls, args) != calls.end();
@@ -331,6 +339,21 @@ TEST_F(WifiPage, AResultIsBroughtIntoView) {
     EXPECT_TRUE(window->save_png(path));
 }
 
+// A Connect to an address where no phone answers, which adb then lists offline, leaves no phone
+// behind: nothing under "Phones on Wi-Fi" nor in the sidebar.
+TEST_F(WifiPage, AFailedConnectLeavesNoPhoneBehind) {
+    tools.set_adb("connect", "10.0.0.6:5555\toffline\n");
+    auto failed = connect_typed("10.0.0.6");
+    ASSERT_TRUE(failed.failed());
+    EXPECT_EQ(*failed.failed(),
+              "failed to connect to 10.0.0.6:5555. On Android 11 and newer, pair the phone first "
+              "with the QR code or pairing code above.");
+    run_listing();
+    EXPECT_TRUE(view->devices.empty());
+    EXPECT_TRUE(shows(page(), "No phones on Wi-Fi yet."));
+    EXPECT_FALSE(kt::find(frame(), "dev-10.0.0.6:5555"));
+}
+
 TEST_F(WifiPage, DisconnectIsRememberedEvenWhenItFails) {
     view->devices = {wifi_offline};  // the fake adb does not know it: the disconnect fails
     ASSERT_TRUE(click("disc-192.168.1.50:5555"));
@@ -459,17 +482,12 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
          {"Found on your network", "Looking for phones with Wireless debugging turned on…"})
         EXPECT_FALSE(shows(page(), gone)) << gone;
     tools.set_adb("connect", "10.0.0.2:5555\tok\n");
-    page();
-    view->connect_input->set_text("10.0.0.3:5555");
-    ASSERT_TRUE(click("connect"));
-    auto refused = finish_wifi_job();
+    auto refused = connect_typed("10.0.0.3:5555");
     ASSERT_TRUE(refused.failed());
     EXPECT_EQ(*refused.failed(),
               "failed to connect to '10.0.0.3:5555': Connection refused. On Android 11 and newer, "
-              "pair the phone first.");
-    view->connect_input->set_text("10.0.0.2:5555");
-    ASSERT_TRUE(click("connect"));
-    auto connected = finish_wifi_job();
+              "pair the phone first: that needs adb from Android platform-tools 30 or newer.");
+    auto connected = connect_typed("10.0.0.2:5555");
     ASSERT_TRUE(connected.done()) << "connecting by address works with this adb";
     EXPECT_EQ(connected.done()->message, "Connected to 10.0.0.2:5555.");
 
@@ -484,6 +502,46 @@ TEST_F(WifiPage, AnAdbThatCannotPairIsToldOnceAndAskedNoMore) {
     EXPECT_FALSE(kt::find(drawn, "pair-unavailable"));
     EXPECT_TRUE(shows(drawn, "Found on your network"));
     EXPECT_TRUE(view->qr);
+}
+
+// Without adb nothing pairs or looks for phones, as with an adb that cannot: no code to scan
+// (an open one is dropped), no card that waits for phones, and the pair card says why. Once adb
+// is found again a fresh code comes back.
+TEST_F(WifiPage, WithoutAdbNothingPairsOrWaitsForPhones) {
+    view->pair_method = PairMethod::Qr;
+    view->page = Page::Wifi;
+    // An open code whose pairing has not answered; no job runs beside the test.
+    auto channel = std::make_shared<tasks::Channel<WifiOutcome>>();
+    pending_sender.emplace(channel);
+    view->qr.emplace(qr_modules("WIFI:T:ADB;S:x;P:y;;"), std::make_shared<std::atomic<bool>>(false),
+                     TaskHandle<WifiOutcome>(channel));
+    view->last_browse = clock + std::chrono::hours(1);  // no discovery beside the test
+    {
+        test_support::ScopedEnv path("PATH", "/nonexistent");
+        run_listing();
+        EXPECT_FALSE(view->qr) << "the open code is dropped";
+        view->set_page(Page::Mirror);
+        view->set_page(Page::Wifi);
+        auto drawn = page();
+        EXPECT_FALSE(view->qr) << "nor is another opened";
+        for (const char* gone : {"qr-new", "pair-method", "pair-code"})
+            EXPECT_FALSE(kt::find(drawn, gone)) << gone;
+        EXPECT_EQ(kt::texts(element(drawn, "pair-unavailable")),
+                  std::vector<std::string>{"adb was not found. Open Doctor for help."});
+        for (const char* gone :
+             {"Found on your network", "Looking for phones with Wireless debugging turned on…",
+              "Pocketglass pairs and connects by itself. The code works for 3 "
+              "minutes."})
+            EXPECT_FALSE(shows(drawn, gone)) << gone;
+        EXPECT_TRUE(shows(drawn, "Connect with IP address and port"));
+        EXPECT_TRUE(page_support::shoot(view, app, Page::Wifi, "wifi-page-no-adb", 1100));
+    }
+    run_listing();
+    auto drawn = page();
+    EXPECT_TRUE(view->qr);
+    EXPECT_TRUE(kt::find(drawn, "qr-new"));
+    EXPECT_FALSE(kt::find(drawn, "pair-unavailable"));
+    EXPECT_TRUE(shows(drawn, "Found on your network"));
 }
 
 TEST_F(WifiPage, NewCodeReplacesAFailedPairing) {

@@ -1,9 +1,11 @@
 // The windows a window manager manages on a test's private display, looked up by process,
-// closing one as the user would through the window manager, and reading what one shows.
+// closing one as the user would through the window manager, where one is and what it shows.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,21 @@ public:
     // The colours (0xRRGGBB) of the rectangle of `window` at (x, y), row by row, as the screen
     // shows them; empty when the rectangle cannot be read.
     std::vector<std::uint32_t> pixels(unsigned long window, int x, int y, int width, int height);
+
+    struct Box {
+        int x = 0, y = 0, width = 0, height = 0;
+        bool operator==(const Box&) const = default;
+    };
+    // Where `window` is on the screen, and with the frame the window manager put around it
+    // (_NET_FRAME_EXTENTS); nothing while the window manager has not framed it.
+    std::optional<Box> placed(unsigned long window);
+    std::optional<Box> framed(unsigned long window);
+    // The area the window manager leaves to windows (_NET_WORKAREA of the first desktop).
+    std::optional<Box> work_area();
+    // Where the panels are (the managed windows of type _NET_WM_WINDOW_TYPE_DOCK).
+    std::vector<Box> panels();
+    // Saves what the screen shows as a PNG file.
+    bool save_screen(const std::filesystem::path& path);
 
 private:
     struct Impl;

@@ -46,6 +46,7 @@ bool is_junk(std::string_view columns) {
 std::optional<DeviceInfo> parse_device_line(std::string_view line) {
     DeviceInfo phone;
     const auto first = text::split_whitespace(line);
+    if (first.front().size() > serial_max_bytes) return std::nullopt;
     phone.serial = std::string(first.front());
 
     std::string_view rest = text::trim(line.substr(first.front().size()));
@@ -222,7 +223,7 @@ std::vector<VideoEncoder> parse_video_encoders(std::string_view output) {
         if (!codec) continue;
         auto name = option_value(line, "--video-encoder=");
         if (!name) continue;
-        encoders.push_back({std::move(*name), *codec});
+        encoders.push_back({bounded_text(*name), *codec});
     }
     auto order = [](const VideoEncoder& e) {
         return std::pair(codec_text(e.codec), std::string_view(e.name));

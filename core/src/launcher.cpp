@@ -33,10 +33,8 @@ struct Launcher::State {
     }
 };
 
-Launcher::Launcher(const char* thread_name, int parent_death_signal)
-    : thread_name_(thread_name),
-      parent_death_signal_(parent_death_signal),
-      state_(std::make_shared<State>()) {}
+Launcher::Launcher(const char* thread_name, SpawnOptions options)
+    : thread_name_(thread_name), options_(options), state_(std::make_shared<State>()) {}
 
 Launcher::~Launcher() {
     {
@@ -47,9 +45,8 @@ Launcher::~Launcher() {
 }
 
 Result Launcher::spawn(const Command& command) {
-    std::packaged_task<Result()> request([&command, signal = parent_death_signal_] {
-        return Child::spawn(command, {.parent_death_signal = signal});
-    });
+    std::packaged_task<Result()> request(
+        [&command, options = options_] { return Child::spawn(command, options); });
     auto result = request.get_future();
     {
         std::lock_guard lock(state_->mutex);

@@ -15,19 +15,19 @@ namespace process {
 class Launcher {
 public:
     // `thread_name`: a literal of at most 15 bytes. The thread starts with the first child.
-    Launcher(const char* thread_name, int parent_death_signal);
+    Launcher(const char* thread_name, SpawnOptions options);
     // Ends the thread: children still running get their signal.
     ~Launcher();
     Launcher(const Launcher&) = delete;
     Launcher& operator=(const Launcher&) = delete;
 
-    // Child::spawn with the parent-death signal, on the launcher's thread; blocks until done.
+    // Child::spawn with the launcher's options, on its thread; blocks until done.
     std::expected<Child, std::string> spawn(const Command& command);
 
 private:
     struct State;
     const char* thread_name_;
-    int parent_death_signal_;
+    SpawnOptions options_;
     std::shared_ptr<State> state_;
 };
 

@@ -59,13 +59,28 @@ enum class ProfileKind : std::uint8_t {
     Learned,
 };
 
-// One phone as `adb devices -l` lists it.
-// What a phone tells of itself (property values, the names and state in a listing) is cut to
-// this many characters when read: far longer than any real name, short enough to draw.
+// What a phone or a store tells of itself (property values, the names and state in a listing,
+// the encoders, the names of advertised services, the names a store keeps) is cut to this many
+// characters where it is read: far longer than any real name, short enough to draw.
 inline constexpr std::size_t phone_text_max = 256;
-// `text` cut to that bound, between two characters.
+// `text` cut to that bound, between two characters: the one way such text is bounded.
 std::string bounded_text(std::string_view text);
 
+// A serial is a key (of sessions, learned profiles, auto-starts) and what `adb -s` is given, so
+// it is never cut: a listing line or a stored entry with a longer one is no phone's and is
+// dropped. Far above any real serial (a USB one has at most 126 characters, an address at most
+// 258 bytes).
+inline constexpr std::size_t serial_max_bytes = 512;
+
+// What a listing names behind a serial. Wi-Fi addresses are reused: another model or device at
+// the same serial is another phone.
+struct ListedAs {
+    std::optional<std::string> model;
+    std::optional<std::string> device;
+    bool operator==(const ListedAs&) const = default;
+};
+
+// One phone as `adb devices -l` lists it.
 struct DeviceInfo {
     std::string serial;
     std::string state;  // "device" means usable; "unknown" when the line had none
@@ -75,6 +90,7 @@ struct DeviceInfo {
     bool wireless = false;  // the serial holds ":" or "_adb-tls-"
 
     bool ready() const { return state == "device"; }
+    ListedAs listed_as() const { return {model, device}; }
     // The model with "_" shown as blanks, else the serial (cut like a name).
     std::string display_name() const;
     bool operator==(const DeviceInfo&) const = default;
@@ -164,12 +180,17 @@ struct LaunchResult {
     bool operator==(const LaunchResult&) const = default;
 };
 
+// The limits the mode pages offer: the longest side (0 = none) and the frame rate.
+inline constexpr std::array<std::uint32_t, 5> size_limits{720, 1280, 1600, 1920, 0};
+inline constexpr std::array<std::uint32_t, 4> frame_rate_limits{30, 60, 90, 120};
+
 // Settings that stayed up for a phone in a mode. The codec is a text: it is read from a file.
 struct LearnedProfile {
     std::uint32_t max_size = 0;
     std::uint32_t max_fps = 0;
     std::string codec;
     bool audio = false;
+    ListedAs phone;  // the phone they stayed up on; unknown in profiles of older versions
     bool operator==(const LearnedProfile&) const = default;
 };
 
@@ -246,15 +267,22 @@ struct RecordingFolder {
     std::string text;
     bool operator==(const RecordingFolder&) const = default;
 };
+// The engine's version is known and older than the launches work with; it was not started.
+struct EngineTooOld {
+    std::string version;  // as the engine wrote it ("1.25")
+    bool operator==(const EngineTooOld&) const = default;
+};
 }  // namespace launch_errors
 
 struct LaunchError
-    : detail::ErrorValue<std::variant<launch_errors::Adb, launch_errors::NoSessionStarted,
-                                      launch_errors::RecordingFolder>> {
+    : detail::ErrorValue<
+          std::variant<launch_errors::Adb, launch_errors::NoSessionStarted,
+                       launch_errors::RecordingFolder, launch_errors::EngineTooOld>> {
     using ErrorValue::ErrorValue;
     using Adb = launch_errors::Adb;
     using NoSessionStarted = launch_errors::NoSessionStarted;
     using RecordingFolder = launch_errors::RecordingFolder;
+    using EngineTooOld = launch_errors::EngineTooOld;
 };
 
 namespace pair_errors {

@@ -28,7 +28,8 @@ std::string_view before_last_colon(std::string_view address) {
     return address.substr(0, address.rfind(':'));
 }
 
-// The service a line gives: name tokens, the service token, the address token.
+// The service a line gives: name tokens, the service token, the address token. The name is cut
+// as a phone's texts are; an address longer than any that can be connected is no service's.
 std::optional<MdnsService> parse_service_line(std::string_view line) {
     auto tokens = text::split_whitespace(line);
     std::size_t at = 0;
@@ -39,13 +40,14 @@ std::optional<MdnsService> parse_service_line(std::string_view line) {
     if (at == 0 || at + 1 == tokens.size()) return std::nullopt;
 
     std::string_view address = tokens[at + 1];
+    if (address.size() > wireless::max_address_bytes) return std::nullopt;
     auto colon = address.rfind(':');
     if (colon == std::string_view::npos || !text::parse_u16(address.substr(colon + 1)))
         return std::nullopt;
 
     std::string name(tokens[0]);
     for (std::size_t i = 1; i < at; ++i) (name += ' ') += tokens[i];
-    return MdnsService{std::move(name), std::string(address), kind == connect_service};
+    return MdnsService{bounded_text(name), std::string(address), kind == connect_service};
 }
 
 // Fills the buffer from the kernel's cryptographic source, blocking until it is seeded.

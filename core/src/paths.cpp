@@ -82,9 +82,14 @@ std::optional<ResolvedTool> resolve(Tool tool) {
 
 std::optional<ToolStamp> stamp(Tool tool) {
     auto resolved = resolve(tool);
+    if (!resolved) return std::nullopt;
+    return stamp_file(std::move(resolved->path));
+}
+
+std::optional<ToolStamp> stamp_file(fs::path path) {
     struct stat info {};
-    if (!resolved || ::stat(resolved->path.c_str(), &info) != 0) return std::nullopt;
-    return ToolStamp{.path = std::move(resolved->path),
+    if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+    return ToolStamp{.path = std::move(path),
                      .device = info.st_dev,
                      .inode = info.st_ino,
                      .size = info.st_size,

@@ -36,6 +36,8 @@ std::vector<std::string> executable_names(Tool tool);
 std::optional<ResolvedTool> resolve(Tool tool);
 // The tool `resolve` finds now, stamped; nothing when there is none.
 std::optional<ToolStamp> stamp(Tool tool);
+// The file at `path` (links followed), stamped; nothing when it cannot be read.
+std::optional<ToolStamp> stamp_file(std::filesystem::path path);
 std::optional<std::filesystem::path> bundled_server();
 // The folder holding the running executable.
 std::optional<std::filesystem::path> executable_dir();

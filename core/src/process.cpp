@@ -1,12 +1,12 @@
-// Child processes through posix_spawn with an argument vector (never a shell). Every pipe is
-// close-on-exec so that no descriptor leaks into another child; input comes from /dev/null.
+// Child processes started as posix_spawn starts them, with an argument vector (never a shell),
+// and a parent-death signal set before the exec. Every pipe is close-on-exec so that no
+// descriptor leaks into another child; input comes from /dev/null.
 #include "process.hpp"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -72,32 +72,6 @@ std::expected<std::pair<UniqueFd, UniqueFd>, std::string> make_pipe() {
 // action, so that "kill -INT" still ends an engine and a closed pipe still ends a writer.
 constexpr std::array default_in_child{SIGINT, SIGQUIT, SIGTERM, SIGPIPE, SIGHUP, SIGCHLD};
 
-struct SpawnSettings {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-
-    SpawnSettings(int stdout_fd, int stderr_fd) {
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_adddup2(&actions, stdout_fd, STDOUT_FILENO);
-        posix_spawn_file_actions_adddup2(&actions, stderr_fd, STDERR_FILENO);
-        posix_spawnattr_init(&attributes);
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigemptyset(&defaults);
-        for (int signal : default_in_child) sigaddset(&defaults, signal);
-        posix_spawnattr_setsigmask(&attributes, &none);
-        posix_spawnattr_setsigdefault(&attributes, &defaults);
-        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    }
-    ~SpawnSettings() {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
-    }
-    SpawnSettings(const SpawnSettings&) = delete;
-    SpawnSettings& operator=(const SpawnSettings&) = delete;
-};
-
 // Ends a child that could not run its program, telling the parent why.
 [[noreturn]] void fail_child(int report) {
     const int error = errno;
@@ -105,13 +79,15 @@ struct SpawnSettings {
     ::_exit(127);
 }
 
-// The child's side of a start with a parent-death signal, which posix_spawn cannot set: until the
-// exec it shares our memory, so only system calls, and nothing written that we read. A failed
-// exec sends its errno through `report`.
+// The child's side of a start: until the exec it shares our memory, so only system calls, and
+// nothing written that we read. A failed exec sends its errno through `report`. The parent-death
+// signal (none when 0) is why it is not posix_spawn, which cannot set one.
 [[noreturn]] void exec_child(char* const argv[], char* const envp[], int stdout_fd, int stderr_fd,
                              int death_signal, pid_t parent, int report) {
-    if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) fail_child(report);
-    if (::getppid() != parent) ::_exit(127);  // gone before the signal was set
+    if (death_signal != 0) {
+        if (::prctl(PR_SET_PDEATHSIG, death_signal) != 0) fail_child(report);
+        if (::getppid() != parent) ::_exit(127);  // gone before the signal was set
+    }
     // Our handlers must not run in the child: caught signals go back to their default action.
     struct sigaction default_action {};
     default_action.sa_handler = SIG_DFL;
@@ -134,7 +110,7 @@ struct SpawnSettings {
     fail_child(report);
 }
 
-// What a child started by `spawn_with_death_signal` needs, in memory it shares with us.
+// What a child started by `start_process` needs, in memory it shares with us.
 struct ChildStart {
     char* const* argv;
     char* const* envp;
@@ -151,9 +127,8 @@ int start_child(void* start) {
 // Starts the child as posix_spawn does, sharing our memory on a stack of its own while we wait
 // for its exec: a fork would copy the page tables of the whole program for every command. The
 // error is the start's, as posix_spawn would give it.
-std::expected<pid_t, std::string> spawn_with_death_signal(char* const argv[], char* const envp[],
-                                                          int stdout_fd, int stderr_fd,
-                                                          int death_signal) {
+std::expected<pid_t, std::string> start_process(char* const argv[], char* const envp[],
+                                                int stdout_fd, int stderr_fd, int death_signal) {
     auto report = make_pipe();
     if (!report) return std::unexpected(report.error());
     // Room for the exec's search of PATH and its copy of the arguments for a script.
@@ -301,7 +276,7 @@ std::expected<Finished, std::string> run(Command command, std::chrono::milliseco
     constexpr auto poll_interval = 20ms;
 
     // Every way out of this call ends or reaps the child first.
-    auto child = Child::spawn(command, waited_for);
+    auto child = Child::spawn(command);
     if (!child) return std::unexpected(child.error());
     Capture out{child->take_stdout(), max_bytes}, err{child->take_stderr(), max_bytes};
     for (Capture* capture : {&out, &err})
@@ -395,22 +370,11 @@ std::expected<Child, std::string> Child::spawn(const Command& command, SpawnOpti
     auto argv = pointers_to(argv_texts);
     auto envp = pointers_to(env_texts);
 
+    auto pid = start_process(argv.data(), envp.data(), out->second.get(), err->second.get(),
+                             options.parent_death_signal());
+    if (!pid) return std::unexpected(pid.error());
     Child child;
-    if (options.parent_death_signal != 0) {
-        auto pid = spawn_with_death_signal(argv.data(), envp.data(), out->second.get(),
-                                           err->second.get(), options.parent_death_signal);
-        if (!pid) return std::unexpected(pid.error());
-        child.pid_ = *pid;
-    } else {
-        SpawnSettings settings(out->second.get(), err->second.get());
-        // Searches PATH only for a bare name; a path with a "/" runs as given.
-        const int result = ::posix_spawnp(&child.pid_, argv_texts[0].c_str(), &settings.actions,
-                                          &settings.attributes, argv.data(), envp.data());
-        if (result != 0) {
-            child.pid_ = -1;
-            return std::unexpected(system_message(result));
-        }
-    }
+    child.pid_ = *pid;
     child.stdout_ = std::move(out->first);
     child.stderr_ = std::move(err->first);
     return child;

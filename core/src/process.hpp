@@ -61,17 +61,32 @@ struct ExitStatus {
     bool operator==(const ExitStatus&) const = default;
 };
 
-// How a child is started beyond its command.
-struct SpawnOptions {
-    // Linux: the signal the child gets when the thread that started it ends, also when the
-    // program dies without a word; 0 for none. The signal stays set across exec.
-    int parent_death_signal = 0;
-};
+// What becomes of a child should the program end first. Linux sends a child its parent-death
+// signal when the thread that started it ends, and so when the program dies in any way, also
+// without a word; the signal stays set across exec. By default a child ends with the program:
+// SIGKILL from the thread that starts it, right for a child that thread waits for (a tool that
+// hangs does not outlive the program). A child that outlives the call starting it comes from a
+// long-lived thread (process::Launcher).
+class SpawnOptions {
+public:
+    constexpr SpawnOptions() = default;
+    // Ends with the program by `signal` (an engine gets SIGINT, so that it finishes a
+    // recording). Known when building: 0 would let the child outlive the program.
+    static consteval SpawnOptions ended_by(int signal) {
+        if (signal <= 0) throw "a child that may outlive the program says so: may_outlive_program";
+        return SpawnOptions(signal);
+    }
+    // No parent-death signal: the child runs on after the program. Nothing the program starts
+    // may; tests ask for it to see the difference.
+    static constexpr SpawnOptions may_outlive_program() { return SpawnOptions(0); }
 
-// For a child that the thread starting it waits for: that thread outlives the child, so the
-// signal comes only when the program dies, and a tool that hangs does not outlive the program.
-// A child that outlives the call starting it comes from a long-lived thread (process::Launcher).
-inline constexpr SpawnOptions waited_for{.parent_death_signal = SIGKILL};
+    // 0 for none.
+    constexpr int parent_death_signal() const { return signal_; }
+
+private:
+    explicit constexpr SpawnOptions(int signal) : signal_(signal) {}
+    int signal_ = SIGKILL;
+};
 
 // A started child: input from /dev/null, standard output and standard error piped.
 // Destroying it while the process still runs kills and reaps it, so that no path (an early
@@ -112,10 +127,10 @@ struct Finished {
 };
 
 // Runs the command with input closed and both outputs captured, polling at most every 20 ms
-// until it ends or the limit passes; should the program die meanwhile, the command ends with it
-// (`waited_for`). Fails with "timed out after {} s", with "output too large (more than {})" as
-// soon as either output passes `max_bytes` (the child is then ended), or with the system's
-// description of a start, wait or read error.
+// until it ends or the limit passes; should the program die meanwhile, the command ends with it.
+// Fails with "timed out after {} s", with "output too large (more than {})" as soon as either
+// output passes `max_bytes` (the child is then ended), or with the system's description of a
+// start, wait or read error.
 std::expected<Finished, std::string> run(Command command, std::chrono::milliseconds limit,
                                          std::size_t max_bytes = output_max);
 

@@ -32,12 +32,17 @@ struct ProfileStore {
 
     // Empty when the file is missing, unreadable or invalid.
     StoreFile read() const;
-    std::optional<LearnedProfile> load(std::string_view serial, Mode mode) const;
-    // Stores the size limit, frame-rate limit, codec and sound of `config` under its phone and
-    // mode, keeping every other profile; written through a temporary file. A file that could not
-    // be understood is kept aside first; one that could not be read for its permissions is not
-    // replaced.
-    std::expected<void, std::error_code> remember(const LaunchConfig& config) const;
+    // The profile of the serial and mode, unless it was learned on another phone than `phone`,
+    // the one listed there now (a profile that names no phone is taken as that phone's), or it
+    // holds a limit the mode pages do not offer.
+    std::optional<LearnedProfile> load(std::string_view serial, Mode mode,
+                                       const ListedAs& phone) const;
+    // Stores the size limit, frame-rate limit, codec and sound of `config`, and the phone they
+    // stayed up on, under its serial and mode, keeping every other profile; written through a
+    // temporary file. A file that could not be understood is kept aside first; one that could
+    // not be read for its permissions is not replaced.
+    [[nodiscard]] std::expected<void, std::error_code> remember(const LaunchConfig& config,
+                                                                const ListedAs& phone) const;
 
 private:
     store_file::Loaded<StoreFile> read_file() const;

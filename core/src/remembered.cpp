@@ -5,6 +5,7 @@
 
 #include "json.hpp"
 #include "store_file.hpp"
+#include "wireless.hpp"
 
 template <>
 struct json::Read<WifiPhone> {
@@ -28,6 +29,13 @@ struct json::Read<Remembered> {
         Remembered remembered{
             .wifi = record.optional<Kept>("wifi").items,
             .auto_start = record.optional<decltype(Remembered::auto_start)>("auto_start")};
+        // Entries no phone could have made (the file may since have been changed) go too: an
+        // address the Wi-Fi page would refuse to connect, a serial longer than any phone's.
+        std::erase_if(remembered.wifi, [](const WifiPhone& phone) {
+            return phone.address.size() > wireless::max_address_bytes;
+        });
+        std::erase_if(remembered.auto_start,
+                      [](const auto& entry) { return entry.first.size() > serial_max_bytes; });
         return record.finish(std::move(remembered));
     }
 };

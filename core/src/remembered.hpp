@@ -53,12 +53,14 @@ struct RememberedStore {
     // In the data folder; nothing without one.
     static std::optional<RememberedStore> standard();
     // Empty when the file is missing, unreadable or invalid. Of a longer Wi-Fi list only the
-    // first `Remembered::max_wifi` phones are kept.
+    // first `Remembered::max_wifi` phones are kept, and of those only the ones whose address
+    // could have been typed (at most `wireless::max_address_bytes`); names are cut like a
+    // phone's texts, and auto-starts of serials longer than `serial_max_bytes` are dropped.
     Remembered load() const;
     // Written whole through a temporary file; the error is the first failing step's. A file
     // that could not be understood is kept aside first; one that could not be read for its
     // permissions is not replaced.
-    std::expected<void, std::error_code> save(const Remembered& remembered) const;
+    [[nodiscard]] std::expected<void, std::error_code> save(const Remembered& remembered) const;
 
 private:
     store_file::Loaded<Remembered> read() const;

@@ -32,6 +32,8 @@ public:
     // Lines pushed so far, dropped ones included: a cheap sign that the lines changed. 0 once the
     // lock is poisoned.
     std::uint64_t pushed() const;
+    // The number of lines `lines` would give, without copying them.
+    std::size_t size() const;
 
 private:
     friend struct LogProbe;  // lets tests reach the lock

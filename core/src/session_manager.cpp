@@ -24,14 +24,14 @@ constexpr auto stop_poll_interval = 100ms;
 // Keeps the engine's shortcuts off the keys that desktop shortcuts use.
 constexpr const char* shortcut_modifier = "--shortcut-mod=lctrl,lalt";
 
-// The phone must be listed and ready.
-std::expected<void, LaunchError> check_phone(std::string_view serial) {
+// The phone must be listed and ready; how it is listed names the phone a profile is learned on.
+std::expected<ListedAs, LaunchError> check_phone(std::string_view serial) {
     auto phones = adb::list_devices();
     if (!phones) return std::unexpected(LaunchError::Adb{phones.error()});
     const DeviceInfo* phone = find_phone(*phones, serial);
     if (!phone) return std::unexpected(LaunchError::Adb{AdbError::NotListed{}});
     if (!phone->ready()) return std::unexpected(LaunchError::Adb{AdbError::BadState{phone->state}});
-    return {};
+    return phone->listed_as();
 }
 
 std::expected<std::optional<std::filesystem::path>, LaunchError> recording_path(
@@ -79,8 +79,7 @@ bool survives_start_check(process::Child& child, const StartCheck& start_check) 
 
 // Runs "kill -INT pid" from the search path to its exit; true when it ran and succeeded.
 bool ask_to_interrupt(int pid) {
-    auto killer = process::Child::spawn({.program = "kill", .args = {"-INT", std::to_string(pid)}},
-                                        process::waited_for);
+    auto killer = process::Child::spawn({.program = "kill", .args = {"-INT", std::to_string(pid)}});
     if (!killer) return false;
     auto status = killer->wait();
     return status && status->success();
@@ -110,7 +109,12 @@ SessionManager::~SessionManager() { stop_all(); }
 std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConfig& config) {
     auto engine = paths::resolve(Tool::Scrcpy);
     if (!engine) return std::unexpected(LaunchError::Adb{AdbError::ScrcpyMissing{}});
-    if (auto phone = check_phone(config.serial); !phone) return std::unexpected(phone.error());
+    auto phone = check_phone(config.serial);
+    if (!phone) return std::unexpected(phone.error());
+    // Before the phone's older session goes: no attempt of an engine this old can stay up.
+    if (auto version = engine_versions_.of(engine->path);
+        version && engine_version::too_old(*version))
+        return std::unexpected(LaunchError::EngineTooOld{version->text});
     stop(config.serial);
     auto recording = recording_path(config);
     if (!recording) return std::unexpected(recording.error());
@@ -127,7 +131,7 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
             log_.push(fmt::format("Attempt {} exited immediately.", attempt));
             continue;
         }
-        return keep(variant, std::move(*child),
+        return keep(variant, *phone, std::move(*child),
                     {.command_preview = std::move(preview),
                      .recording_path = *recording,
                      .attempt = attempt,
@@ -138,11 +142,11 @@ std::expected<LaunchResult, LaunchError> SessionManager::launch(const LaunchConf
 }
 
 // The variant stayed up: bring its window forward, learn it, and keep the session.
-LaunchResult SessionManager::keep(const LaunchConfig& variant, process::Child child,
-                                  LaunchResult result) {
+LaunchResult SessionManager::keep(const LaunchConfig& variant, const ListedAs& phone,
+                                  process::Child child, LaunchResult result) {
     focus_.bring_to_front(static_cast<std::uint32_t>(child.pid()));
     if (profiles_) {
-        auto saved = profiles_->remember(variant);
+        auto saved = profiles_->remember(variant, phone);
         result.profile_saved = saved.has_value();
         if (!saved) result.profile_error = saved.error();
     }

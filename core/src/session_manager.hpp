@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine_version.hpp"
 #include "focus.hpp"
 #include "launcher.hpp"
 #include "model.hpp"
@@ -35,9 +36,9 @@ public:
     SessionManager(const SessionManager&) = delete;
     SessionManager& operator=(const SessionManager&) = delete;
 
-    // Checks the tools and the phone, stops the phone's older session, prepares the recording
-    // and tries each variant of the ladder until an engine survives its start check. Blocks for
-    // as long as that takes.
+    // Checks the tools and the phone, refuses an engine known to be too old, stops the phone's
+    // older session, prepares the recording and tries each variant of the ladder until an engine
+    // survives its start check. Blocks for as long as that takes.
     std::expected<LaunchResult, LaunchError> launch(const LaunchConfig& config);
     // How long a stopped engine has to end after "kill -INT" (to finish its recording).
     static constexpr std::chrono::seconds stop_grace{4};
@@ -56,15 +57,18 @@ private:
         process::Child child;
     };
 
-    LaunchResult keep(const LaunchConfig& variant, process::Child child, LaunchResult result);
+    LaunchResult keep(const LaunchConfig& variant, const ListedAs& phone, process::Child child,
+                      LaunchResult result);
 
     // Starts every engine, so that an engine gets SIGINT when the program dies without stopping
     // it (killed, crashed) and can finish its recording. Declared first: it goes last.
-    process::Launcher launcher_{"scrcpy-launch", SIGINT};
+    process::Launcher launcher_{"scrcpy-launch", process::SpawnOptions::ended_by(SIGINT)};
     // Brings the engines' windows forward; its rounds end with the manager.
     focus::Focuser focus_;
     std::optional<ProfileStore> profiles_;
     std::map<std::string, Managed, std::less<>> sessions_;
+    // Each engine file is asked its version by the first launch that would start it.
+    engine_version::Cache engine_versions_;
     Log log_;
     StartCheck start_check_;
 };

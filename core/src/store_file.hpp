@@ -65,13 +65,14 @@ using Report = std::function<void(const std::string& line)>;
 // file) is written through, and renames that over `path`, so that a reader sees either the old
 // or the new file whole. The error is the first failing step's; the temporary
 // file is removed on every failure.
-std::expected<void, std::error_code> replace(const std::filesystem::path& path,
-                                             std::string_view bytes);
+[[nodiscard]] std::expected<void, std::error_code> replace(const std::filesystem::path& path,
+                                                           std::string_view bytes);
 
 // A store's save, given how its file stood when read: a Refused file is left alone and the
 // save fails; a Damaged one is renamed to "<name>.broken" (replacing an older one) just before
 // the new file takes its place, and `report` gets one line saying where it went.
-std::expected<void, std::error_code> save(const std::filesystem::path& path, std::string_view bytes,
-                                          Standing before, const Report& report);
+[[nodiscard]] std::expected<void, std::error_code> save(const std::filesystem::path& path,
+                                                        std::string_view bytes, Standing before,
+                                                        const Report& report);
 
 }  // namespace store_file

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "case_tables.hpp"
+#include "utf8.hpp"
 
 namespace text {
 namespace {
@@ -17,8 +18,6 @@ struct Step {
     std::size_t length;
     bool valid;
 };
-
-bool is_continuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
 Step decode_one(std::string_view bytes, std::size_t pos) {
     const auto lead = static_cast<unsigned char>(bytes[pos]);
@@ -47,7 +46,8 @@ Step decode_one(std::string_view bytes, std::size_t pos) {
     for (; length <= need; ++length) {
         if (pos + length >= bytes.size()) return {replacement, length, false};
         const auto byte = static_cast<unsigned char>(bytes[pos + length]);
-        const bool in_range = length == 1 ? byte >= low && byte <= high : is_continuation(byte);
+        const bool in_range =
+            length == 1 ? byte >= low && byte <= high : utf8::continues(bytes[pos + length]);
         if (!in_range) return {replacement, length, false};
         value = (value << 6) | (byte & 0x3F);
     }
@@ -187,6 +187,13 @@ std::vector<std::string_view> lines(std::string_view text) {
         text.remove_prefix(end + 1);
     }
     return out;
+}
+
+std::optional<std::string_view> first_line(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    std::string_view line = text.substr(0, text.find('\n'));
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    return line;
 }
 
 std::string to_lower(std::string_view utf8) {

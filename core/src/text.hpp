@@ -31,6 +31,8 @@ std::vector<std::string_view> split_whitespace(std::string_view utf8);
 // Splits at "\n"; a "\r" right before it is dropped; a last line without "\n" counts.
 // A text ending in "\n" gives no empty last line.
 std::vector<std::string_view> lines(std::string_view text);
+// The text up to its first "\n", without a "\r" that ends it; nothing for an empty text.
+std::optional<std::string_view> first_line(std::string_view text);
 
 // Full Unicode case mappings (a character may map to several).
 std::string to_lower(std::string_view utf8);

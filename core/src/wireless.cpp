@@ -10,11 +10,17 @@
 namespace wireless {
 namespace {
 
-constexpr std::size_t max_address_bytes = 253;
-
 bool is_host_char(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.';
+}
+
+// adb keeps the target of a connect whose phone never answered as an offline entry, which it
+// then says is "already connected". An unauthorized one waits for the user's Allow on the phone.
+void drop_offline(const std::string& address) {
+    auto listed = adb::list_devices();
+    const DeviceInfo* phone = listed ? find_phone(*listed, address) : nullptr;
+    if (phone && phone->state == "offline") (void)disconnect(address);
 }
 
 }  // namespace
@@ -22,9 +28,16 @@ bool is_host_char(char c) {
 std::expected<std::string, AdbError> connect(std::string_view address) {
     auto normalized = normalize_address(address);
     if (!normalized) return std::unexpected(AdbError::Failed{"invalid address"});
+    // What a failed connect added is taken away again, so that a wrong address leaves no phone
+    // behind; what was listed before stays as it was. An adb that cannot list its phones (none
+    // found, or one that hangs) would fail the connect the same way.
+    auto before = adb::list_devices();
+    if (!before) return std::unexpected(before.error());
     auto output = adb::run_adb({"connect", *normalized});
+    bool connected = output && connect_succeeded(*output);
+    if (!connected && !find_phone(*before, *normalized)) drop_offline(*normalized);
     if (!output) return std::unexpected(output.error());
-    if (!connect_succeeded(*output)) return std::unexpected(AdbError::Failed{*output});
+    if (!connected) return std::unexpected(AdbError::Failed{*output});
     return *normalized;
 }
 
@@ -80,7 +93,15 @@ std::optional<std::string> normalize_address(std::string_view input) {
     if (host.empty()) return std::nullopt;
     for (char c : host)
         if (!is_host_char(c)) return std::nullopt;
-    return std::string(host) + ":" + std::to_string(port);
+    std::string address = std::string(host) + ":" + std::to_string(port);
+    // The bound holds for what is kept, not only for what was typed: a longer address would be
+    // refused when read back from the remembered phones.
+    if (address.size() > max_address_bytes) return std::nullopt;
+    return address;
+}
+
+bool host_unresolved(std::string_view output) {
+    return text::to_lower(output).contains("failed to resolve host");
 }
 
 bool connect_succeeded(std::string_view output) {

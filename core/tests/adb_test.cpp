@@ -144,10 +144,21 @@ TEST(Adb, TextsOfAPhoneAreCutBetweenCharacters) {
     EXPECT_EQ(phone.device, cut);
     EXPECT_EQ(adb::getprop("R58M", "ro.product.brand"), cut);
     EXPECT_EQ(adb::getprop("R58M", "ro.product.name"), "");
+    EXPECT_EQ(adb::parse_video_encoders("--video-codec=h264 --video-encoder=" + long_name),
+              (std::vector<VideoEncoder>{{cut, Codec::H264}}));
 
     // The serial names the phone in every command and stays whole; only its shown name is cut.
     const DeviceInfo unnamed{.serial = "S" + long_name, .state = "device"};
     EXPECT_EQ(unnamed.display_name(), "S" + cut.substr(0, cut.size() - 2));
+}
+
+// A serial is a key and what `adb -s` is given: never cut, so that no two phones become one. A
+// line with a serial longer than any phone's is no phone.
+TEST(Adb, ASerialLongerThanAnyPhonesIsNoPhone) {
+    const std::string longest(serial_max_bytes, 's'), longer = "t" + longest;
+    EXPECT_EQ(adb::parse_devices("List of devices attached\n" + longer + " device\n" + longest +
+                                 " device\n" + longer + "x device\n"),
+              (std::vector<DeviceInfo>{{.serial = longest, .state = "device"}}));
 }
 
 // A property is what the phone printed on standard output: adb's words about its own server on

@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -125,8 +126,9 @@ TEST(FakePhone, PersonalityFileSetsBannerAnswersAndPort) {
 }
 
 // A phone that never stops answering, behind Debian's adb: the application's query ends at the
-// runner's bound (adb is stopped there), the battery level stays unknown, and the phone still
-// answers what it is asked next.
+// runner's bound (adb is stopped there, and the server closes the phone's stream), the battery
+// level stays unknown, and the phone still answers what it is asked next. The phone's log holds
+// each stream from its opening to its close.
 TEST(FakePhone, AnEndlessAnswerEndsAtTheOutputBound) {
     TempDir dir;
     write_file(dir / "phones.json",
@@ -147,6 +149,16 @@ TEST(FakePhone, AnEndlessAnswerEndsAtTheOutputBound) {
                   std::unexpected(AdbError::Failed{"output too large (more than 4 MiB)"}))));
     EXPECT_EQ(adb::battery_level(chatty), std::nullopt);
     EXPECT_EQ(adb::getprop(chatty, "ro.product.model"), "Pixel 7 Pro");
+
+    // Two reads of the battery, each closed by the server once adb was stopped, then the property,
+    // closed by the phone once it was written.
+    const std::map<int, PhoneStream> expected = {
+        {1, {"chatty", "shell:dumpsys battery", "server"}},
+        {2, {"chatty", "shell:dumpsys battery", "server"}},
+        {3, {"chatty", "shell:getprop ro.product.model", "phone"}},
+    };
+    EXPECT_TRUE(wait_until([&] { return phones.streams() == expected; }));
+    EXPECT_EQ(phones.streams(), expected);
 }
 
 TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {
@@ -176,5 +188,5 @@ TEST(FakePhone, UnauthorizedAndSilentPhonesKeepTheirStates) {
     EXPECT_EQ(adb.on(silent, {"shell", "getprop", "ro.product.model"}),
               std::unexpected("error: device offline"));
     (void)connect->kill();
-    (void)connect->wait();
+    (void)wait_exit(*connect);
 }

@@ -18,20 +18,6 @@ Outcome run(const std::string& tool, std::vector<std::string> args) {
     return process::output_text({.program = fake_bin_dir() / tool, .args = std::move(args)}, 30s);
 }
 
-std::string read_line(int fd) {
-    std::string line;
-    char c;
-    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
-    return line;
-}
-
-std::string read_rest(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-    return bytes;
-}
-
 const std::string banner = "scrcpy 4.1 <https://github.com/Genymobile/scrcpy>";
 
 }  // namespace
@@ -104,10 +90,10 @@ TEST(FakeTools, AdbStartsItsServerOnceAndTakesOverrides) {
         {.program = fake_bin_dir() / "adb", .args = {"-P", "15123", "devices"}});
     ASSERT_TRUE(child);
     auto err = child->take_stderr(), out = child->take_stdout();
-    EXPECT_EQ(read_rest(err.get()),
+    EXPECT_EQ(read_fd(err.get()),
               "* daemon not running; starting now at tcp:15123\n* daemon started successfully\n");
-    EXPECT_EQ(read_rest(out.get()), "List of devices attached\n\n");
-    EXPECT_TRUE(child->wait()->success());
+    EXPECT_EQ(read_fd(out.get()), "List of devices attached\n\n");
+    EXPECT_EQ(describe_exit(*child), "exit status: 0");
     EXPECT_EQ(run("adb", {"devices"}), Outcome("List of devices attached"));  // no second start
     EXPECT_EQ(run("adb", {"-s", "X", "shell", "echo"}), Outcome(std::unexpected("hello")));
     EXPECT_EQ(fakes.adb_calls().size(), 3u);
@@ -202,7 +188,7 @@ TEST(FakeTools, ScrcpySessionsEndAsConfigured) {
                 (void)child->kill();
             }
         }
-        EXPECT_EQ(child->wait()->describe(), c.status) << c.mode;
+        EXPECT_EQ(describe_exit(*child), c.status) << c.mode;
     }
 }
 
@@ -217,16 +203,12 @@ TEST(FakeTools, ScrcpyWritesWithoutEndWhenAsked) {
     auto out = child->take_stdout(), err = child->take_stderr();
     EXPECT_EQ(read_line(out.get()), banner);
     for (auto [fd, pattern] : {std::pair{out.get(), std::string("ab")}, {err.get(), "c\n"}}) {
-        std::string bytes(1 << 20, '\0');  // far more than a pipe holds
-        for (std::size_t got = 0; got < bytes.size();) {
-            auto n = ::read(fd, bytes.data() + got, bytes.size() - got);
-            ASSERT_GT(n, 0);
-            got += static_cast<std::size_t>(n);
-        }
+        const std::string bytes = read_fd(fd, 1 << 20);  // far more than a pipe holds
+        ASSERT_EQ(bytes.size(), std::size_t{1} << 20) << pattern;
         std::string expected;
         while (expected.size() < bytes.size()) expected += pattern;
         EXPECT_TRUE(bytes == expected.substr(0, bytes.size())) << pattern;
     }
     ::kill(child->pid(), SIGINT);
-    EXPECT_EQ(child->wait()->describe(), "exit status: 0");
+    EXPECT_EQ(describe_exit(*child), "exit status: 0");
 }

@@ -28,8 +28,7 @@ TestWindow open_window(const std::string& title) {
          .args = {title}});
     if (!child) throw std::runtime_error(child.error());
     auto out = child->take_stdout();
-    std::string line;
-    for (char c; read(out.get(), &c, 1) == 1 && c != '\n';) line += c;
+    const std::string line = test_support::read_line(out.get());
     if (line.empty()) throw std::runtime_error("the test window did not open");
     return {std::move(*child), std::stoul(line)};
 }
@@ -49,7 +48,7 @@ TEST(Focus, ActivatesTheWindowOfTheProcess) {
 
     for (auto* w : {&target, &other}) {
         (void)w->child.kill();
-        (void)w->child.wait();
+        (void)test_support::wait_exit(w->child);
     }
 }
 

@@ -46,6 +46,21 @@ TEST(Pairing, ParseMdnsServicesKeepsWellFormedLines) {
     EXPECT_EQ(pairing::parse_mdns_services(output), expected);
 }
 
+// What a phone advertises is bounded as its other texts are: the name cut between characters, and
+// a service at an address longer than any that can be connected left out.
+TEST(Pairing, ParseMdnsServicesBoundsWhatPhonesAdvertise) {
+    const std::string e_acute = "\u00e9";  // two bytes
+    std::string long_name;
+    for (int i = 0; i < 100000; ++i) long_name += e_acute;
+    const std::string host(wireless::max_address_bytes - 6, 'h');
+    const std::string output = long_name + " _adb-tls-pairing._tcp 10.0.0.2:5555\n" +  //
+                               "longest _adb-tls-connect._tcp " + host + ":37123\n" +
+                               "longer _adb-tls-connect._tcp x" + host + ":37123\n";
+    EXPECT_EQ(pairing::parse_mdns_services(output),
+              (std::vector<MdnsService>{{long_name.substr(0, 2 * phone_text_max), "10.0.0.2:5555"},
+                                        {"longest", host + ":37123", true}}));
+}
+
 TEST(Pairing, ParseMdnsServicesSkipsMalformedLines) {
     const std::string lines[] = {
         "_adb-tls-connect._tcp 10.0.0.2:5555",   // no name
@@ -238,13 +253,13 @@ TEST(Pairing, ConnectPairedPrefersAListedPhone) {
          "ok",
          {{"192.168.1.42:40000", "offline"}},
          "192.168.1.42:37123",
-         {mdns, devices, connect}},
+         {mdns, devices, devices, connect}},
         {"connected through the service",
          service,
          "already",
          {},
          "192.168.1.42:37123",
-         {mdns, devices, connect}},
+         {mdns, devices, devices, connect}},
         {"another host's service",
          "adb-P7-y\t_adb-tls-connect._tcp\t192.168.1.43:37123\n",
          "ok",
@@ -256,7 +271,7 @@ TEST(Pairing, ConnectPairedPrefersAListedPhone) {
          "refused",
          {},
          failed(PairError::NotReachable{"192.168.1.42"}),
-         {mdns, devices, connect}},
+         {mdns, devices, devices, connect, devices}},
     };
     for (const auto& c : cases) {
         FakeTools fakes;
@@ -280,7 +295,7 @@ TEST(Pairing, PairWithCodeChecksThenPairsThenConnects) {
         {" 192.168.1.42:41234 ",
          "123 456",
          "192.168.1.42:37123",
-         {pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
+         {pair, mdns, devices, devices, {"connect", "192.168.1.42:37123"}}},
         {"192.168.1.42:41234",
          "654321",
          failed(PairError::Refused{"Failed: Wrong password or connection was dropped."}),
@@ -313,7 +328,7 @@ TEST(Pairing, PairWithQrWaitsForTheSessionsService) {
          "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp.\t192.168.1.42:41234\n" + connect_line,
          "",
          "192.168.1.42:37123",
-         {mdns, pair, mdns, devices, {"connect", "192.168.1.42:37123"}}},
+         {mdns, pair, mdns, devices, devices, {"connect", "192.168.1.42:37123"}}},
         {"wrong password",
          "pocketglass-Ab3dEf7h\t_adb-tls-pairing._tcp\t192.168.1.42:41235\n",
          "",

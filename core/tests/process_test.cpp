@@ -27,13 +27,6 @@ process::Command sh(std::string script) {
     return {.program = "/bin/sh", .args = {"-c", std::move(script)}};
 }
 
-std::string read_all(int fd) {
-    std::string bytes;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, got);
-    return bytes;
-}
-
 }  // namespace
 
 TEST(Process, OutputTextTurnsTheOutcomeIntoOneText) {
@@ -159,10 +152,10 @@ TEST(Process, ChildPipesOutputAndReportsItsEnd) {
     ASSERT_TRUE(child) << child.error();
     auto out = child->take_stdout(), err = child->take_stderr();
     EXPECT_FALSE(child->take_stdout());  // taken once
-    EXPECT_EQ(read_all(out.get()), "to-out\n");
-    EXPECT_EQ(read_all(err.get()), "to-err\n");
-    auto status = child->wait();
-    ASSERT_TRUE(status);
+    EXPECT_EQ(read_fd(out.get()), "to-out\n");
+    EXPECT_EQ(read_fd(err.get()), "to-err\n");
+    auto status = wait_exit(*child);
+    ASSERT_TRUE(status) << status.error();
     EXPECT_EQ(status->describe(), "exit status: 4");
     EXPECT_EQ(child->try_wait().value(), *status);
     EXPECT_TRUE(child->kill());  // already reaped: nothing to signal
@@ -173,7 +166,7 @@ TEST(Process, ChildRunsUntilKilled) {
     ASSERT_TRUE(child) << child.error();
     EXPECT_EQ(child->try_wait().value(), std::nullopt);
     ASSERT_TRUE(child->kill());
-    EXPECT_EQ(child->wait()->describe(), "signal: 9 (SIGKILL)");
+    EXPECT_EQ(describe_exit(*child), "signal: 9 (SIGKILL)");
     process::Child moved = std::move(*child);
     EXPECT_EQ(moved.try_wait()->value().describe(), "signal: 9 (SIGKILL)");
 }
@@ -191,7 +184,7 @@ TEST(Process, NoPipeLeaksIntoOtherChildren) {
     ASSERT_TRUE(listing) << listing.error();
     EXPECT_EQ(listing->find(inode), std::string::npos) << *listing;
     (void)holder->kill();
-    (void)holder->wait();
+    (void)wait_exit(*holder);
 }
 
 TEST(Process, BrokenPipeIsAnErrorNotASignal) {
@@ -258,28 +251,29 @@ TEST(Process, ChildrenStartWithDefaultSignalActionsAndNothingBlocked) {
     auto engine = process::Child::spawn({.program = "sleep", .args = {"30"}});
     ASSERT_TRUE(engine) << engine.error();
     ASSERT_EQ(::kill(engine->pid(), SIGINT), 0);
-    EXPECT_EQ(engine->wait()->describe(), "signal: 2 (SIGINT)");
+    EXPECT_EQ(describe_exit(*engine), "signal: 2 (SIGINT)");
 }
 
-// A child with a parent-death signal is forked rather than spawned; it starts as any other.
-TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
-    const process::SpawnOptions guarded{.parent_death_signal = SIGINT};
-    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), guarded);
+namespace {
+
+// What any child starts with: its outputs piped, its status, its start failures.
+void starts_as_every_child_does(process::SpawnOptions options) {
+    auto child = process::Child::spawn(sh("echo to-out; echo to-err >&2; exit 4"), options);
     ASSERT_TRUE(child) << child.error();
     auto out = child->take_stdout(), err = child->take_stderr();
-    EXPECT_EQ(read_all(out.get()), "to-out\n");
-    EXPECT_EQ(read_all(err.get()), "to-err\n");
-    EXPECT_EQ(child->wait()->describe(), "exit status: 4");
+    EXPECT_EQ(read_fd(out.get()), "to-out\n");
+    EXPECT_EQ(read_fd(err.get()), "to-err\n");
+    EXPECT_EQ(describe_exit(*child), "exit status: 4");
 
     for (const char* program : {"/nonexistent/tool", "no-such-program-anywhere"}) {
-        auto missing = process::Child::spawn({.program = program}, guarded);
+        auto missing = process::Child::spawn({.program = program}, options);
         ASSERT_FALSE(missing) << program;
         EXPECT_EQ(missing.error(), "No such file or directory") << program;
     }
 
     // Ignored and blocked signals do not reach the child, its input is empty, and the pipes of
     // another child do not leak into it.
-    auto holder = process::Child::spawn(sh("exec sleep 30"), guarded);
+    auto holder = process::Child::spawn(sh("exec sleep 30"), options);
     ASSERT_TRUE(holder) << holder.error();
     auto held = holder->take_stdout();
     struct stat info {};
@@ -289,27 +283,56 @@ TEST(Process, AChildWithAParentDeathSignalStartsAsOthersDo) {
     InheritedSignalState background(ignored);
     auto state = process::Child::spawn(sh("grep ^Sig /proc/self/status; wc -c; for fd in "
                                           "/proc/self/fd/*; do readlink \"$fd\"; done; true"),
-                                       guarded);
+                                       options);
     ASSERT_TRUE(state) << state.error();
     auto state_out = state->take_stdout();
-    const std::string status = read_all(state_out.get());
-    EXPECT_EQ(state->wait()->describe(), "exit status: 0");
+    const std::string status = read_fd(state_out.get());
+    EXPECT_EQ(describe_exit(*state), "exit status: 0");
     EXPECT_EQ(mask_line(status, "SigBlk"), 0u) << status;
     for (int signal : ignored)
         EXPECT_EQ(mask_line(status, "SigIgn") & (1ull << (signal - 1)), 0u) << signal;
     EXPECT_NE(status.find("\n0\n"), std::string::npos) << "input is /dev/null:\n" << status;
     EXPECT_EQ(status.find(inode), std::string::npos) << status;
     (void)holder->kill();
-    (void)holder->wait();
+    (void)wait_exit(*holder);
 }
 
+}  // namespace
+
+// Whatever becomes of it when the program ends, a child starts the same way.
+TEST(Process, EveryKindOfChildStartsTheSameWay) {
+    for (const process::SpawnOptions options :
+         {process::SpawnOptions{}, process::SpawnOptions::ended_by(SIGINT),
+          process::SpawnOptions::may_outlive_program()})
+        ASSERT_NO_FATAL_FAILURE(starts_as_every_child_does(options))
+            << options.parent_death_signal();
+}
+
+// A child ends with the program unless it says otherwise: the signal comes when the thread that
+// started it ends, as it does when the program dies.
 TEST(Process, TheParentDeathSignalComesWhenTheStartingThreadEnds) {
-    std::optional<process::Child> child;
-    std::thread([&] {
-        auto started = process::Child::spawn({.program = "sleep", .args = {"30"}},
-                                             {.parent_death_signal = SIGINT});
-        if (started) child.emplace(std::move(*started));
-    }).join();
-    ASSERT_TRUE(child);
-    EXPECT_EQ(child->wait()->describe(), "signal: 2 (SIGINT)");
+    struct Case {
+        process::SpawnOptions options;
+        std::optional<std::string> ended;  // nothing: still running
+    };
+    const Case cases[] = {
+        {{}, "signal: 9 (SIGKILL)"},
+        {process::SpawnOptions::ended_by(SIGINT), "signal: 2 (SIGINT)"},
+        {process::SpawnOptions::may_outlive_program(), std::nullopt},
+    };
+    for (const auto& [options, ended] : cases) {
+        std::optional<process::Child> child;
+        std::thread([&] {
+            auto started = process::Child::spawn(sh("exec sleep 30"), options);
+            if (started) child.emplace(std::move(*started));
+        }).join();
+        ASSERT_TRUE(child);
+        if (ended) {
+            EXPECT_EQ(describe_exit(*child), *ended);
+            continue;
+        }
+        // Long enough for a signal sent when the starting thread ended to have arrived.
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(child->try_wait().value(), std::nullopt);
+    }
 }

@@ -9,10 +9,15 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "process.hpp"
 #include "test_support.hpp"
@@ -63,15 +68,29 @@ private:
     int port_ = free_port();
 };
 
+// A stream that an adb server opened on a fake phone: the service asked for ("shell:dumpsys
+// battery") and who closed it: "server" (the adb client went away), "phone" (all was written),
+// or "" while it is open.
+struct PhoneStream {
+    std::string phone, service, closed_by;
+    bool operator==(const PhoneStream&) const = default;
+    friend void PrintTo(const PhoneStream& s, std::ostream* out) {
+        *out << s.phone << " " << s.service << " closed by "
+             << (s.closed_by.empty() ? "nobody" : s.closed_by);
+    }
+};
+
 // The fake phone program serving `count` phones; `addresses` holds where each one listens.
 class FakePhones {
 public:
     FakePhones(std::vector<std::string> args, std::size_t count) {
-        args.insert(args.begin(), (fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string());
+        args.insert(args.begin(), {(fs::path(POCKETGLASS_TESTING_DIR) / "fake_phone").string(),
+                                   "--log", log_.string()});
         auto child = process::Child::spawn({.program = python, .args = std::move(args)});
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
-        for (const std::string& line : read_lines(child_->take_stdout(), count))
+        auto out = child_->take_stdout();
+        for (std::string line; addresses.size() < count && !(line = read_line(out.get())).empty();)
             addresses.push_back(line.substr(0, line.find(' ')));
     }
     ~FakePhones() {
@@ -80,25 +99,31 @@ public:
     // SIGTERM; true when the program then ended with status 0.
     bool stop() {
         ::kill(child_->pid(), SIGTERM);
-        auto status = child_->wait();
+        auto status = wait_exit(*child_);
         child_.reset();
         return status && status->success();
     }
 
     std::vector<std::string> addresses;
 
-private:
-    static std::vector<std::string> read_lines(process::UniqueFd fd, std::size_t count) {
-        std::vector<std::string> lines(1);
-        char c;
-        while (lines.size() <= count && ::read(fd.get(), &c, 1) == 1) {
-            if (c == '\n') lines.emplace_back();
-            else lines.back() += c;
+    // Every stream opened so far, by the phone's id for it: however short a query was, it is here.
+    std::map<int, PhoneStream> streams() const {
+        std::map<int, PhoneStream> out;
+        std::istringstream lines(read_file(log_));
+        for (std::string line; std::getline(lines, line);) {
+            const auto record = nlohmann::json::parse(line, nullptr, false);
+            if (record.is_discarded()) continue;  // a line still being written
+            auto& stream = out[record["stream"].get<int>()];
+            stream.phone = record["phone"].get<std::string>();
+            stream.service = record["service"].get<std::string>();
+            if (record["event"] == "close") stream.closed_by = record["by"].get<std::string>();
         }
-        lines.pop_back();
-        return lines;
+        return out;
     }
 
+private:
+    TempDir log_dir_;
+    fs::path log_ = log_dir_ / "streams.log";
     std::optional<process::Child> child_;
 };
 

@@ -4,8 +4,10 @@
 
 #include <functional>
 
+#include "json.hpp"
 #include "remembered.hpp"
 #include "test_support.hpp"
+#include "wireless.hpp"
 
 namespace {
 
@@ -175,6 +177,27 @@ TEST(RememberedStore, ANameIsReadCutBetweenCharacters) {
         write_file(store.path, R"({"wifi":[{"address":"a:1","name":")" + name(length) + R"("}]})");
         EXPECT_EQ(store.load(), (Remembered{.wifi = {{"a:1", name(phone_text_max)}}})) << length;
     }
+}
+
+// An entry no phone could have made goes as the file is read: an address longer than the Wi-Fi
+// page lets anyone connect (a 900,000-character one would be laid out on every visit), an
+// auto-start of a serial longer than any phone's. The rest of the file is kept.
+TEST(RememberedStore, EntriesNoPhoneCouldHaveMadeAreDropped) {
+    const std::string longest(wireless::max_address_bytes - 5, 'h');
+    const std::string typed = longest + ":5555", too_long = "x" + typed;
+    const std::string serial(serial_max_bytes, 's');
+    json::Object auto_start{{typed, "game"}, {"x" + serial, "mirror"}, {serial, "camera"}};
+    json::Array wifi;
+    for (const std::string& address :
+         {too_long, typed, std::string(900'000, '9'), std::string("10.0.0.2:5555")})
+        wifi.push_back(json::Object{{"address", address}, {"name", "Pixel"}});
+    TempDir folder;
+    RememberedStore store{folder / "remembered-phones.json"};
+    write_file(store.path, json::compact(json::Object{{"wifi", std::move(wifi)},
+                                                      {"auto_start", std::move(auto_start)}}));
+    EXPECT_EQ(store.load(),
+              (Remembered{.wifi = {{typed, "Pixel"}, {"10.0.0.2:5555", "Pixel"}},
+                          .auto_start = {{typed, Mode::Game}, {serial, Mode::Camera}}}));
 }
 
 // A file may list more phones than the program keeps: it keeps the newest, the others go at the

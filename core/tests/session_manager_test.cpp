@@ -12,6 +12,8 @@
 #include <regex>
 #include <stdexcept>
 
+#include <fmt/format.h>
+
 #include "paths.hpp"
 #include "poison_mutex.hpp"
 #include "test_support.hpp"
@@ -23,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::FakeTools;
 using test_support::ScopedEnv;
+using test_support::TempDir;
 using test_support::write_file;
 
 // A ladder of one: nothing to make safer.
@@ -68,13 +71,19 @@ std::size_t open_sockets() {
 
 class Sessions : public testing::Test {
 protected:
-    Sessions() { tools.add_phone(serial); }
+    Sessions() { tools.add_phone(serial, "device", "product:p model:Pixel_7 device:panther"); }
 
-    // The fake engine's runs, oldest first, once at least `count` have recorded themselves (a
-    // run records itself when it starts, which on a busy machine may be after a launch returns).
+    // The fake engine's runs as sessions, oldest first: every run but the version queries.
+    std::vector<FakeTools::ScrcpyCall> sessions_run() const {
+        auto calls = tools.scrcpy_calls();
+        std::erase_if(calls, [](const auto& call) { return contains(call.argv, "--version"); });
+        return calls;
+    }
+    // Those runs once at least `count` have recorded themselves (a run records itself when it
+    // starts, which on a busy machine may be after a launch returns).
     std::vector<FakeTools::ScrcpyCall> runs(std::size_t count) const {
         std::vector<FakeTools::ScrcpyCall> out;
-        wait_until([&] { return (out = tools.scrcpy_calls()).size() >= count; });
+        wait_until([&] { return (out = sessions_run()).size() >= count; });
         return out;
     }
 
@@ -105,8 +114,12 @@ TEST_F(Sessions, LaunchKeepsTheEngineCopiesItsOutputAndStops) {
     ASSERT_EQ(engine.size(), 1u);
     EXPECT_EQ(engine[0].argv.back(), "--shortcut-mod=lctrl,lalt");
     EXPECT_EQ(engine[0].env["ADB"], paths::resolve(Tool::Adb)->path.string());
-    EXPECT_EQ(ProfileStore::standard()->load(serial, Mode::Mirror),
-              (LearnedProfile{.max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false}));
+    // Learned on the phone listed at the launch.
+    const ListedAs pixel{"Pixel_7", "panther"};
+    EXPECT_EQ(
+        ProfileStore::standard()->load(serial, Mode::Mirror, pixel),
+        (LearnedProfile{
+            .max_size = 1280, .max_fps = 30, .codec = "h264", .audio = false, .phone = pixel}));
 
     ASSERT_TRUE(wait_until([&] {
         auto lines = log.lines();
@@ -365,7 +378,7 @@ TEST_F(Sessions, DamagedProfileFileIsKeptAsideAndLogged) {
     EXPECT_EQ(std::ranges::count(log.lines(), "Kept the damaged learned-profiles.json as " +
                                                   file.string() + ".broken."),
               1);
-    EXPECT_TRUE(ProfileStore::standard()->load(serial, Mode::Mirror));
+    EXPECT_TRUE(ProfileStore::standard()->load(serial, Mode::Mirror, {"Pixel_7", "panther"}));
 }
 
 TEST_F(Sessions, ChecksBeforeAnyAttempt) {
@@ -435,8 +448,63 @@ TEST_F(Sessions, ChecksBeforeAnyAttempt) {
         ASSERT_FALSE(result);
         EXPECT_TRUE(c.expected(result.error()));
     }
-    EXPECT_TRUE(tools.scrcpy_calls().empty());
+    EXPECT_TRUE(sessions_run().empty());
     EXPECT_TRUE(log.lines().empty());
+}
+
+// An engine is asked its version once, by the first launch that would start it. One known to be
+// older than 4.0 is never started, and a session of the phone is left as it was; the same file
+// upgraded in place is asked again.
+TEST_F(Sessions, AnEngineKnownToBeTooOldIsNotStarted) {
+    TempDir bin;
+    const fs::path engine = bin / "scrcpy";
+    fs::copy_file(test_support::fake_bin_dir() / "scrcpy", engine);
+    ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+    const auto version_queries = [&] {
+        return std::ranges::count_if(tools.scrcpy_calls(), [](const auto& call) {
+            return call.argv == std::vector<std::string>{"--version"};
+        });
+    };
+    // The engine file changes in place: asked anew.
+    const auto upgrade = [&](const char* version) {
+        tools.set_scrcpy("version", version);
+        fs::last_write_time(engine, fs::last_write_time(engine) + std::chrono::seconds(1));
+    };
+    const LaunchError too_old{LaunchError::EngineTooOld{"1.25"}};
+    SessionManager manager(log);
+
+    tools.set_scrcpy("version", "1.25");
+    for (int launch = 0; launch < 2; ++launch)
+        EXPECT_EQ(manager.launch(plain(serial)), std::unexpected(too_old));
+    EXPECT_EQ(version_queries(), 1);
+    EXPECT_TRUE(sessions_run().empty());
+    EXPECT_TRUE(log.lines().empty());
+
+    upgrade("4.0");
+    ASSERT_TRUE(manager.launch(plain(serial)));
+    EXPECT_EQ(version_queries(), 2);
+    EXPECT_EQ(runs(1).size(), 1u);
+
+    upgrade("1.25");
+    EXPECT_EQ(manager.launch(plain(serial)), std::unexpected(too_old));
+    EXPECT_EQ(manager.running(), std::vector<std::string>{serial}) << "the session is kept";
+    EXPECT_EQ(sessions_run().size(), 1u);
+}
+
+// Only a version known to be too old stops a launch: an engine that names none is started.
+TEST_F(Sessions, AnEngineOfUnknownVersionIsStarted) {
+    for (const char* answer : {"echo 'not a version'", "true", "exit 3", "echo 'scrcpy ?'"}) {
+        SCOPED_TRACE(answer);
+        TempDir bin;
+        write_file(
+            bin / "scrcpy",
+            fmt::format("#!/bin/sh\nif [ \"$1\" = --version ]; then {}; exit; fi\nexec {} \"$@\"\n",
+                        answer, (test_support::fake_bin_dir() / "scrcpy").string()),
+            true);
+        ScopedEnv path("PATH", bin.path().string() + ":" + std::getenv("PATH"));
+        SessionManager manager(log);
+        EXPECT_TRUE(manager.launch(plain(serial)));
+    }
 }
 
 TEST_F(Sessions, PoisonedLockLeavesTheSessionsAlone) {

@@ -151,10 +151,7 @@ TEST(StoreFile, ReplaceNeverLeavesAHalfWrittenFile) {
          }},
         {"the folder is read-only",
          [](const TempDir& t) {
-             // Private to its owner, the store is opened to all, so that the test can read it
-             // while it acts as another user.
-             fs::permissions(t / "data/store.json", fs::perms(0644));
-             auto read_only = std::make_shared<ScopedReadOnlyFolder>(t / "data", t.path());
+             auto read_only = std::make_shared<ScopedReadOnlyFolder>(t / "data");
              return [read_only]() mutable { read_only.reset(); };
          }},
     };
@@ -186,7 +183,7 @@ TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
          }},
         {"learned profiles",
          [](const fs::path& p) {
-             return ProfileStore{p}.remember({.serial = std::string(2000, 's')}).has_value();
+             return ProfileStore{p}.remember({.serial = std::string(2000, 's')}, {}).has_value();
          }},
     };
     for (const auto& c : cases) {
@@ -200,7 +197,7 @@ TEST(StoreFile, StoresThatCannotBeSavedKeepTheirOldContent) {
         }
         EXPECT_EQ(read_file(path), old_bytes) << c.name;
         {
-            ScopedReadOnlyFolder read_only(folder / "data", folder.path());
+            ScopedReadOnlyFolder read_only(folder / "data");
             EXPECT_FALSE(c.save_new(path)) << c.name;
         }
         EXPECT_EQ(read_file(path), old_bytes) << c.name;
@@ -226,9 +223,10 @@ const Store stores[] = {
      [](const fs::path& p) { return RememberedStore{p}.load().wifi.size() == 1; }},
     {"learned profiles",
      [](const fs::path& p, store_file::Report report) {
-         return ProfileStore{p, std::move(report)}.remember({.serial = "R5", .max_size = 1024});
+         return ProfileStore{p, std::move(report)}.remember(
+             {.serial = "R5", .max_size = 1280, .max_fps = 30}, {});
      },
-     [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror).has_value(); }},
+     [](const fs::path& p) { return ProfileStore{p}.load("R5", Mode::Mirror, {}).has_value(); }},
 };
 
 fs::path beside(const fs::path& path, std::string_view suffix) {
@@ -290,11 +288,9 @@ TEST(StoreFile, AStoreItsPermissionsHideIsNeverReplaced) {
         const fs::path path = folder / "data/store.json";
         ASSERT_TRUE(RememberedStore{path}.save(old_phones));
         const std::string old_bytes = read_file(path);
-        ::chmod(folder.path().c_str(), 0755);
-        ::chmod(path.parent_path().c_str(), 0777);  // the save could write beside it
         ::chmod(path.c_str(), 0);
         {
-            ScopedNobody nobody;
+            ScopedPermissionBits bits;
             if (int fd = ::open(path.c_str(), O_RDONLY); fd >= 0) {
                 ::close(fd);
                 GTEST_SKIP() << "permission bits do not count for this user";

@@ -1,12 +1,18 @@
 // Shared helpers of the core tests: unique temporary folders, scoped environment variables,
-// files, processes, an isolated home, and the fake adb and scrcpy on PATH.
+// files, processes and their outputs waited for within a limit, an isolated home, and the fake
+// adb and scrcpy on PATH.
 #pragma once
 
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <expected>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -19,17 +25,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "process.hpp"
 #include "scoped_env.hpp"
+#include "wait.hpp"
 
 namespace test_support {
 
 namespace fs = std::filesystem;
 
-// A fresh folder under the system's temporary folder, removed with everything in it.
+// A fresh folder under the system's temporary folder (or `parent`), removed with everything in it.
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "pocketglass-test-XXXXXX").string();
+    explicit TempDir(const fs::path& parent = fs::temp_directory_path()) {
+        std::string pattern = (parent / "pocketglass-test-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
         path_ = pattern;
     }
@@ -72,6 +80,63 @@ inline bool process_gone(int pid) {
     std::string fields[3];
     stat >> fields[0] >> fields[1] >> fields[2];
     return fields[2] == "Z";
+}
+
+// How `child` ended, once it has (its status taken through Child::wait), within `limit`. A child
+// still running then is killed and reaped, and the failure says so: no test waits without end.
+inline std::expected<process::ExitStatus, std::string> wait_exit(
+    process::Child& child, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    if (wait_until([&] { return process_gone(child.pid()); }, {.limit = limit}))
+        return child.wait();
+    if (auto ended = child.try_wait(); ended && *ended) return **ended;  // reaped before
+    (void)child.kill();
+    (void)child.wait();
+    const auto ms = limit.count();
+    return std::unexpected(
+        "still running after " +
+        (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
+        ", so killed");
+}
+
+// The same as a text: "exit status: 0", "signal: 9 (SIGKILL)", or why there is no status.
+inline std::string describe_exit(process::Child& child,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    auto status = wait_exit(child, limit);
+    return status ? status->describe() : status.error();
+}
+
+// What `fd` gives until it ends, `most` bytes have come or (with `line`) a line feed has, within
+// `limit`: no test waits on an output without end. A line is read byte by byte, so that nothing
+// past it is taken.
+inline std::string read_fd(int fd, std::size_t most = std::string::npos,
+                           std::chrono::milliseconds limit = std::chrono::seconds(30),
+                           bool line = false) {
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + limit;
+    std::string text;
+    char buffer[4096];
+    while (text.size() < most && !(line && text.ends_with('\n'))) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) break;
+        pollfd readable{.fd = fd, .events = POLLIN};
+        int ready = ::poll(&readable, 1, static_cast<int>(left));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready <= 0) break;
+        std::size_t wanted = line ? 1 : std::min(sizeof buffer, most - text.size());
+        ssize_t got = ::read(fd, buffer, wanted);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    return text;
+}
+
+// The next line of `fd`, without its line feed: "" when the output ends first, or after `limit`.
+inline std::string read_line(int fd, std::chrono::milliseconds limit = std::chrono::seconds(30)) {
+    std::string line = read_fd(fd, std::string::npos, limit, true);
+    if (!line.ends_with('\n')) return "";
+    line.pop_back();
+    return line;
 }
 
 // The fake adb and the compiled fake engine, side by side (see testing/CMakeLists.txt).

@@ -81,6 +81,18 @@ TEST(Text, LinesDropCarriageReturnBeforeLineFeed) {
     for (const auto& [input, expected] : cases) EXPECT_EQ(text::lines(input), expected) << input;
 }
 
+TEST(Text, FirstLineEndsAtTheFirstLineFeed) {
+    struct Case {
+        std::string_view input;
+        std::optional<std::string_view> expected;
+    };
+    const Case cases[] = {
+        {"", std::nullopt}, {"one", "one"},     {"one\r\ntwo\n", "one"},
+        {"\nsecond", ""},   {"a\rb\r", "a\rb"},
+    };
+    for (const auto& [input, expected] : cases) EXPECT_EQ(text::first_line(input), expected);
+}
+
 TEST(Text, CaseMappingIsFullUnicode) {
     struct Case {
         std::string input, lower, upper;

@@ -2,8 +2,6 @@
 // temporary folder, so that fetches in tests never leave the machine.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -24,14 +22,12 @@ public:
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
         out_ = child_->take_stdout();
-        std::string line;
-        char c;
-        while (::read(out_.get(), &c, 1) == 1 && c != '\n') line += c;
-        port_ = line;
+        port_ = read_line(out_.get());
+        if (port_.empty()) throw std::runtime_error("the web server told no port");
     }
     ~WebServer() {
         (void)child_->kill();
-        (void)child_->wait();
+        (void)wait_exit(*child_);
     }
     WebServer(const WebServer&) = delete;
     WebServer& operator=(const WebServer&) = delete;

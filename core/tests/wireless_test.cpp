@@ -1,7 +1,11 @@
 // Wi-Fi connection: address checks and adb's answers, and the commands run through the fake adb.
 #include <gtest/gtest.h>
 
+#include "adb.hpp"
+#include "process.hpp"
+#include "real_adb.hpp"
 #include "test_support.hpp"
+#include "wait.hpp"
 #include "wireless.hpp"
 
 using namespace test_support;
@@ -30,6 +34,10 @@ TEST(Wireless, NormalizeAddressAcceptsHostAndPortForms) {
         {"", std::nullopt},
         {"   ", std::nullopt},
         {std::string(248, 'a') + ":55555", std::nullopt},  // 254 bytes
+        // Typed within the bound, but 254 bytes with the port it gets: a remembered address
+        // that long would be dropped when read back.
+        {std::string(249, 'a'), std::nullopt},
+        {std::string(248, 'a'), std::string(248, 'a') + ":5555"},
         {"host:", std::nullopt},
         {":5555", std::nullopt},
         {"host:0", std::nullopt},
@@ -96,35 +104,56 @@ TEST(Wireless, ParseIpRouteTakesTheWifiRoutesSrcElseTheFirst) {
         EXPECT_EQ(wireless::parse_ip_route(c.output), c.expected) << c.output;
 }
 
-TEST(Wireless, ConnectReportsAdbsOwnWords) {
+// A connect lists adb's phones first, and again after a failure: an offline entry that only the
+// failed connect added is taken back (adb says "already connected" to it from then on), so that
+// a wrong address leaves no phone behind. What was listed before, and an unauthorized entry that
+// waits for the user's Allow, stay.
+TEST(Wireless, ConnectReportsAdbsOwnWordsAndLeavesNoPhoneBehind) {
+    const std::vector<std::string> devices{"devices", "-l"};
+    const auto connect = [](const char* address) {
+        return std::vector<std::string>{"connect", address};
+    };
     struct Case {
         std::string typed;
         Connected expected;
         Calls calls;
+        std::vector<std::string> listed_after;
+        std::optional<std::string> offline_before;
     };
     const Case cases[] = {
-        {" 10.0.0.2 ", "10.0.0.2:5555", {{"connect", "10.0.0.2:5555"}}},
-        {"10.0.0.3:05555", "10.0.0.3:5555", {{"connect", "10.0.0.3:5555"}}},
+        {" 10.0.0.2 ", "10.0.0.2:5555", {devices, connect("10.0.0.2:5555")}, {"10.0.0.2:5555"}},
+        {"10.0.0.3:05555", "10.0.0.3:5555", {devices, connect("10.0.0.3:5555")}, {}},
         {"10.0.0.4:5555",
          failed("failed to connect to '10.0.0.4:5555': Connection refused"),
-         {{"connect", "10.0.0.4:5555"}}},
+         {devices, connect("10.0.0.4:5555"), devices},
+         {}},
         {"10.0.0.5:5555",
          failed("failed to connect to 10.0.0.5:5555"),
-         {{"connect", "10.0.0.5:5555"}}},
+         {devices, connect("10.0.0.5:5555"), devices},
+         {}},
         {"10.0.0.6:5555",
          failed("failed to connect to 10.0.0.6:5555"),
-         {{"connect", "10.0.0.6:5555"}}},
+         {devices, connect("10.0.0.6:5555"), devices, {"disconnect", "10.0.0.6:5555"}},
+         {}},
+        {"10.0.0.6:5555",
+         failed("failed to connect to 10.0.0.6:5555"),
+         {devices, connect("10.0.0.6:5555")},
+         {"10.0.0.6:5555"},
+         "10.0.0.6:5555"},
         {"10.0.0.7:5555",
          failed("failed to authenticate to 10.0.0.7:5555"),
-         {{"connect", "10.0.0.7:5555"}}},
+         {devices, connect("10.0.0.7:5555"), devices},
+         {"10.0.0.7:5555"}},
         {"nowhere.lan",
          failed("failed to resolve host: 'nowhere.lan': Name or service not known"),
-         {{"connect", "nowhere.lan:5555"}}},
+         {devices, connect("nowhere.lan:5555"), devices},
+         {}},
         {"10.0.0.8:5555",
          failed("connected to 10.0.0.8:5555\nunable to keep the connection"),
-         {{"connect", "10.0.0.8:5555"}}},
-        {"host_name:5555", failed("invalid address"), {}},
-        {"", failed("invalid address"), {}},
+         {devices, connect("10.0.0.8:5555"), devices},
+         {}},
+        {"host_name:5555", failed("invalid address"), {}, {}},
+        {"", failed("invalid address"), {}, {}},
     };
     for (const auto& c : cases) {
         FakeTools fakes;
@@ -134,9 +163,45 @@ TEST(Wireless, ConnectReportsAdbsOwnWords) {
                       "nowhere.lan\tresolve\n");
         fakes.set_adb("commands/connect 10.0.0.8:5555",
                       "connected to 10.0.0.8:5555\nunable to keep the connection\n");
+        if (c.offline_before) fakes.add_phone(*c.offline_before, "offline");
         EXPECT_EQ(wireless::connect(c.typed), c.expected) << c.typed;
         EXPECT_EQ(fakes.adb_calls(), c.calls) << c.typed;
+        std::vector<std::string> listed;
+        for (const auto& phone : adb::list_devices().value_or(std::vector<DeviceInfo>{}))
+            listed.push_back(phone.serial);
+        EXPECT_EQ(listed, c.listed_after) << c.typed;
     }
+}
+
+// Debian's adb keeps the target of a connect whose phone never speaks as an offline entry; the
+// connect takes it back. An unauthorized entry, and an offline one listed before, stay.
+TEST(Wireless, AFailedConnectThroughTheRealAdbLeavesNoOfflinePhone) {
+    AdbServer adb;
+    FakePhones phones({"silent", "silent", "unauthorized"}, 3);
+    ASSERT_EQ(phones.addresses.size(), 3u);
+    const auto& earlier = phones.addresses[0];
+    const auto& silent = phones.addresses[1];
+    const auto& locked = phones.addresses[2];
+    const auto listing = [&] { return adb.run({"devices"}).value_or(""); };
+
+    // An earlier connect, still waiting, has listed its phone offline.
+    auto waiting = process::Child::spawn(adb.command({"connect", earlier}));
+    ASSERT_TRUE(waiting);
+    ASSERT_TRUE(
+        wait_until([&] { return listing().contains(earlier + "\toffline"); }, {.interval = 50ms}));
+
+    TempDir bin;
+    fs::create_symlink("/usr/bin/adb", bin / "adb");
+    ScopedEnv path("PATH", bin.path().string() + ":/usr/bin:/bin");
+    ScopedEnv server("ANDROID_ADB_SERVER_PORT", std::to_string(adb.port()));
+    EXPECT_EQ(wireless::connect(silent), failed("failed to connect to " + silent));
+    EXPECT_EQ(wireless::connect(locked), failed("failed to authenticate to " + locked));
+    (void)waiting->wait();
+
+    const std::string left = listing();
+    EXPECT_FALSE(left.contains(silent)) << left;
+    EXPECT_TRUE(left.contains(earlier + "\toffline")) << left;
+    EXPECT_TRUE(left.contains(locked + "\tunauthorized")) << left;
 }
 
 // Answers to connect that are noise: only a text that says it connected (and reports no
@@ -170,7 +235,8 @@ TEST(Wireless, DisconnectPassesTheAddressAsGiven) {
     EXPECT_EQ(wireless::disconnect(" 10.0.0.2:5555"),
               (std::expected<void, AdbError>(
                   std::unexpected(AdbError::Failed{"error: no such device ' 10.0.0.2:5555'"}))));
-    EXPECT_EQ(fakes.adb_calls(), (Calls{{"connect", "10.0.0.2:5555"},
+    EXPECT_EQ(fakes.adb_calls(), (Calls{{"devices", "-l"},
+                                        {"connect", "10.0.0.2:5555"},
                                         {"disconnect", "10.0.0.2:5555"},
                                         {"disconnect", " 10.0.0.2:5555"}}));
 
@@ -184,20 +250,27 @@ TEST(Wireless, SwitchToWifiMovesAUsbPhoneToTcpAndConnects) {
     const std::vector<std::string> ip_route{"-s", "R58M", "shell", "ip", "route"};
     const std::vector<std::string> tcpip{"-s", "R58M", "tcpip", "5555"};
     const std::vector<std::string> connect{"connect", "192.168.1.42:5555"};
+    const std::vector<std::string> devices{"devices", "-l"};
     struct Case {
         std::string name, state, route, connect, tcpip_exit;
         Connected expected;
         Calls calls;
     };
     const Case cases[] = {
-        {"connected", "device", route, "ok", "0", "192.168.1.42:5555", {ip_route, tcpip, connect}},
+        {"connected",
+         "device",
+         route,
+         "ok",
+         "0",
+         "192.168.1.42:5555",
+         {ip_route, tcpip, devices, connect}},
         {"mobile data too",
          "device",
          "10.141.7.0/27 dev rmnet_data1 proto kernel scope link src 10.141.7.9\n" + route,
          "ok",
          "0",
          "192.168.1.42:5555",
-         {ip_route, tcpip, connect}},
+         {ip_route, tcpip, devices, connect}},
         {"not on wi-fi",
          "device",
          "",
@@ -213,7 +286,7 @@ TEST(Wireless, SwitchToWifiMovesAUsbPhoneToTcpAndConnects) {
          "refused",
          "0",
          failed("failed to connect to '192.168.1.42:5555': Connection refused"),
-         {ip_route, tcpip, connect}},
+         {ip_route, tcpip, devices, connect, devices}},
     };
     for (const auto& c : cases) {
         FakeTools fakes;

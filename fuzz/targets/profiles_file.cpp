@@ -9,12 +9,14 @@ void fuzz_one(std::string_view bytes) {
     StoreFile expected = store.read();
 
     const LaunchConfig config{.serial = "fuzz:5555", .mode = Mode::Camera, .max_size = 1920};
-    fuzz::check(store.remember(config).has_value(), "remembering failed");
+    const ListedAs phone{"Fuzz_Phone", "fuzz"};
+    fuzz::check(store.remember(config, phone).has_value(), "remembering failed");
     expected.profiles.insert_or_assign(
         ProfileStore::key(config.serial, config.mode),
         LearnedProfile{.max_size = config.max_size,
                        .max_fps = config.max_fps,
                        .codec = std::string(codec_text(config.codec)),
-                       .audio = config.audio});
+                       .audio = config.audio,
+                       .phone = phone});
     fuzz::check(store.read() == expected, "remembering changed other profiles");
 }

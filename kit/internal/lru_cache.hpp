@@ -64,8 +64,9 @@ public:
     // Keeps `value` for `key` (replacing any value it had), letting go of the least recently used
     // values of earlier rounds as far as `cost` needs; held only for this round when that does not
     // make room. The reference lasts until the value is let go: at least until the round ends.
+    // A value replaced after it was used in this round is held until the round ends too.
     V& insert(Key key, V value, std::size_t cost) {
-        if (auto it = index_.find(Lookup(key)); it != index_.end()) erase(it->second);
+        if (auto it = index_.find(Lookup(key)); it != index_.end()) replace(it->second);
         while (cost_ + cost > budget_ && !entries_.empty() && entries_.back().round != round_) {
             erase(std::prev(entries_.end()));
             ++let_go_;
@@ -89,6 +90,7 @@ public:
             index_.erase(Lookup(held_.front().key));
             held_.pop_front();
         }
+        replaced_.clear();
         held_cost_ = 0;
         ++round_;
     }
@@ -97,6 +99,7 @@ public:
         index_.clear();
         entries_.clear();
         held_.clear();
+        replaced_.clear();
         cost_ = held_cost_ = 0;
     }
 
@@ -129,6 +132,18 @@ private:
     };
     using Iterator = typename std::list<Entry>::iterator;
 
+    // A value of an earlier round goes at once; one of this round leaves the index and is held
+    // until the round ends (the node moves, the value stays where references point).
+    void replace(Iterator it) {
+        if (it->round != round_) return erase(it);
+        index_.erase(Lookup(it->key));
+        if (!it->held) {
+            cost_ -= it->cost;
+            held_cost_ += it->cost;
+        }
+        replaced_.splice(replaced_.begin(), it->held ? held_ : entries_, it);
+    }
+
     void erase(Iterator it) {
         index_.erase(Lookup(it->key));
         if (it->held) {
@@ -144,6 +159,7 @@ private:
     std::uint64_t round_ = 1;
     std::list<Entry> entries_;  // kept, the most recently used first
     std::list<Entry> held_;
+    std::list<Entry> replaced_;  // out of the index, held until the round ends
     std::unordered_map<Lookup, Iterator, Hash, std::equal_to<>> index_;
 };
 

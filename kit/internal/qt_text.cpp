@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "kit_theme.hpp"
+#include "utf8.hpp"
 
 namespace kit {
 
@@ -92,17 +93,15 @@ float QtTextMeasurer::line_height(const TextStyle& style) {
 
 namespace {
 
-bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
 std::string_view first_code_point(std::string_view s) {
     std::size_t end = 1;
-    while (end < s.size() && continues_code_point(s[end])) ++end;
+    while (end < s.size() && utf8::continues(s[end])) ++end;
     return s.substr(0, end);
 }
 
 std::string_view last_code_point(std::string_view s) {
     std::size_t start = s.size() - 1;
-    while (start > 0 && continues_code_point(s[start])) --start;
+    while (start > 0 && utf8::continues(s[start])) --start;
     return s.substr(start);
 }
 
@@ -140,7 +139,7 @@ float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
     if (const float* kept = face.advances.find(word)) return *kept;
     std::size_t code_points = 0;
     for (std::size_t i = 0; i < word.size() && code_points <= longest_shaped_word; ++i)
-        code_points += !continues_code_point(word[i]);
+        code_points += !utf8::continues(word[i]);
     if (code_points > longest_shaped_word) {  // in order, as break_lines sums them
         float width = 0;
         for (std::size_t i = 0; i < word.size();) {

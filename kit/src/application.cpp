@@ -230,9 +230,10 @@ std::weak_ptr<Clock> App::clock_handle() { return impl_->clock; }
 
 void App::use_clock(std::shared_ptr<Clock> clock) { impl_->clock = std::move(clock); }
 
-bool App::hand_over_to_running_instance(std::string_view name) {
+App::InstanceClaim App::hand_over_to_running_instance(std::string_view name) {
     impl_->instance = std::make_unique<SingleInstance>(name, [this] { reopen(); });
-    return impl_->instance->role() == SingleInstance::Role::HandedOver;
+    return {.later = impl_->instance->role() != SingleInstance::Role::First,
+            .problem = impl_->instance->problem()};
 }
 
 ActionHandlers& App::handlers() { return impl_->handlers; }

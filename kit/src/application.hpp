@@ -109,9 +109,15 @@ public:
     void use_clock(std::shared_ptr<Clock> clock);
 
     // The single-instance channel. Claims `name` for this user; when another process of the
-    // same user holds it, tells that one to re-open and returns true: this process should
-    // exit. Otherwise re-opens from later launches reach this App's re-open handler.
-    bool hand_over_to_running_instance(std::string_view name);
+    // same user holds it, tells that one to re-open: this process should exit. Otherwise
+    // re-opens from later launches reach this App's re-open handler.
+    struct InstanceClaim {
+        bool later = false;  // another process holds the channel: this one should exit
+        // Why the channel does not work, for standard error: as the first process, why later
+        // launches cannot reach it; as a later one, why it could not hand over.
+        std::optional<std::string> problem;
+    };
+    InstanceClaim hand_over_to_running_instance(std::string_view name);
 
 private:
     ActionHandlers& handlers();

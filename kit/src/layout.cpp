@@ -16,6 +16,8 @@
 #include <cmath>
 #include <limits>
 
+#include "utf8.hpp"
+
 namespace kit {
 
 namespace {
@@ -708,13 +710,11 @@ Rect LayoutNode::padding_box() const {
 
 namespace {
 
-bool continues_code_point(char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; }
-
 using Width = std::function<float(std::string_view)>;
 
 // The end of the code point at `i`.
 std::size_t next_end(std::string_view s, std::size_t i) {
-    for (++i; i < s.size() && continues_code_point(s[i]);) ++i;
+    for (++i; i < s.size() && utf8::continues(s[i]);) ++i;
     return i;
 }
 
@@ -725,7 +725,7 @@ std::size_t ends_on(std::string_view s, std::size_t i, std::size_t n) {
 }
 std::size_t ends_back(std::string_view s, std::size_t i, std::size_t n, std::size_t first) {
     for (; n > 0 && i > first; --n)
-        for (--i; i > 0 && continues_code_point(s[i]);) --i;
+        for (--i; i > 0 && utf8::continues(s[i]);) --i;
     return std::max(i, first);
 }
 

@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <expected>
 #include <string>
 #include <thread>
 #include <utility>
@@ -59,33 +60,80 @@ std::optional<std::filesystem::path> absolute_env(const char* name) {
     return std::filesystem::path(value);
 }
 
-std::optional<sockaddr_un> socket_address(const std::string& path) {
-    sockaddr_un address{.sun_family = AF_UNIX};
-    if (path.size() >= sizeof address.sun_path) return std::nullopt;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    return address;
-}
+std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+// The address of a socket file. sun_path holds 108 bytes, which a long XDG_RUNTIME_DIR or home
+// folder exceeds; such a path is reached as /proc/self/fd/N/NAME through a descriptor of its
+// folder, which stays open as long as the address.
+class SocketAddress {
+public:
+    static std::expected<SocketAddress, std::string> of(const std::filesystem::path& path) {
+        SocketAddress address;
+        if (fits(path.string(), address.address_)) return address;
+        // The folder itself, not a link put in its place since it was found private.
+        address.folder_ =
+            ::open(path.parent_path().c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (address.folder_ < 0) return std::unexpected(errno_text(path.parent_path()));
+        auto inside =
+            "/proc/self/fd/" + std::to_string(address.folder_) + "/" + path.filename().string();
+        if (!fits(inside, address.address_))
+            return std::unexpected(path.string() + ": the socket's name is too long");
+        return address;
+    }
+    SocketAddress(SocketAddress&& other) noexcept
+        : address_(other.address_), folder_(std::exchange(other.folder_, -1)) {}
+    SocketAddress& operator=(SocketAddress&&) = delete;
+    ~SocketAddress() {
+        if (folder_ >= 0) ::close(folder_);
+    }
+
+    const sockaddr* get() const { return reinterpret_cast<const sockaddr*>(&address_); }
+    socklen_t size() const { return sizeof address_; }
+
+private:
+    SocketAddress() = default;
+    static bool fits(const std::string& path, sockaddr_un& address) {
+        if (path.size() >= sizeof address.sun_path) return false;
+        std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+        return true;
+    }
+
+    sockaddr_un address_{.sun_family = AF_UNIX};
+    int folder_ = -1;
+};
 
 int stream_socket() { return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0); }
 
+// Writes the request on a connected socket; nothing when it went out, else why not.
+std::optional<std::string> send_request(int fd) {
+    pollfd writable{.fd = fd, .events = POLLOUT};
+    int ready = ::poll(&writable, 1, 1000);
+    if (ready < 0) return errno_text("poll");
+    if (ready == 0) return "it takes no request";
+    if (::send(fd, reopen_request, sizeof reopen_request - 1, MSG_NOSIGNAL) < 0)
+        return errno_text("send");
+    return std::nullopt;
+}
+
 // The first process may still be starting up, or its queue of connections be full: try for a
-// few seconds before giving up.
-void send_reopen(const std::string& socket_path) {
-    auto address = socket_address(socket_path);
-    if (!address) return;
+// few seconds before giving up. Nothing when the request went out; else why not.
+std::optional<std::string> send_reopen(const std::filesystem::path& socket_path) {
+    auto address = SocketAddress::of(socket_path);
+    if (!address) return address.error();
+    std::string refused;
     for (int attempt = 0; attempt < 50; ++attempt) {
         int fd = stream_socket();
-        if (fd < 0) return;
-        if (::connect(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
-            pollfd writable{.fd = fd, .events = POLLOUT};
-            if (::poll(&writable, 1, 1000) == 1)
-                (void)::send(fd, reopen_request, sizeof reopen_request - 1, MSG_NOSIGNAL);
+        if (fd < 0) return errno_text("socket");
+        if (::connect(fd, address->get(), address->size()) == 0) {
+            auto unsent = send_request(fd);
             ::close(fd);
-            return;
+            return unsent;
         }
+        refused = errno_text(socket_path);
         ::close(fd);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+    return refused;
 }
 
 // One accepted connection: it reads a line, and closes after the request or the idle limit.
@@ -141,25 +189,32 @@ private:
 // The listening socket, made without QtNetwork: that module alone would load a dozen libraries
 // (Kerberos, proxies) at every start for one local socket.
 struct SingleInstance::Server {
-    std::string path;
+    std::filesystem::path path;
     int fd = -1;
+    std::optional<std::string> problem;  // why nobody can connect
     std::unique_ptr<QSocketNotifier> incoming;
     std::function<void()> on_reopen;
     std::deque<QPointer<Connection>> waiting;  // oldest first; null once a connection is gone
 
-    Server(std::string socket_path, std::function<void()> reopen)
+    Server(std::filesystem::path socket_path, std::function<void()> reopen)
         : path(std::move(socket_path)), on_reopen(std::move(reopen)) {
-        auto address = socket_address(path);
-        if (!address || (fd = stream_socket()) < 0) return;
-        ::unlink(path.c_str());
-        if (::bind(fd, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) != 0 ||
-            ::chmod(path.c_str(), 0600) != 0 || ::listen(fd, backlog) != 0) {
-            ::close(std::exchange(fd, -1));
+        problem = listen();
+        if (problem) {
+            if (fd >= 0) ::close(std::exchange(fd, -1));
             return;
         }
         incoming = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
         QObject::connect(incoming.get(), &QSocketNotifier::activated, incoming.get(),
                          [this] { accept(); });
+    }
+    std::optional<std::string> listen() {
+        auto address = SocketAddress::of(path);
+        if (!address) return address.error();
+        if ((fd = stream_socket()) < 0) return errno_text("socket");
+        ::unlink(path.c_str());
+        if (::bind(fd, address->get(), address->size()) != 0) return errno_text(path);
+        if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd, backlog) != 0) return errno_text(path);
+        return std::nullopt;
     }
     ~Server() {
         for (auto& c : waiting) delete c.data();
@@ -209,23 +264,35 @@ std::optional<std::filesystem::path> SingleInstance::folder(std::string_view nam
 }
 
 SingleInstance::SingleInstance(std::string_view name, std::function<void()> on_reopen) {
+    // Without a channel this process runs on its own, and says so.
+    const std::string alone = "later launches cannot reach this one: ";
     auto dir = folder(name);
-    if (!dir) return;  // no channel: this process runs on its own
-    auto base = *dir / (std::string(name) + "-" + std::to_string(::getuid()));
-    auto socket_path = base.string() + ".socket";
-    lock_fd_ =
-        ::open((base.string() + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (lock_fd_ < 0) return;
-    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
-        server_ = std::make_unique<Server>(socket_path, std::move(on_reopen));
+    if (!dir) {
+        problem_ = alone + "no private folder for its socket";
         return;
     }
-    auto taken = errno == EWOULDBLOCK;
-    ::close(lock_fd_);
-    lock_fd_ = -1;
-    if (!taken) return;
+    auto base = *dir / (std::string(name) + "-" + std::to_string(::getuid()));
+    auto socket_path = std::filesystem::path(base.string() + ".socket");
+    auto lock_path = base.string() + ".lock";
+    lock_fd_ = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_fd_ < 0) {
+        problem_ = alone + errno_text(lock_path);
+        return;
+    }
+    if (::flock(lock_fd_, LOCK_EX | LOCK_NB) == 0) {
+        server_ = std::make_unique<Server>(socket_path, std::move(on_reopen));
+        if (server_->problem) problem_ = alone + *server_->problem;
+        return;
+    }
+    if (errno != EWOULDBLOCK) problem_ = alone + errno_text(lock_path);
+    ::close(std::exchange(lock_fd_, -1));
+    if (problem_) return;
+    if (auto unsent = send_reopen(socket_path)) {
+        role_ = Role::Unreachable;
+        problem_ = "cannot reach the running instance: " + *unsent;
+        return;
+    }
     role_ = Role::HandedOver;
-    send_reopen(socket_path);
 }
 
 SingleInstance::~SingleInstance() {

@@ -6,13 +6,16 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace kit {
 
 class SingleInstance {
 public:
-    enum class Role { First, HandedOver };
+    // Unreachable: another process holds the channel, but the request to re-open could not be
+    // given to it.
+    enum class Role { First, HandedOver, Unreachable };
 
     // Claims the channel `name` (letters, digits, ".", "_", "-") for this user. As the first
     // process it runs `on_reopen` on the UI thread for each later launch. A socket left by a
@@ -23,6 +26,9 @@ public:
     SingleInstance& operator=(const SingleInstance&) = delete;
 
     Role role() const { return role_; }
+    // Why the channel does not work: for the first process, why later launches cannot reach it;
+    // for an unreachable one, why it could not hand over. Nothing while it works.
+    const std::optional<std::string>& problem() const { return problem_; }
 
     // The folder of the channel's files: $XDG_RUNTIME_DIR when it is a private folder of this
     // user, else a private folder "/tmp/<name>-<uid>" when that is ours, else a private folder
@@ -33,6 +39,7 @@ public:
 private:
     struct Server;
     Role role_ = Role::First;
+    std::optional<std::string> problem_;
     int lock_fd_ = -1;
     std::unique_ptr<Server> server_;
 };

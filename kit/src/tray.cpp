@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "native_menu.hpp"
 #include "test_probe.hpp"
@@ -32,6 +34,21 @@ QIcon icon_from(const RgbaImage& image) {
     QImage picture(image.pixels.data(), image.width, image.height, image.width * 4,
                    QImage::Format_RGBA8888);
     return QIcon(QPixmap::fromImage(picture.copy()));
+}
+
+// WCAG's relative luminance of 0xRRGGBB.
+double luminance(std::uint32_t colour) {
+    auto linear = [](std::uint32_t channel) {
+        double c = static_cast<double>(channel & 0xff) / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(colour >> 16) + 0.7152 * linear(colour >> 8) + 0.0722 * linear(colour);
+}
+
+// Black or white, whichever has the higher contrast ratio with `colour`.
+std::uint32_t halo_colour(std::uint32_t colour) {
+    double l = luminance(colour);
+    return (l + 0.05) / 0.05 >= 1.05 / (l + 0.05) ? 0x000000 : 0xffffff;
 }
 
 // Shared with the menus' closures, so that a menu still open while the item goes never writes
@@ -69,6 +86,30 @@ RgbaImage tint_template(const RgbaImage& image, std::uint32_t colour) {
     return tinted;
 }
 
+RgbaImage template_picture(const RgbaImage& image, std::uint32_t colour) {
+    RgbaImage glyph = tint_template(image, colour);
+    RgbaImage picture = tint_template(image, halo_colour(colour));
+    auto alpha = [&](int x, int y) -> std::uint8_t {
+        if (x < 0 || y < 0 || x >= image.width || y >= image.height) return 0;
+        return image.pixels[static_cast<std::size_t>(y * image.width + x) * 4 + 3];
+    };
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            // The halo: as opaque as the most opaque pixel next to it; the glyph goes over it.
+            std::uint8_t halo = 0;
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx) halo = std::max(halo, alpha(x + dx, y + dy));
+            auto* out = &picture.pixels[static_cast<std::size_t>(y * image.width + x) * 4];
+            const auto* over = &glyph.pixels[static_cast<std::size_t>(y * image.width + x) * 4];
+            double a = over[3] / 255.0, b = halo / 255.0 * (1 - a), sum = a + b;
+            for (int c = 0; c < 3 && sum > 0; ++c)
+                out[c] = static_cast<std::uint8_t>(std::lround((over[c] * a + out[c] * b) / sum));
+            out[3] = static_cast<std::uint8_t>(std::lround(sum * 255));
+        }
+    }
+    return picture;
+}
+
 MenuItemId TrayMenu::item(std::string title, bool enabled) {
     auto id = new_item_id();
     entries_.push_back(
@@ -103,8 +144,8 @@ std::expected<std::unique_ptr<TrayIcon>, std::string> TrayIcon::create(const Tra
     std::unique_ptr<TrayIcon> tray(new TrayIcon());
     tray->native_ = std::make_unique<Native>();
     tray->icon_colour_ = x11_desktop::tray_foreground().value_or(light_panel_text);
-    auto image =
-        options.icon_is_template ? tint_template(options.icon, tray->icon_colour_) : options.icon;
+    auto image = options.icon_is_template ? template_picture(options.icon, tray->icon_colour_)
+                                          : options.icon;
     auto& icon = tray->native_->icon;
     icon.setIcon(icon_from(image));
     tray->tooltip_ = options.tooltip;

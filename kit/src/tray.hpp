@@ -29,6 +29,10 @@ struct RgbaImage {
 // A template image keeps only its alpha: every pixel is drawn in `colour` (0xRRGGBB) with the
 // pixel's own alpha, so that the icon follows the panel's text colour.
 RgbaImage tint_template(const RgbaImage& image, std::uint32_t colour);
+// What the tray shows of a template image: tinted in `colour`, over a halo one pixel wide in black
+// or white, whichever sets `colour` off more. Few trays tell their colours, and a light icon on a
+// light panel (or a dark one on a dark panel) would vanish: with its halo it reads on any panel.
+RgbaImage template_picture(const RgbaImage& image, std::uint32_t colour);
 
 // Identifies one item of a tray menu. Every item made gets a new id, also in a rebuilt menu, so
 // a click on an item of a replaced menu never matches an item of the new one.

@@ -18,7 +18,9 @@
 #include <QTimer>
 #include <QWheelEvent>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <unordered_map>
 #include <utility>
@@ -29,6 +31,8 @@
 #include "paint.hpp"
 #include "qt_text.hpp"
 #include "test_probe.hpp"
+#include "window_place.hpp"
+#include "x11_desktop.hpp"
 
 namespace kit {
 
@@ -80,6 +84,34 @@ bool clickable(const LayoutNode& n) {
     return n.element->click_handler() ||
            std::holds_alternative<SwitchContent>(n.element->element_content());
 }
+
+// The frame a window manager put around the App's last window: the next one is placed with it.
+// Before any window has been framed, room for a title bar is left.
+struct SeenFrame {
+    QMargins margins{4, 32, 4, 4};
+};
+
+// Runs `then` at the next turn after the window's first exposure, when a window manager has
+// framed and placed it.
+class AfterFirstExposure : public QObject {
+public:
+    AfterFirstExposure(QWindow& window, QObject& context, std::function<void()> then)
+        : QObject(&window), context_(&context), then_(std::move(then)) {
+        window.installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed()) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, context_, std::move(then_));
+            deleteLater();
+        }
+        return false;
+    }
+
+private:
+    QObject* context_;
+    std::function<void()> then_;
+};
 
 }  // namespace
 
@@ -140,6 +172,9 @@ struct Window::Impl {
     const LayoutNode* node_of(const Target& t) const;
     void closed();
     void repaint();
+    void fit_screen(QScreen& screen, QMargins frame);
+    void keep_frame_on_screen();
+    QSizeF frame_size() const;
 };
 
 namespace {
@@ -161,7 +196,8 @@ protected:
     void paintEvent(QPaintEvent*) override {
         if (!impl_.frame) impl_.rebuild();
         QPainter p(this);
-        p.fillRect(rect(), qcolor(theme(*impl_.app).colors.background));
+        p.fillRect(QRectF(QPointF(0, 0), impl_.frame_size()),
+                   qcolor(theme(*impl_.app).colors.background));
         impl_.drawing->painter.paint(p, impl_.frame->laid, theme(*impl_.app), impl_.rem,
                                      impl_.paint_state());
         impl_.unpainted = false;
@@ -172,6 +208,7 @@ protected:
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {
+        cover_unpainted();
         if (impl_.frame) impl_.relayout();
     }
     void mouseMoveEvent(QMouseEvent* e) override {
@@ -205,6 +242,13 @@ protected:
     void closeEvent(QCloseEvent* e) override {
         QWidget::closeEvent(e);
         impl_.closed();
+    }
+
+public:
+    // In the window's background, which every frame starts from.
+    void cover_unpainted() {
+        x11_desktop::cover_unpainted(*this,
+                                     qcolor(theme(*impl_.app).colors.background).rgb() & 0xffffff);
     }
 
 private:
@@ -270,8 +314,9 @@ LayoutNode Window::Impl::lay_out(std::unique_ptr<const LaidTree> last) {
                       .root_text = window_text(rem, laid_theme.colors.foreground),
                       .had_scrollbar = &had_scrollbar,
                       .previous = comparable ? &from : nullptr};
-    LayoutNode n = layout::compute(frame->tree, static_cast<float>(surface->width()),
-                                   static_cast<float>(surface->height()), input);
+    const QSizeF size = frame_size();
+    LayoutNode n = layout::compute(frame->tree, static_cast<float>(size.width()),
+                                   static_cast<float>(size.height()), input);
     had_scrollbar = layout::with_scrollbar(n);
     return n;
 }
@@ -493,6 +538,41 @@ void Window::Impl::place_input(const LayoutNode& n, const QRectF& clip,
     for (const auto& child : n.children) place_input(child, inner, now);
 }
 
+// The size a frame is laid out and painted at: the whole logical pixels that cover the device
+// pixels Qt paints (the window's size at the ratio, rounded). At a fractional ratio the last of
+// those may lie partly outside the window's own whole logical pixels, and a box as large as the
+// window would leave it half painted over what it held before; what lies past it is clipped.
+QSizeF Window::Impl::frame_size() const {
+    const qreal ratio = surface->devicePixelRatioF();
+    auto cover = [ratio](int logical) {
+        return std::ceil(std::round(logical * ratio) / ratio - 1e-3);  // not for rounding noise
+    };
+    return {cover(surface->width()), cover(surface->height())};
+}
+
+// Fits the window and its frame into the screen's free area; a centred window goes in the middle.
+void Window::Impl::fit_screen(QScreen& screen, QMargins frame) {
+    QSize least(static_cast<int>(options.min_width), static_cast<int>(options.min_height));
+    QRect area = x11_desktop::free_of_panels(screen.availableGeometry(), screen);
+    WindowPlace place = place_window(surface->size(), least, area, frame);
+    surface->setMinimumSize(place.minimum);
+    surface->resize(place.size);
+    if (options.centered || !area.contains(surface->frameGeometry())) surface->move(place.frame);
+}
+
+// The frame is known once the window manager has framed the window; it may be taller than the
+// room left for it.
+void Window::Impl::keep_frame_on_screen() {
+    if (!surface || !surface->screen()) return;
+    QRect outer = surface->frameGeometry(), inner = surface->geometry();
+    QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(),
+                   outer.right() - inner.right(), outer.bottom() - inner.bottom());
+    app->set_global(SeenFrame{frame});
+    QScreen& screen = *surface->screen();
+    if (!x11_desktop::free_of_panels(screen.availableGeometry(), screen).contains(outer))
+        fit_screen(screen, frame);
+}
+
 void Window::Impl::closed() {
     if (!open) return;
     open = false;
@@ -536,11 +616,12 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
                                  static_cast<int>(options.min_height));
     impl.open = true;
     if (impl.view) impl.view->attach(w.get());
-    if (options.centered) {
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect area = screen->availableGeometry();
-            impl.surface->move(area.center() - impl.surface->rect().center());
-        }
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen && options.show) {
+        const auto* seen = app.try_global<SeenFrame>();
+        impl.fit_screen(*screen, seen ? seen->margins : SeenFrame{}.margins);
+    } else if (screen && options.centered) {
+        impl.surface->move(screen->availableGeometry().center() - impl.surface->rect().center());
     }
     impl.refresh = app.on_refresh_windows([owner = w.get()](App&) { owner->impl_->schedule(); });
     if (!app.has_global<OpenWindows>()) app.set_global(OpenWindows{});
@@ -552,6 +633,13 @@ std::expected<std::shared_ptr<Window>, std::string> Window::open(App& app, Windo
             app.first_frame_done();
             return std::unexpected("the window could not be shown");
         }
+        // A window activated without a focus widget gives the focus to the first child that
+        // takes it from the keyboard: a text input the first frame placed. The window starts
+        // with the focus on itself instead, and an input gets it from the user.
+        impl.surface->setFocus(Qt::ActiveWindowFocusReason);
+        impl.surface->cover_unpainted();
+        new AfterFirstExposure(*impl.surface->windowHandle(), *impl.surface,
+                               [&impl] { impl.keep_frame_on_screen(); });
     }
     impl.schedule();
     return w;
@@ -638,8 +726,8 @@ void Window::warm_up(std::vector<Element> trees, std::function<void()> done) {
     // On the UI thread at a later turn: a thread of its own would load every face's tables again,
     // megabytes, and could hand back no shaped line.
     auto job = std::make_shared<std::vector<Element>>(std::move(trees));
-    m.app->post([job, width = static_cast<float>(m.surface->width()),
-                 height = static_cast<float>(m.surface->height()),
+    m.app->post([job, width = static_cast<float>(m.frame_size().width()),
+                 height = static_cast<float>(m.frame_size().height()),
                  ratio = m.surface->devicePixelRatioF(), rem = m.rem,
                  had_scrollbar = m.had_scrollbar, target = std::weak_ptr<Drawing>(m.drawing),
                  done = std::move(done)](App& app) mutable {

@@ -1,8 +1,10 @@
-// EWMH requests on Qt's own X connection.
+// EWMH requests and queries on Qt's own X connection.
 #include "x11_desktop.hpp"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QRectF>
+#include <QScreen>
 #include <QWidget>
 #include <QWindow>
 
@@ -12,6 +14,7 @@ static constexpr QEvent::Type expose_event = QEvent::Expose;
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "x11_props.hpp"
@@ -82,6 +85,57 @@ std::optional<std::uint32_t> tray_foreground() {
     // The foreground is the first red, green and blue, each 16 bits.
     auto channel = [&](int i) { return static_cast<std::uint32_t>((values[i] >> 8) & 0xff); };
     return channel(0) << 16 | channel(1) << 8 | channel(2);
+}
+
+QRect free_of_panels(QRect area, const QScreen& screen) {
+    auto* x = display();
+    if (!x) return area;
+    const ::Window root = DefaultRootWindow(x);
+    const Atom dock = XInternAtom(x, "_NET_WM_WINDOW_TYPE_DOCK", False);
+    const qreal ratio = screen.devicePixelRatio();
+    for (unsigned long client : x11::property_values(x, root, "_NET_CLIENT_LIST", XA_WINDOW)) {
+        auto types = x11::property_values(x, client, "_NET_WM_WINDOW_TYPE", XA_ATOM);
+        if (std::find(types.begin(), types.end(), dock) == types.end()) continue;
+        XWindowAttributes attributes{};
+        ::Window child = 0;
+        int left = 0, top = 0;
+        if (!XGetWindowAttributes(x, client, &attributes) || attributes.map_state != IsViewable ||
+            !XTranslateCoordinates(x, client, root, 0, 0, &left, &top, &child))
+            continue;
+        const QRect panel =
+            QRectF(left / ratio, top / ratio, attributes.width / ratio, attributes.height / ratio)
+                .toAlignedRect();
+        if (!panel.intersects(area)) continue;
+        // Only a panel along a whole edge: one elsewhere leaves room on both of its sides.
+        const bool across = panel.left() <= area.left() && panel.right() >= area.right();
+        const bool along = panel.top() <= area.top() && panel.bottom() >= area.bottom();
+        if (across && panel.top() <= area.top()) area.setTop(panel.bottom() + 1);
+        else if (across && panel.bottom() >= area.bottom()) area.setBottom(panel.top() - 1);
+        else if (along && panel.left() <= area.left()) area.setLeft(panel.right() + 1);
+        else if (along && panel.right() >= area.right()) area.setRight(panel.left() - 1);
+    }
+    return area;
+}
+
+void cover_unpainted(QWidget& window, std::uint32_t colour) {
+    auto* x = display();
+    if (!x || !window.windowHandle() || !window.testAttribute(Qt::WA_WState_Created)) return;
+    auto id = static_cast<::Window>(window.winId());
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(x, id, &attributes)) return;
+    auto channel = [&](int shift) {
+        return static_cast<unsigned short>(((colour >> shift) & 0xff) * 0x101);
+    };
+    XColor pixel{.red = channel(16), .green = channel(8), .blue = channel(0)};
+    if (!XAllocColor(x, attributes.colormap, &pixel)) return;
+    XSetWindowBackground(x, id, pixel.pixel);
+    // What Qt paints: its backing store, the logical size at the ratio, rounded. A width or
+    // height of 0 clears to the window's edge.
+    const qreal ratio = window.devicePixelRatioF();
+    const int width = qRound(window.width() * ratio), height = qRound(window.height() * ratio);
+    if (width < attributes.width) XClearArea(x, id, width, 0, 0, 0, False);
+    if (height < attributes.height) XClearArea(x, id, 0, height, 0, 0, False);
+    XFlush(x);
 }
 
 }  // namespace kit::x11_desktop

@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <poll.h>
-#include <unistd.h>
-
+#include "../../core/tests/test_support.hpp"
 #include "app_test_support.hpp"
 #include "process.hpp"
 #include "scoped_env.hpp"
@@ -17,10 +15,7 @@ namespace {
 
 // The window id that window_with_pid prints once its window is mapped.
 unsigned long read_window_id(process::UniqueFd& out) {
-    std::string text;
-    char c = 0;
-    pollfd fd{.fd = out.get(), .events = POLLIN};
-    while (::poll(&fd, 1, 30000) > 0 && ::read(out.get(), &c, 1) == 1 && c != '\n') text += c;
+    const std::string text = test_support::read_line(out.get());
     return text.empty() ? 0 : std::stoul(text);
 }
 
@@ -65,7 +60,7 @@ TEST(AppActivate, BringsTheWindowInFrontOfAnotherApplication) {
     test.app.activate();
     EXPECT_TRUE(kit_test::process_until(active_is(ours)));
     (void)other->kill();
-    (void)other->wait();
+    (void)test_support::wait_exit(*other);
 }
 
 }  // namespace

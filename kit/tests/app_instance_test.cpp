@@ -27,6 +27,10 @@ namespace {
 namespace fs = std::filesystem;
 using test_support::TempDir;
 
+// The folders of the channels: /tmp rather than TMPDIR, for a socket's path holds at most 107
+// bytes, which a long TMPDIR would use up.
+const fs::path short_tmp = "/tmp";
+
 // Unique per test process, also among tests that run at the same time.
 std::string channel_name() {
     static std::atomic<int> counter{0};
@@ -36,62 +40,55 @@ std::string channel_name() {
 // One running kit_instance with its standard output read line by line.
 class Instance {
 public:
-    Instance(const std::string& name, int reopens, const fs::path& runtime_dir) {
+    // `env` replaces the folders given by `runtime_dir`; an empty value counts as unset.
+    Instance(const std::string& name, int reopens, const fs::path& runtime_dir,
+             const std::vector<std::pair<std::string, std::string>>& env = {}) {
         process::Command command{.program = fs::path(POCKETGLASS_TESTING_BIN_DIR) / "kit_instance",
                                  .args = {name, std::to_string(reopens)}};
         command.set_env("XDG_RUNTIME_DIR", runtime_dir.string());
         command.set_env("HOME", runtime_dir.string());
         command.set_env("XDG_CACHE_HOME", (runtime_dir / ".cache").string());
         command.set_env("QT_QPA_PLATFORM", "offscreen");
+        for (const auto& [variable, value] : env) command.set_env(variable, value);
         auto child = process::Child::spawn(command);
         if (!child) throw std::runtime_error(child.error());
         child_.emplace(std::move(*child));
         out_ = child_->take_stdout();
+        err_ = child_->take_stderr();
     }
     ~Instance() {
         if (child_ && child_->try_wait().value_or(std::nullopt) == std::nullopt) {
             (void)child_->kill();
-            (void)child_->wait();
+            (void)test_support::wait_exit(*child_);
         }
     }
 
     // The next line, or "" when the output ends (or, in a broken run, after a long while).
-    std::string line() {
-        bool ended = false;
-        auto read_some = [&] {
-            pollfd fd{.fd = out_.get(), .events = POLLIN};
-            if (::poll(&fd, 1, 100) <= 0) return;
-            char chunk[256];
-            auto got = ::read(out_.get(), chunk, sizeof chunk);
-            if (got <= 0) ended = true;
-            else buffer_.append(chunk, static_cast<std::size_t>(got));
-        };
-        wait_until([&] { return ended || buffer_.find('\n') != std::string::npos; },
-                   {.between = read_some});
-        auto end = buffer_.find('\n');
-        if (end == std::string::npos) return "";
-        auto line = buffer_.substr(0, end);
-        buffer_.erase(0, end + 1);
-        return line;
-    }
+    std::string line() { return test_support::read_line(out_.get()); }
+    // Its exit code once it has ended; -1 for an end by a signal, or when it did not end within
+    // the wait's limit (it is killed then).
     int exit_code() {
-        auto status = child_->wait();
+        auto status = test_support::wait_exit(*child_);
         return status && WIFEXITED(status->raw) ? WEXITSTATUS(status->raw) : -1;
+    }
+    // Everything written on standard error, once the process has ended.
+    std::string errors() {
+        (void)test_support::wait_exit(*child_);
+        return test_support::read_fd(err_.get());
     }
     void crash() {
         ::kill(child_->pid(), SIGKILL);
-        (void)child_->wait();
+        (void)test_support::wait_exit(*child_);
     }
     int pid() const { return child_->pid(); }
 
 private:
     std::optional<process::Child> child_;
-    process::UniqueFd out_;
-    std::string buffer_;
+    process::UniqueFd out_, err_;
 };
 
 TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     Instance first(name, 2, runtime.path());
     ASSERT_EQ(first.line(), "first");
@@ -106,7 +103,7 @@ TEST(SingleInstance, LaterLaunchesHandOverToTheFirst) {
 }
 
 TEST(SingleInstance, ASocketLeftByACrashIsTakenOver) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     auto socket = runtime / (name + "-" + std::to_string(::getuid()) + ".socket");
     {
@@ -126,7 +123,7 @@ TEST(SingleInstance, ASocketLeftByACrashIsTakenOver) {
 // Each user (here: each runtime folder) has a channel of its own; a runtime folder that others
 // may write into is not used, the private folder under /tmp is.
 TEST(SingleInstance, ChannelsArePerUserFolder) {
-    TempDir one, two, open;
+    TempDir one(short_tmp), two(short_tmp), open(short_tmp);
     ::chmod(open.path().c_str(), 0777);
     auto name = channel_name();
     Instance a(name, 1, one.path());
@@ -178,7 +175,7 @@ TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        TempDir open, elsewhere;
+        TempDir open(short_tmp), elsewhere;
         fs::permissions(open.path(), fs::perms::all);  // so it is no runtime folder either
         const auto name = channel_name();
         const auto uid = std::to_string(::getuid());
@@ -202,10 +199,64 @@ TEST(SingleInstance, AFolderUnderTmpThatIsNotOursIsPassedOver) {
     }
 }
 
+// A socket address holds a path of at most 107 bytes. A longer one (a long runtime folder, or the
+// cache folder of a long home) still carries the request, and the socket stays in its folder.
+TEST(SingleInstance, LongFolderPathsStillHandOver) {
+    for (bool runtime : {true, false}) {
+        SCOPED_TRACE(runtime ? "a long runtime folder" : "the cache folder of a long home");
+        TempDir top;
+        const auto deep = top / std::string(100, 'd');
+        fs::create_directory(deep);
+        fs::permissions(deep, fs::perms::owner_all);
+        const auto name = channel_name();
+        const auto uid = std::to_string(::getuid());
+        std::vector<std::pair<std::string, std::string>> env;
+        auto folder = deep;
+        struct Removed {
+            fs::path path;
+            ~Removed() { fs::remove_all(path); }
+        } const taken{runtime ? fs::path() : fs::path("/tmp") / (name + "-" + uid)};
+        if (!runtime) {
+            // No runtime folder, and the folder under /tmp is open to all: the cache folder it is.
+            fs::create_directory(taken.path);
+            fs::permissions(taken.path, fs::perms::all);
+            env = {{"XDG_RUNTIME_DIR", ""}, {"HOME", deep.string()}, {"XDG_CACHE_HOME", ""}};
+            folder = deep / ".cache" / name;
+        }
+        const auto socket = folder / (name + "-" + uid + ".socket");
+        ASSERT_GE(socket.string().size(), sizeof(sockaddr_un::sun_path));
+
+        Instance first(name, 1, deep, env);
+        ASSERT_EQ(first.line(), "first");
+        EXPECT_TRUE(fs::is_socket(socket));
+        Instance later(name, 1, deep, env);
+        EXPECT_EQ(later.line(), "handed-over");
+        EXPECT_EQ(later.exit_code(), 0);
+        ASSERT_EQ(first.line(), "reopened");  // else it would never quit
+        EXPECT_EQ(first.exit_code(), 0);
+    }
+}
+
+// A later launch that cannot give the running one its request says why and fails, rather than
+// end as if it had handed over: here the running one (its lock) listens on no socket.
+TEST(SingleInstance, ALaunchThatCannotHandOverSaysWhyAndFails) {
+    TempDir runtime;
+    const auto name = channel_name();
+    const auto uid = std::to_string(::getuid());
+    Instance first(name, 1, runtime.path());
+    ASSERT_EQ(first.line(), "first");
+    fs::remove(runtime / (name + "-" + uid + ".socket"));
+    Instance later(name, 1, runtime.path());
+    EXPECT_EQ(later.line(), "");
+    EXPECT_EQ(later.exit_code(), 1);
+    EXPECT_TRUE(later.errors().starts_with("kit_instance: cannot reach the running instance: "))
+        << later.errors();
+}
+
 // Connections that send nothing are closed after a short while, and only a few wait at once: a
 // flood of idle ones holds neither the first process's descriptors nor the door for a launch.
 TEST(SingleInstance, IdleConnectionsAreFewAndClosedSoon) {
-    TempDir runtime;
+    TempDir runtime(short_tmp);
     auto name = channel_name();
     Instance first(name, 1, runtime.path());
     ASSERT_EQ(first.line(), "first");

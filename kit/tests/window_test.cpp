@@ -436,54 +436,62 @@ TEST(Window, EveryRequestForAFrameRendersTheView) {
     }
 }
 
+// A test per way of not being painted: each lays out many frames, which takes the sanitizer
+// build most of a minute alone.
+class NotPainted : public ::testing::TestWithParam<bool> {
+public:
+    static std::string name(const ::testing::TestParamInfo<bool>& info) {
+        return info.param ? "Minimised" : "Hidden";
+    }
+};
+
 // Qt paints no hidden or minimised window, yet it lays out every frame asked of it (a log that
 // grows while the window is minimised): what it measures stays within the measurer's budgets.
-TEST(Window, AWindowThatIsNotPaintedKeepsItsTextsWithinTheBudgets) {
-    for (bool minimised : {false, true}) {
-        SCOPED_TRACE(minimised ? "minimised under a window manager" : "hidden");
-        std::optional<X11Session> session;
-        std::optional<ScopedQtPlatform> platform;
-        if (minimised) {
-            auto started = X11Session::start({.window_manager = true});
-            ASSERT_TRUE(started) << started.error();
-            session.emplace(std::move(*started));
-            platform.emplace(session->display());
-        } else {
-            platform.emplace();
-        }
-        kit_test::TestApp test;
-        int frame = 0;
-        auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
-            std::string words;  // each frame's new
-            for (int i = 0; i < 2000; ++i) words += "w" + std::to_string(frame * 2000 + i) + " ";
-            return kit::div().size_full().child(kit::text(std::move(words)));
-        });
-        auto w = kit::Window::open(
-            test.app, {.centered = false, .title = "unpainted", .show = minimised}, view);
-        ASSERT_TRUE(w) << w.error();
-        if (minimised) {
-            QWidget* surface = nullptr;
-            for (QWidget* top : QApplication::topLevelWidgets())
-                if (top->windowTitle() == "unpainted") surface = top;
-            ASSERT_TRUE(surface && QTest::qWaitForWindowExposed(surface));
-            surface->showMinimized();
-            ASSERT_TRUE(
-                kit_test::process_until([&] { return !surface->windowHandle()->isExposed(); }));
-        }
-        for (frame = 0; frame < 60; ++frame) {
-            std::size_t renders = (*w)->renders();
-            (*w)->notify();
-            ASSERT_TRUE(kit_test::process_until([&] { return (*w)->renders() > renders; }));
-        }
-        for (const kit::CacheUse& use : kit::drawing(test.app)->painter.cache_use()) {
-            EXPECT_LE(use.cost + use.held, use.budget) << use.name;
-            if (use.name == "measured words" || use.name == "measured texts") {
-                EXPECT_GT(use.let_go, 0u) << use.name << ": the frames did not fill it";
-            }
-        }
-        (*w)->close();
+TEST_P(NotPainted, AWindowKeepsItsTextsWithinTheBudgets) {
+    const bool minimised = GetParam();
+    std::optional<X11Session> session;
+    std::optional<ScopedQtPlatform> platform;
+    if (minimised) {
+        auto started = X11Session::start({.window_manager = true});
+        ASSERT_TRUE(started) << started.error();
+        session.emplace(std::move(*started));
+        platform.emplace(session->display());
+    } else {
+        platform.emplace();
     }
+    kit_test::TestApp test;
+    int frame = 0;
+    auto view = std::make_shared<FnView>([&](kit::Window&, kit::App&) {
+        std::string words;  // each frame's new
+        for (int i = 0; i < 2000; ++i) words += "w" + std::to_string(frame * 2000 + i) + " ";
+        return kit::div().size_full().child(kit::text(std::move(words)));
+    });
+    auto w = kit::Window::open(test.app,
+                               {.centered = false, .title = "unpainted", .show = minimised}, view);
+    ASSERT_TRUE(w) << w.error();
+    if (minimised) {
+        QWidget* surface = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->windowTitle() == "unpainted") surface = top;
+        ASSERT_TRUE(surface && QTest::qWaitForWindowExposed(surface));
+        surface->showMinimized();
+        ASSERT_TRUE(kit_test::process_until([&] { return !surface->windowHandle()->isExposed(); }));
+    }
+    for (frame = 0; frame < 60; ++frame) {
+        std::size_t renders = (*w)->renders();
+        (*w)->notify();
+        ASSERT_TRUE(kit_test::process_until([&] { return (*w)->renders() > renders; }));
+    }
+    for (const kit::CacheUse& use : kit::drawing(test.app)->painter.cache_use()) {
+        EXPECT_LE(use.cost + use.held, use.budget) << use.name;
+        if (use.name == "measured words" || use.name == "measured texts") {
+            EXPECT_GT(use.let_go, 0u) << use.name << ": the frames did not fill it";
+        }
+    }
+    (*w)->close();
 }
+
+INSTANTIATE_TEST_SUITE_P(Window, NotPainted, ::testing::Bool(), NotPainted::name);
 
 TEST(Window, SecondFrameBuildsNoIconAgain) {
     kit::App app;
@@ -503,9 +511,9 @@ TEST(Window, SecondFrameBuildsNoIconAgain) {
     EXPECT_EQ(w->icon_renders(), first);
 }
 
-// What a window prepares on a worker is kept for every window and canvas of its App: a first
-// frame of the prepared tree rasterises no icon, and it draws what a process that prepared nothing
-// draws, pixel for pixel.
+// What a window's warm-up prepares (at a later turn of the UI thread) is kept for every window and
+// canvas of its App: a first frame of the prepared tree rasterises no icon, and it draws what a
+// process that prepared nothing draws, pixel for pixel.
 TEST(Window, AWarmUpPreparesTheFirstFrameOfATreeItWillShow) {
     auto next = [] {
         auto tile = [](const char* name, std::uint32_t ink) {

@@ -398,6 +398,30 @@ void sleep_seconds(double seconds) {
     while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }
 
+// The peak resident set of this run's parent, the program that reads its output, in kB (its
+// VmHWM); 0 once it cannot be read.
+long parent_peak_kb() {
+    const std::string path = "/proc/" + std::to_string(::getppid()) + "/status";
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[4096];
+    ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    const std::string_view status(text, static_cast<std::size_t>(got));
+    auto at = status.find("VmHWM:");
+    if (at == std::string_view::npos) return 0;
+    return std::strtol(text + at + 6, nullptr, 10);
+}
+
+// Writes `bytes` on `fd` again and again until the reader goes away or, with the knob
+// `endless-until-kb`, until the reader has held more than that: checked before every write, so
+// that a reader that keeps all it reads stops growing at a test's bound instead of far past it.
+void write_endlessly(int fd, const std::string& bytes) {
+    const long until_kb = std::atol(knob_text("endless-until-kb", "0").c_str());
+    while ((until_kb <= 0 || parent_peak_kb() <= until_kb) && write_all(fd, bytes)) {}
+}
+
 [[noreturn]] void sleep_forever() {
     for (;;) ::pause();
 }
@@ -459,8 +483,6 @@ int main(int argc, char** argv) {
     for (auto [name, fd] :
          {std::pair{"stdout.endless", STDOUT_FILENO}, std::pair{"stderr.endless", STDERR_FILENO}})
         if (auto bytes = knob(name); bytes && !bytes->empty())
-            std::thread([bytes = std::move(*bytes), fd] {
-                while (write_all(fd, bytes)) {}
-            }).detach();
+            std::thread([bytes = std::move(*bytes), fd] { write_endlessly(fd, bytes); }).detach();
     stay_up();
 }

@@ -24,7 +24,10 @@ int main(int argc, char** argv) {
     std::string name = argv[1];
     int wanted = std::atoi(argv[2]);
     kit::App app(argc, argv);
-    if (app.hand_over_to_running_instance(name)) {
+    auto claim = app.hand_over_to_running_instance(name);
+    if (claim.problem) std::fprintf(stderr, "kit_instance: %s\n", claim.problem->c_str());
+    if (claim.later) {
+        if (claim.problem) return 1;
         say("handed-over");
         return 0;
     }

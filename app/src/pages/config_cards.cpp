@@ -1,5 +1,7 @@
 // The first setting cards of a mode page: Smart profile (why these settings, and Reset), Camera
 // and Desktop (on their own pages only), Quality and Options.
+#include <array>
+#include <span>
 #include <string>
 #include <tuple>
 
@@ -30,10 +32,19 @@ const char* rationale_text(Rationale rationale) {
     return "";
 }
 
-Options<std::uint32_t> numbered(std::initializer_list<std::uint32_t> values, const char* unit) {
+Options<std::uint32_t> numbered(std::span<const std::uint32_t> values, const char* unit) {
     Options<std::uint32_t> options;
     for (auto value : values) options.emplace_back(value, std::to_string(value) + unit);
     return options;
+}
+
+std::string size_label(std::uint32_t size) {
+    switch (size) {
+    case 0: return "Full";
+    case 720: return "720p";
+    case 1920: return "1080p";
+    default: return std::to_string(size);
+    }
 }
 
 const DeviceProfile* profile_of(const CardContext& c) {
@@ -107,10 +118,14 @@ kit::Element desktop(const CardContext& c) {
 }
 
 kit::Element quality(const CardContext& c) {
-    static const Options<std::uint32_t> sizes{
-        {720, "720p"}, {1280, "1280"}, {1600, "1600"}, {1920, "1080p"}, {0, "Full"}};
-    static const Options<std::uint32_t> frame_rates = numbered({30, 60, 90, 120}, " fps");
-    static const Options<std::uint32_t> bit_rates = numbered({4, 8, 16, 24, 40}, " Mbps");
+    static const Options<std::uint32_t> sizes = [] {
+        Options<std::uint32_t> options;
+        for (auto size : size_limits) options.emplace_back(size, size_label(size));
+        return options;
+    }();
+    static const Options<std::uint32_t> frame_rates = numbered(frame_rate_limits, " fps");
+    static constexpr std::array<std::uint32_t, 5> bit_rate_choices{4, 8, 16, 24, 40};
+    static const Options<std::uint32_t> bit_rates = numbered(bit_rate_choices, " Mbps");
     const DeviceProfile* profile = profile_of(c);
     Options<Codec> codecs{{Codec::H264, "H.264"}};
     if (profile && profile->has_h265) codecs.emplace_back(Codec::H265, "H.265");

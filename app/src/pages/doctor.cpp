@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "app.hpp"
+#include "engine_version.hpp"
 #include "pages.hpp"
 #include "paths.hpp"
 #include "strings.hpp"
@@ -55,16 +56,27 @@ std::string_view source_text(ToolSource source) {
     return "";
 }
 
+// An engine known to be too old is found but of no use: every launch would fail.
+bool too_old(Tool tool, const ToolCheck& check) {
+    if (tool != Tool::Scrcpy || !check.version) return false;
+    auto version = engine_version::parse(*check.version);
+    return version && engine_version::too_old(*version);
+}
+
 kit::Element tool_row(Tool tool, const ToolCheck& check) {
     std::string_view name = tool == Tool::Adb ? "adb" : "scrcpy";
     if (!check.path)
         return check_row(Check::Failed, fmt::format("{} not found", name),
                          strings::missing_tool_advice(tool, paths::runtime_dir()));
-    std::string detail = check.source
-                             ? fmt::format("{} ({})", *check.path, source_text(*check.source))
-                             : *check.path;
-    return check_row(Check::Passed, fmt::format("{}: {}", name, check.version.value_or("found")),
-                     detail);
+    std::string where = check.source
+                            ? fmt::format("{} ({})", *check.path, source_text(*check.source))
+                            : *check.path;
+    std::string title = fmt::format("{}: {}", name, check.version.value_or("found"));
+    if (too_old(tool, check))
+        return check_row(Check::Failed, title,
+                         fmt::format("{} is too old. {}", where,
+                                     strings::missing_tool_advice(tool, paths::runtime_dir())));
+    return check_row(Check::Passed, title, where);
 }
 
 std::vector<kit::Element> phone_rows(

@@ -58,6 +58,7 @@ kit::Element content_column(Pocketglass& view, kit::Window& window, kit::App& cx
 kit::Element Pocketglass::render(kit::Window& window, kit::App& cx) {
     // Counted before the lines are read: a line pushed meanwhile makes the next pass ask.
     rendered_pushes_ = log.pushed();
+    rendered_lines_ = log.size();
     left_out_ = false;
     auto root = kit::div()
                     .relative()
@@ -88,6 +89,7 @@ kit::Element Pocketglass::render_prepared(kit::Window& window, kit::App& cx, Pag
     // stand-in code and whatever it adds is put back.
     const Page shown = std::exchange(page, other);
     const auto kept_pushes = rendered_pushes_;
+    const auto kept_lines = rendered_lines_;
     const bool kept_left_out = left_out_;
     auto kept_configs = configs;
     auto kept_recommendations = recommendations;
@@ -102,6 +104,7 @@ kit::Element Pocketglass::render_prepared(kit::Window& window, kit::App& cx, Pag
     configs = std::move(kept_configs);
     recommendations = std::move(kept_recommendations);
     rendered_pushes_ = kept_pushes;
+    rendered_lines_ = kept_lines;
     left_out_ = kept_left_out;
     return tree;
 }

@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "mode_cards.hpp"
 #include "pages.hpp"
+#include "paths.hpp"
 #include "strings.hpp"
 #include "text.hpp"
 #include "ui.hpp"
@@ -86,6 +87,12 @@ kit::Element empty_state(Pocketglass& view) {
                                              .child(kit::text("Connect your Android phone")))
                                   .child(ui::secondary(
                                       "Three steps, once. After that it just shows up here."))));
+    // Without adb no step can work: said first, with what to install. The steps stay, as they
+    // are still to do once adb is there.
+    if (view.adb_missing())
+        card.child(ui::alert_step(strings::adb_error_in_doctor(AdbError::AdbMissing{}),
+                                  strings::missing_tool_advice(Tool::Adb, paths::runtime_dir()), 24)
+                       .id("adb-missing"));
     for (const auto& step : empty_steps)
         card.child(ui::step(step.number, step.title, step.detail, 24));
     return std::move(card).child(

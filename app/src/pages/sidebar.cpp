@@ -4,6 +4,7 @@
 #include <array>
 
 #include "app.hpp"
+#include "strings.hpp"
 #include "ui.hpp"
 
 namespace {
@@ -164,14 +165,16 @@ kit::Element Pocketglass::sidebar(kit::App& cx) {
                     .min_h(kit::px(0))
                     .overflow_y_scroll();
     if (devices.empty()) {
+        std::string why = device_error.value_or("Plug in with USB, or connect on the Wi-Fi page.");
+        // The Doctor page does not send the user to itself.
+        if (page == Page::Doctor && adb_missing())
+            why = strings::adb_error_in_doctor(AdbError::AdbMissing{});
         list.child(kit::div()
                        .flex_col()
                        .p(kit::rem(0.5))
                        .gap(kit::rem(0.25))
                        .child(ui::secondary(device_error ? "Tools missing" : "No phone yet"))
-                       .child(ui::muted(device_error
-                                            ? *device_error
-                                            : "Plug in with USB, or connect on the Wi-Fi page.")));
+                       .child(ui::muted(why)));
     }
     for (const auto& device : devices) list.child(device_row(device));
 

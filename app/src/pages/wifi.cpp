@@ -51,7 +51,7 @@ kit::Element Pocketglass::wireless_page(kit::Window&, kit::App& cx) {
     auto page = page_column("Wi-Fi", "Mirror without a cable on the same network.");
     page.child(pair_card());
     // An adb that cannot look finds nothing: the pair card says so, and no card waits for it.
-    if (!adb_cannot_pair()) page.child(discovered_card());
+    if (!no_pairing_reason()) page.child(discovered_card());
     return std::move(page)
         .child(address_card())
         .child(usb_card())
@@ -68,15 +68,23 @@ bool Pocketglass::adb_cannot_pair() const {
     return adb_without_pairing || (qr && qr->error == strings::adb_error(AdbError::NoPairing{}));
 }
 
+bool Pocketglass::adb_missing() const {
+    return device_error == strings::adb_error(AdbError::AdbMissing{});
+}
+
+std::optional<std::string> Pocketglass::no_pairing_reason() const {
+    if (adb_missing()) return strings::adb_error(AdbError::AdbMissing{});
+    if (adb_cannot_pair()) return strings::adb_error(AdbError::NoPairing{});
+    return std::nullopt;
+}
+
 kit::Element Pocketglass::pair_card() {
     auto title = ui::card_title("smartphone", "Pair a phone (Android 11 and newer)");
     // Said once, in place of a code that could never be scanned.
-    if (adb_cannot_pair())
+    if (auto reason = no_pairing_reason())
         return ui::card()
             .child(std::move(title))
-            .child(kit::div()
-                       .id("pair-unavailable")
-                       .child(ui::secondary(strings::adb_error(AdbError::NoPairing{}))));
+            .child(kit::div().id("pair-unavailable").child(ui::secondary(*reason)));
     std::vector<std::pair<PairMethod, std::string>> methods;
     for (PairMethod m : {PairMethod::Qr, PairMethod::Code})
         methods.emplace_back(m, pair_method_label(m));
