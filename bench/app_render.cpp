@@ -4,11 +4,11 @@
 // remembered phones. While the log is open and lines arrive the window draws a frame on every
 // 150 ms pass, so goal: median ≤ 4 ms. Also each page's first frame with everything cold (a fresh
 // App), and each other page's first visit as the program makes it (after it prepared the pages
-// following its first frame). And the Mirror page with 1,000 phones in the sidebar, the most a
-// listing names: every frame, and the first one, which measures every name. Also what an idle pass
-// costs while the log is open: the request the poll loop makes, which the window answers without
-// rendering, and beside it a forced frame that changes nothing (rendered and compared, neither laid
-// out nor painted).
+// following its first frame), and the Mirror page's frame at device pixel ratio 2. And the Mirror
+// page with 1,000 phones in the sidebar, the most a listing names: every frame, and the first one,
+// which measures every name. Also what an idle pass costs while the log is open: the request the
+// poll loop makes, which the window answers without rendering, and beside it a forced frame that
+// changes nothing (rendered and compared, neither laid out nor painted).
 #include <benchmark/benchmark.h>
 
 #include <fmt/format.h>
@@ -106,11 +106,12 @@ std::expected<std::shared_ptr<kit::Window>, std::string> open_unshown(
                              std::make_shared<kit::Root>(view));
 }
 
-// Frames of the page that `make_state` shows. Warm: a first frame has filled the caches; cold:
-// every frame is a page's first in a process that has drawn nothing yet (a fresh App, whose
-// windows and canvases share their caches).
+// Frames of the page that `make_state` shows, at `ratio` device pixels per logical pixel. Warm: a
+// first frame has filled the caches; cold: every frame is a page's first in a process that has
+// drawn nothing yet (a fresh App, whose windows and canvases share their caches).
 void frames(benchmark::State& state,
-            const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm) {
+            const std::function<std::shared_ptr<Pocketglass>()>& make_state, bool warm,
+            double ratio = 1) {
     use_scratch_home();
     kit::testing::ensure_qt();
     kit::App cx;
@@ -123,7 +124,7 @@ void frames(benchmark::State& state,
     }
     std::optional<kit::App> fresh;
     std::optional<kit::testing::Canvas> canvas;
-    canvas.emplace(cx, 1120, 780);
+    canvas.emplace(cx, 1120, 780, ratio);
     if (warm) canvas->frame(view->render(**window, cx));
     for (auto _ : state) {
         if (!warm) {
@@ -131,7 +132,7 @@ void frames(benchmark::State& state,
             canvas.reset();
             fresh.emplace();
             theme::apply_theme(*fresh);
-            canvas.emplace(*fresh, 1120, 780);
+            canvas.emplace(*fresh, 1120, 780, ratio);
             state.ResumeTiming();
         }
         canvas->frame(view->render(**window, cx));
@@ -221,6 +222,17 @@ BENCHMARK(BM_MirrorPageIdleRequest)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
 BENCHMARK(BM_MirrorPageRenderLayoutPaint)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+// As a screen of twice the density (or QT_SCALE_FACTOR=2) draws it: four device pixels for each.
+// Its CPU time is the whole process's, the threads of Qt's pool that help fill its pixels too.
+void BM_MirrorPageFrameAtRatio2(benchmark::State& state) {
+    frames(state, mirror_page_state, true, 2);
+}
+BENCHMARK(BM_MirrorPageFrameAtRatio2)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

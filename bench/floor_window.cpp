@@ -2,7 +2,8 @@
 // Pocketglass's, and, with "--poll-adb", to look for phones the way it does.
 //
 // The window: 1120 × 780 with a dark fill and one line of Inter; at the end of its first paint it
-// writes the moment (CLOCK_MONOTONIC, in ns) to the file FLOOR_STAMP_FILE names, then stays up
+// writes the moment (CLOCK_MONOTONIC, in ns) to the file FLOOR_STAMP_FILE names, and at the end of
+// every paint its logical size ("width height") to the file FLOOR_SIZE_FILE names; it stays up
 // until it is closed or terminated.
 //
 // "--poll-adb" adds the program's two loops on the UI thread, each a precise single-shot timer
@@ -58,6 +59,11 @@ protected:
         p.setPen(QColor(0xf3, 0xf4, 0xf8));
         p.drawText(QPointF(32, 48), "Plug in with USB, or connect on the Wi-Fi page.");
         p.end();
+        if (const char* file = std::getenv("FLOOR_SIZE_FILE")) {  // the size of every frame
+            QFile out(QString::fromLocal8Bit(file));
+            if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                out.write(QByteArray::number(width()) + ' ' + QByteArray::number(height()));
+        }
         if (stamped_) return;
         stamped_ = true;
         auto now = std::chrono::steady_clock::now().time_since_epoch();

@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "raster_band.hpp"
@@ -89,11 +90,14 @@ bool GradientRuns::draw(QPainter& p, const QRect& target) const {
     return true;
 }
 
+// A band's edges fall on the same device rows as in one fill of the whole (Qt rounds each edge of
+// an aliased rectangle on its own), so the bands fill the same pixels.
 void GradientRuns::fill(QPainter& p, const QBrush& brush, QPoint at, QSize size, int from, int to) {
+    const int band = band_rows(std::abs(p.deviceTransform().m22()));
     p.save();
     p.translate(at);
-    for (int y = from; y < to; y += raster_band)
-        p.fillRect(QRect(0, y, size.width(), std::min(raster_band, to - y)), brush);
+    for (int y = from; y < to; y += band)
+        p.fillRect(QRect(0, y, size.width(), std::min(band, to - y)), brush);
     p.restore();
 }
 

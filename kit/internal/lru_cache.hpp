@@ -26,7 +26,14 @@ struct CacheUse {
     std::size_t cost = 0, budget = 0;
     std::size_t let_go = 0;  // values let go, or only held for their round, for want of room
     std::size_t held = 0;    // the cost of the values held until the round ends
+    bool bytes = true;       // cost and budget are bytes, not values
 };
+
+// What keeping a value costs a cache besides the value's own memory: its entry in the list and
+// the index (about 150 bytes, measured) and its key, which past 15 bytes is an allocation of its
+// own. Caches whose values vary in size count their bytes with it, so that a budget of bytes
+// bounds what they hold whatever the values are.
+constexpr std::size_t entry_bytes(std::size_t key_size = 0) { return 160 + key_size; }
 
 template <class V, class Key = std::string>
 class LruCache {

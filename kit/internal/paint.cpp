@@ -3,6 +3,8 @@
 // gradients follow the CSS angle convention (0° up, 90° right) over the CSS gradient line.
 #include "paint.hpp"
 
+#include <malloc.h>
+
 #include <QFile>
 #include <QLinearGradient>
 #include <QPainterPath>
@@ -216,9 +218,9 @@ std::string_view Painter::picture_key(const Sheet& sheet, std::string_view key) 
 
 namespace {
 
-// What an image costs a cache: its pixels and its key.
+// What an image costs a cache: its pixels and its entry.
 std::size_t image_cost(const QImage& image, const std::string& key) {
-    return static_cast<std::size_t>(image.sizeInBytes()) + key.size();
+    return static_cast<std::size_t>(image.sizeInBytes()) + entry_bytes(key.size());
 }
 
 }  // namespace
@@ -247,7 +249,7 @@ Painter::Chrome Painter::plan_chrome(const LayoutNode& n, float radius, qreal ra
     if (!n.style.background && !c.border) return c;
     bool gradient = std::holds_alternative<LinearGradient>(n.style.background.value_or(Hsla{}));
     c.target = whole_pixels(qrect(n.box));
-    if (radius <= 0 && !gradient && n.box.h < 64) {
+    if (radius <= 0 && !gradient && n.box.h * ratio < raster_band) {
         c.way = Chrome::Fill;
         return c;
     }
@@ -286,7 +288,9 @@ void Painter::chrome(QPainter& p, const LayoutNode& n, const QRectF& r, float ra
         return;
     case Chrome::Gradient: {
         const auto& g = std::get<LinearGradient>(*n.style.background);
-        if (const GradientRuns* runs = gradient_runs(g, c.target.size());
+        // Runs are written only at ratio 1 (GradientRuns::draw): at others none are made or kept.
+        if (const GradientRuns* runs =
+                ratio_of(p) == 1 ? gradient_runs(g, c.target.size()) : nullptr;
             runs && runs->draw(p, c.target))
             return;
         QSize size = c.target.size();
@@ -312,12 +316,12 @@ const GradientRuns* Painter::gradient_runs(const LinearGradient& g, QSize size) 
         add_background(key_.clear().add(size.width()).add(size.height()), Background(g)).view();
     SeenGradient* seen = gradients_.find(key);
     if (!seen) {
-        gradients_.insert(std::string(key), SeenGradient{}, key.size());
+        gradients_.insert(std::string(key), SeenGradient{}, entry_bytes(key.size()));
         return nullptr;
     }
     if (!seen->tried) {
         auto runs = GradientRuns::make(gradient_brush(g, QRectF(QPointF(0, 0), size)), size);
-        std::size_t cost = key.size() + (runs ? runs->bytes() : 0);
+        std::size_t cost = entry_bytes(key.size()) + (runs ? runs->bytes() : 0);
         seen = &gradients_.insert(std::string(key), SeenGradient{true, std::move(runs)}, cost);
     }
     return seen->runs ? &*seen->runs : nullptr;
@@ -397,8 +401,19 @@ void Painter::borders(QPainter& p, const LayoutNode& n, const QRectF& r, float r
     }
 }
 
+namespace {
+
+// What a prepared line holds, measured: its text, glyphs and their places, about 15 bytes a
+// character, and some 450 bytes of its own.
+std::size_t line_bytes(const QString& line) {
+    return sizeof(QStaticText) + 512 + 16 * static_cast<std::size_t>(line.size());
+}
+
+}  // namespace
+
 // Lines of text as prepared glyph runs, cached per text, style and width: shaping is the costly
-// part of drawing text, and most frames draw the same texts again.
+// part of drawing text, and most frames draw the same texts again. Their bytes are counted: a
+// long text wrapped at each width a resize passes is a block of many lines each time.
 const Painter::TextBlock& Painter::text_block(const std::string& s, const TextStyle& t,
                                               float width) {
     bool fixed = t.nowrap && !t.ellipsis;  // the width cannot change what is drawn
@@ -421,7 +436,9 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
     TextBlock block;
     block.line_height = text_.line_height(t);
     block.top = (block.line_height - static_cast<float>(fm.ascent() + fm.descent())) / 2;
+    std::size_t cost = entry_bytes(kept_key.size()) + sizeof(TextBlock);
     auto add = [&](const QString& line) {
+        cost += line_bytes(line);
         QStaticText st(line);
         st.setTextFormat(Qt::PlainText);
         st.setPerformanceHint(QStaticText::AggressiveCaching);
@@ -436,7 +453,7 @@ const Painter::TextBlock& Painter::text_block(const std::string& s, const TextSt
     } else {
         for (auto line : text_.lines(s, t, width + 0.5f)) add(qstring(line));
     }
-    return texts_.insert(std::move(kept_key), std::move(block), 1);
+    return texts_.insert(std::move(kept_key), std::move(block), cost);
 }
 
 void Painter::text(QPainter& p, const LayoutNode& n) {
@@ -486,7 +503,8 @@ const QByteArray* Painter::svg(const std::string& name) {
         else
             std::fprintf(stderr, "pocketglass: icon \"%s\" not found in %s\n", name.c_str(),
                          icons::icon_dir().c_str());
-        std::size_t cost = name.size() + (read ? static_cast<std::size_t>(read->size()) : 0);
+        std::size_t cost =
+            entry_bytes(name.size()) + (read ? static_cast<std::size_t>(read->size()) : 0);
         source = &svgs_.insert(name, std::move(read), cost);
     }
     return *source ? &**source : nullptr;
@@ -684,9 +702,26 @@ void Painter::scrollbar(QPainter& p, const LayoutNode& n) {
                 [&](QPainter& ip, const QRectF& r) { fill_rounded(ip, r, 3, color); });
 }
 
+namespace {
+
+// Pictures are drawn on the pool's threads, each of which allocates from an arena of its own, and
+// let go on the UI thread, which gives their memory back to that arena. glibc raises the size from
+// which a block is a mapping of its own to that of the largest such block freed, so once a large
+// picture had gone the next ones came from the arenas, which kept what each picture freed for
+// their thread's next allocation: a long resize at ratio 2 left some 60 MiB there beyond the
+// caches' budgets, and malloc_trim gives back no arena's top. Pinned at glibc's first threshold
+// (setting it turns the raising off), every picture of 128 KiB or more is a mapping of its own,
+// given back to the system when a cache lets go of it.
+void pin_mapping_threshold() {
+    [[maybe_unused]] static const int pinned = mallopt(M_MMAP_THRESHOLD, 128 << 10);
+}
+
+}  // namespace
+
 std::shared_ptr<Drawing> drawing(App& app) {
     auto* held = app.try_global<std::weak_ptr<Drawing>>();
     if (auto shared = held ? held->lock() : nullptr) return shared;
+    pin_mapping_threshold();
     auto made = std::make_shared<Drawing>();
     app.set_global(std::weak_ptr<Drawing>(made));
     return made;

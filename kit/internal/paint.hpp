@@ -52,13 +52,14 @@ public:
     std::size_t picture_renders() const { return picture_renders_; }
     std::size_t pictures_drawn_ahead() const { return pictures_ahead_; }
 
-    // What is kept for frames, each within a budget. Box images in bytes: a window resized by
-    // dragging draws its rounded gradients at every size it passes.
+    // What is kept for frames, each within a budget of bytes. A window resized by dragging draws
+    // its rounded gradients at every size it passes, and the box images fill their budget with
+    // sizes gone by; every page's pictures at 1300 × 900 and ratio 2 take under 5 MiB.
     std::size_t box_bytes() const { return boxes_.cost(); }
-    static constexpr std::size_t box_budget = 32u << 20;
+    static constexpr std::size_t box_budget = 24u << 20;
     static constexpr std::size_t icon_budget = 2u << 20;      // bytes of icon images
     static constexpr std::size_t svg_budget = 256u << 10;     // bytes of icon files read
-    static constexpr std::size_t text_budget = 4000;          // texts of prepared lines
+    static constexpr std::size_t text_budget = 4u << 20;      // bytes of prepared lines
     static constexpr std::size_t gradient_budget = 1u << 20;  // bytes of gradient runs
     // The painter's caches and its measurer's.
     std::vector<CacheUse> cache_use() const;

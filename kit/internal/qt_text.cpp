@@ -62,20 +62,24 @@ void QtTextMeasurer::next_round() {
     sizes_.next_round();
 }
 
+// The caches of every face together, within the budgets of as many faces as are kept at most.
 std::vector<CacheUse> QtTextMeasurer::cache_use() const {
-    CacheUse words{"measured words", 0, word_budget}, pairs{"kerning pairs", 0, pair_budget},
-        characters{"measured characters", 0, character_budget};
+    CacheUse words{"measured words", 0, face_budget * word_budget},
+        pairs{"kerning pairs", 0, face_budget * pair_budget},
+        characters{"measured characters", 0, face_budget * character_budget};
+    auto add = [](CacheUse& total, const auto& cache) {
+        total.cost += cache.cost();
+        total.held += cache.held();
+        total.let_go += cache.let_go();
+    };
     faces_.for_each([&](const Face& f) {
-        for (auto [use, cache] : {std::pair{&words, &f.advances}, std::pair{&pairs, &f.kerning}}) {
-            use->cost = std::max(use->cost, cache->cost());
-            use->held = std::max(use->held, cache->held());
-            use->let_go += cache->let_go();
-        }
-        characters.cost = std::max(characters.cost, f.code_points.cost());
-        characters.held = std::max(characters.held, f.code_points.held());
-        characters.let_go += f.code_points.let_go();
+        add(words, f.advances);
+        add(pairs, f.kerning);
+        add(characters, f.code_points);
     });
-    return {faces_.use("font faces"), words, pairs, characters, sizes_.use("measured texts")};
+    CacheUse faces = faces_.use("font faces");
+    faces.bytes = false;
+    return {faces, words, pairs, characters, sizes_.use("measured texts")};
 }
 
 const QFont& QtTextMeasurer::font(const TextStyle& style) { return face(style).font; }
@@ -146,7 +150,7 @@ float QtTextMeasurer::word_advance(Face& face, std::string_view word) {
         return width;
     }
     auto width = static_cast<float>(face.metrics.horizontalAdvance(qstring(word)));
-    face.advances.insert(std::string(word), width, 1);
+    face.advances.insert(std::string(word), width, entry_bytes(word.size()));
     return width;
 }
 
@@ -166,7 +170,7 @@ float QtTextMeasurer::code_point_advance(Face& face, std::string_view code_point
     QString text = qstring(code_point);
     auto width = static_cast<float>(text.size() == 1 ? face.metrics.horizontalAdvance(text[0])
                                                      : face.metrics.horizontalAdvance(text));
-    return face.code_points.insert(key, width, 1);
+    return face.code_points.insert(key, width, entry_bytes());
 }
 
 // What the font's kerning adds between two code points: the pair shaped together, less each.
@@ -175,7 +179,8 @@ float QtTextMeasurer::kerning(Face& face, std::string_view left, std::string_vie
     if (const float* kept = face.kerning.find(pair)) return *kept;
     auto together = static_cast<float>(face.metrics.horizontalAdvance(qstring(pair)));
     float k = together - word_advance(face, left) - word_advance(face, right);
-    return face.kerning.insert(std::move(pair), k, 1);
+    std::size_t cost = entry_bytes(pair.size());
+    return face.kerning.insert(std::move(pair), k, cost);
 }
 
 // Lines grow by a blank and a word at a time: a run that goes on from the last one measured past
@@ -220,7 +225,7 @@ TextSize QtTextMeasurer::measure(std::string_view text, const TextStyle& style,
                       ++lines;
                   });
     TextSize size{widest, line_height(style) * lines};
-    std::size_t cost = kept_key.size() + sizeof(TextSize) + 64;  // with the entry's own keeping
+    std::size_t cost = entry_bytes(kept_key.size()) + sizeof(TextSize);
     sizes_.insert(std::move(kept_key), size, cost);
     return size;
 }

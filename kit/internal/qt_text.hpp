@@ -29,10 +29,12 @@ public:
     const QFont& font(const TextStyle& style);
     const QFontMetricsF& metrics(const TextStyle& style);
 
-    // What is kept, each within a budget of entries (per face for words, characters and pairs),
-    // but measured texts within a budget of bytes: a text's key holds the whole text.
-    static constexpr std::size_t face_budget = 16, word_budget = 8192, pair_budget = 1024,
-                                 character_budget = 1024, size_budget = 2 << 20;
+    // What is kept: at most 16 faces, and for each its words, characters and pairs within a budget
+    // of bytes; measured texts within a budget of bytes for all faces (a text's key holds the
+    // whole text).
+    static constexpr std::size_t face_budget = 16, word_budget = 256u << 10,
+                                 pair_budget = 64u << 10, character_budget = 64u << 10,
+                                 size_budget = 2u << 20;
     // Ends a frame's round of the caches (see LruCache).
     void next_round();
     std::vector<CacheUse> cache_use() const;

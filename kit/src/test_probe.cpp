@@ -24,6 +24,7 @@
 #include <utility>
 
 #include "layout.hpp"
+#include "lru_cache.hpp"
 #include "text_input.hpp"
 #include "tray.hpp"
 
@@ -141,18 +142,25 @@ public:
     explicit Probe(const QString& file) : file_(QFile::encodeName(file).toStdString()) {}
 
     void frame(unsigned long window, float width, float height, const LayoutNode& laid,
-               const std::optional<Pointer>& pointer, bool settled) {
+               const std::optional<Pointer>& pointer, bool settled,
+               const std::vector<CacheUse>& caches) {
         if (frames_++ == 0) {
             first_frame_ns_ = now_ns();
             start_heartbeat();
         }
-        QJsonObject elements, inputs;
+        QJsonObject elements, inputs, kept;
         collect_elements(laid, elements, inputs);
+        for (const CacheUse& use : caches)
+            kept.insert(QString::fromUtf8(use.name.data(), static_cast<qsizetype>(use.name.size())),
+                        QJsonObject{{"cost", static_cast<qint64>(use.cost)},
+                                    {"budget", static_cast<qint64>(use.budget)},
+                                    {"bytes", use.bytes}});
         frame_ = QJsonObject{{"window", static_cast<qint64>(window)},
                              {"size", QJsonArray{width, height}},
                              {"elements", elements},
                              {"inputs", inputs},
-                             {"texts", strings(texts(*laid.element))}};
+                             {"texts", strings(texts(*laid.element))},
+                             {"caches", kept}};
         if (pointer)
             frame_.insert("pointer", QJsonObject{{"at", QJsonArray{pointer->x, pointer->y}},
                                                  {"target", element_name(pointer->target)}});
@@ -277,8 +285,9 @@ void window_opening() {
 }
 
 void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid,
-                   const std::optional<Pointer>& pointer, bool settled) {
-    if (auto* p = probe()) p->frame(window, width, height, laid, pointer, settled);
+                   const std::optional<Pointer>& pointer, bool settled,
+                   const std::vector<CacheUse>& caches) {
+    if (auto* p = probe()) p->frame(window, width, height, laid, pointer, settled, caches);
 }
 
 void settled(bool settled) {

@@ -28,6 +28,9 @@
 //                       window coordinates, "clickable", and "texts" under it
 //   "inputs"            per text input's placeholder: "box", and "focused"
 //   "texts"             every text of the frame, in order
+//   "caches"            per cache kept for frames, as the frame painted last left it:
+//                       {"cost", "budget", "bytes"} (Painter::cache_use; "bytes" false for a
+//                       cache counted in values)
 //   "tray"              the tray item, once there is one: "title", "tooltip" and "menu", a list
 //                       of {"title", "enabled"[, "items"]} or {"separator": true}
 //
@@ -38,9 +41,11 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kit {
 
+struct CacheUse;
 struct LayoutNode;
 class TrayMenu;
 
@@ -55,7 +60,8 @@ struct Pointer {
 bool enabled();
 void window_opening();
 void frame_painted(unsigned long window, float width, float height, const LayoutNode& laid,
-                   const std::optional<Pointer>& pointer, bool settled);
+                   const std::optional<Pointer>& pointer, bool settled,
+                   const std::vector<CacheUse>& caches);
 // The window's frame is on its way (false), or what it painted last is all it has (true).
 void settled(bool settled);
 void wheeled();

@@ -209,7 +209,8 @@ protected:
         if (test_probe::enabled())
             test_probe::frame_painted(winId(), static_cast<float>(width()),
                                       static_cast<float>(height()), impl_.frame->laid,
-                                      impl_.probed_pointer(), !impl_.frame_pending);
+                                      impl_.probed_pointer(), !impl_.frame_pending,
+                                      impl_.drawing->painter.cache_use());
         impl_.app->first_frame_done();
     }
     void resizeEvent(QResizeEvent*) override {

@@ -238,6 +238,9 @@ Canvas::Canvas(App& app, float width, float height, double ratio)
     impl_->image.setDevicePixelRatio(ratio);
     impl_->image.setDotsPerMeterX(3780);
     impl_->image.setDotsPerMeterY(3780);
+    // Touched now, as a window's surface is before its frames: a surface of 128 KiB or more is a
+    // mapping of its own (see pin_mapping_threshold), whose first touch a frame should not count.
+    impl_->image.fill(Qt::transparent);
 }
 
 Canvas::~Canvas() = default;

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPaintEngine>
+#include <QPainterPath>
 #include <QPainter>
 #include <QRegion>
 
@@ -319,6 +320,18 @@ TEST(Paint, ASquareGradientLooksTheSameOnEveryFrame) {
     EXPECT_EQ(kit::drawing(app)->painter.box_bytes(), 0u);
 }
 
+// GradientRuns::draw writes runs only into frames at ratio 1: at another, a square gradient seen on
+// every frame makes and keeps none.
+TEST(Paint, NoGradientRunsAreMadeAtRatiosWhereTheyAreNotWritten) {
+    kit::App app;
+    kit::testing::Canvas canvas(app, 640, 480, 2);
+    for (int frame = 0; frame < 3; ++frame)
+        canvas.frame(kit::div().size_full().bg(kit::linear_gradient(
+            160, kit::stop(kit::rgb(0x151534), 0), kit::stop(kit::rgb(0x0c0c17), 1))));
+    for (const kit::CacheUse& use : kit::drawing(app)->painter.cache_use())
+        EXPECT_TRUE(use.name != "gradient runs" || use.cost == 0) << use.cost << " bytes";
+}
+
 QBrush test_gradient(QSize size, int alpha = 255) {
     QLinearGradient g(QPointF(0, 0), QPointF(size.width(), size.height()));
     g.setColorAt(0, QColor(21, 21, 52, alpha));  // as subtle as a window's background
@@ -333,6 +346,33 @@ QImage qt_filled(QSize image, QPoint at, QSize size) {
     QPainter p(&reference);
     kit::GradientRuns::fill(p, test_gradient(size), at, size, 0, size.height());
     return reference;
+}
+
+// Filled in bands, a gradient box gets at every ratio the pixels of one fill of the whole, opaque
+// or translucent, wherever it sits.
+TEST(GradientRuns, BandsFillWhatOneFillOfTheWholeFills) {
+    kit::testing::ensure_qt();
+    const QSize size(301, 397), image(340, 430);
+    const QPoint at(13, 17);
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        for (int alpha : {255, 160}) {
+            auto filled = [&](bool banded) {
+                QImage out(image * ratio, QImage::Format_ARGB32_Premultiplied);
+                out.setDevicePixelRatio(ratio);
+                out.fill(Qt::black);
+                QPainter p(&out);
+                if (banded) {
+                    kit::GradientRuns::fill(p, test_gradient(size, alpha), at, size, 0,
+                                            size.height());
+                } else {
+                    p.translate(at);
+                    p.fillRect(QRect(QPoint(0, 0), size), test_gradient(size, alpha));
+                }
+                return out;
+            };
+            EXPECT_EQ(filled(true), filled(false)) << "at ratio " << ratio << ", alpha " << alpha;
+        }
+    }
 }
 
 // The runs write what Qt fills, only where the painter may draw (its system clip); a painter
@@ -405,6 +445,107 @@ TEST(GradientRuns, WriteWhatQtFillsWhereThePainterMayDraw) {
 }  // namespace
 
 namespace {
+
+// A device that records, in device rows, the height of each piece the painter gives Qt that Qt
+// would hand to its thread pool when tall: a gradient or translucent fill, a stretched image.
+class PoolPieces : public QPaintDevice {
+public:
+    PoolPieces(QSize logical, qreal ratio) : size_(logical * ratio), ratio_(ratio) {}
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    // The tallest piece, and what it was.
+    int tallest() const { return engine_.tallest; }
+    const std::string& what() const { return engine_.what; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override {
+        switch (m) {
+        case PdmWidth: return size_.width();
+        case PdmHeight: return size_.height();
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return static_cast<int>(ratio_);
+        case PdmDevicePixelRatioScaled: return static_cast<int>(ratio_ * devicePixelRatioFScale());
+        default: return QPaintDevice::metric(m);
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        Type type() const override { return User; }
+        void updateState(const QPaintEngineState& s) override {
+            if (s.state() & DirtyTransform) transform = s.transform();
+            if (s.state() & DirtyBrush) brush = s.brush();
+        }
+        void note(const QRectF& r, const char* kind) {
+            QRectF device = transform.mapRect(r);
+            int rows = qRound(device.bottom()) - qRound(device.top());
+            if (rows <= tallest) return;
+            tallest = rows;
+            what = std::string(kind) + " at " + std::to_string(device.top()) + ", " +
+                   std::to_string(rows) + " rows";
+        }
+        void drawRects(const QRectF* rects, int count) override {
+            if (brush.style() == Qt::SolidPattern && brush.color().alpha() == 255) return;
+            for (int i = 0; i < count; ++i) note(rects[i], "a fill");
+        }
+        void drawImage(const QRectF& r, const QImage&, const QRectF& source,
+                       Qt::ImageConversionFlags) override {
+            QSizeF device = transform.mapRect(r).size();
+            if (std::abs(device.width() - source.width()) > 0.5 ||
+                std::abs(device.height() - source.height()) > 0.5)
+                note(r, "a stretched image");
+        }
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawPath(const QPainterPath& path) override { note(path.boundingRect(), "a path"); }
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF&, const QTextItem&) override {}
+
+        QTransform transform;
+        QBrush brush;
+        int tallest = 0;
+        std::string what;
+    };
+    QSize size_;
+    qreal ratio_;
+    mutable Engine engine_;
+};
+
+// At every ratio, whatever the painter gives Qt that its thread pool would take when tall stays
+// under the 96 device rows from which it does: a window's gradient, a translucent box filled
+// directly or stretched from nine pieces.
+TEST(Paint, NothingTallEnoughToWakeQtsThreadPoolIsGivenToQt) {
+    kit::testing::ensure_qt();
+    const QSize size(1120, 780);
+    auto tree = [] {
+        return kit::div()
+            .size_full()
+            .relative()
+            .bg(kit::linear_gradient(160, kit::stop(kit::hsla(0.67f, 0.42f, 0.14f, 1), 0),
+                                     kit::stop(kit::hsla(0.68f, 0.30f, 0.07f, 1), 1)))
+            .child(placed(20, 20, 300, 63).bg(kit::rgba(0xffffff30)))
+            .child(placed(20, 100, 300, 400).rounded(kit::px(12)).bg(kit::rgba(0xffffff30)))
+            .child(placed(400, 20, 500, 700)
+                       .bg(kit::linear_gradient(35, kit::stop(kit::rgb(0x102030), 0),
+                                                kit::stop(kit::rgb(0x304050), 1))));
+    };
+    for (qreal ratio : {1.0, 1.25, 1.5, 1.75, 2.0}) {
+        kit::App app;
+        const kit::Element root = tree();
+        const kit::LayoutNode laid = kit::testing::lay_out(root, size.width(), size.height());
+        PoolPieces device(size, ratio);
+        for (int frame = 0; frame < 3; ++frame) {  // the runs of square gradients come second
+            QPainter p(&device);
+            kit::drawing(app)->painter.paint(p, laid, kit::theme(app), 14, {});
+        }
+        EXPECT_LT(device.tallest(), 96) << "at ratio " << ratio << ": " << device.what();
+    }
+}
 
 // Rounded, bordered, translucent boxes: a card, a pill and one too small for nine pieces.
 constexpr QRectF boxes[] = {{13, 11, 161, 97}, {10, 130, 90, 28}, {121, 131, 21, 23}};
